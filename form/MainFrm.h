@@ -1,0 +1,135 @@
+#pragma once
+
+#include "mail/MailSettings.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+#include <pugixml.hpp>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+
+class Clock;
+class MessageBoxes;
+class SettingsDocument;
+
+// What the request window needs from the program around it.
+struct FormEnvironment {
+    QString applicationDir;      // folder that holds config.xml
+    MessageBoxes* messageBoxes;  // not owned
+    const Clock* clock;          // not owned
+    MailSettings mailSettings;
+};
+
+// The request window: the form in four groups and the submit button.
+class TForm_Main : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TForm_Main(const FormEnvironment& environment, QWidget* parent = nullptr);
+    ~TForm_Main() override;
+
+    double lastSendTime() const { return lastSendDT; }
+
+    // Controls, in the order of the form's description.
+    QPushButton* btn_SendEMail;
+    QLabel* Label21;
+    QScrollArea* ScrollBox1;
+    QGroupBox* GroupBox1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* Label4;
+    QLabel* Label16;
+    QLabel* Label17;
+    QLabel* Label18;
+    QLabel* Label19;
+    QLineEdit* edt_ModelNode;
+    QComboBox* cbb_Model;
+    QLineEdit* edt_Count;
+    QLineEdit* edt_PrjectName;
+    QLineEdit* edt_Dur;
+    QLineEdit* edt_Dosage;
+    QPlainTextEdit* mmo_Brief;
+    QGroupBox* GroupBox2;
+    QLabel* Label1;
+    QLabel* Label9;
+    QLabel* Label10;
+    QLabel* Label11;
+    QLabel* Label12;
+    QLabel* Label13;
+    QLabel* Label14;
+    QLabel* Label20;
+    QLineEdit* edt_Company;
+    QLineEdit* edt_CompanyAddress;
+    QComboBox* cbb_Region1;
+    QComboBox* cbb_Region2;
+    QLineEdit* edt_CompanyPhone;
+    QLineEdit* edt_CompanyEMail;
+    QLineEdit* edt_CompanyWeb;
+    QComboBox* cbb_Person;
+    QGroupBox* GroupBox3;
+    QLabel* Label6;
+    QLabel* Label8;
+    QLabel* Label7;
+    QLabel* Label5;
+    QLabel* Label15;
+    QComboBox* cbb_Duty;
+    QLineEdit* edt_Phone;
+    QLineEdit* edt_EMail;
+    QLineEdit* edt_Proposer;
+    QLineEdit* edt_Address;
+    QWidget* Panel1;
+    QLabel* Label22;
+    QLabel* Label23;
+    QLabel* Label24;
+    QLabel* Image1;
+    QLineEdit* edt__Region3;
+    QLabel* Label25;
+    QLabel* Label26;
+    QLabel* Label27;
+    QComboBox* cbb_Purpose;
+    QLabel* Label28;
+    QLineEdit* edt_MainBusiness;
+    QGroupBox* GroupBox4;
+    QLabel* Label32;
+    QPlainTextEdit* mmo_OtherInfo;
+
+    // Event handlers.
+    void FormCreate();
+    void cbb_Region1Change(QObject* Sender);
+    void btn_SendEMailClick(QObject* Sender);
+    void FormMouseWheel(int wheelDelta);
+    void MouseEnter(QWidget* Sender);
+    void MouseLeave(QWidget* Sender);
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createControls();
+    void setTabOrders();
+    void bindMouseHandlers();
+    void installWheelFilter();
+    // Runs an event handler so that an error it raises is reported and the program goes on.
+    template <typename Handler> void guarded(Handler&& handler);
+
+    FormEnvironment m_environment;
+    QObject* m_wheelFilter = nullptr;
+
+    // State that lives as long as the window.
+    QString ApplicationPath;
+    QString myXML_FileName;
+    std::unique_ptr<SettingsDocument> myXML_Doc;
+    pugi::xml_node node_Root;
+    pugi::xml_node node_Comboboxs;
+    double lastSendDT = 0;
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+
+#include <optional>
+#include <pugixml.hpp>
+#include <string_view>
+
+// config.xml: the pick lists and the time of the last successful request.
+//
+// Errors are raised as std::runtime_error whose what() is a UTF-8 text for the user (Chinese),
+// naming the file, the missing element or the parser's message with line and column.
+class SettingsDocument {
+public:
+    // Reads and parses the file, replacing the current content. Comments, processing
+    // instructions and the declaration are kept so that a save gives them back.
+    void load(const QString& fileName);
+
+    const QString& fileName() const { return m_fileName; }
+    pugi::xml_document& document() { return m_document; }
+
+    // The first top-level element named SAMPLE; null when there is none.
+    pugi::xml_node root() const;
+
+    // Sets sendDateTime on SAMPLE to `now` in its stored text form and saves the whole document
+    // to fileName() atomically: a failed save leaves the old file as it was and raises.
+    void recordSend(const QDateTime& now, const QLocale& locale);
+
+private:
+    void save() const;
+
+    QString m_fileName;
+    pugi::xml_document m_document;
+};
+
+// First child element of `parent` whose qualified name or local name equals `name`; null when
+// there is none (nothing is created).
+pugi::xml_node findChildElement(pugi::xml_node parent, std::string_view name);
+
+// As findChildElement, but raises an error that names the missing element.
+pugi::xml_node requireChildElement(pugi::xml_node parent, std::string_view name);
+
+// An attribute's value; empty text when the node is null, not an element, or lacks it.
+QString attributeText(pugi::xml_node node, const char* name);
+
+// "YYYY/MM/DD HH:MM:SS" with the locale's date and time separators.
+QString formatSendDateTime(const QDateTime& localTime, const QLocale& locale);
+
+// Reads a stored sendDateTime back, whatever the locale's date order; nullopt when the text is
+// not a date-time.
+std::optional<QDateTime> parseSendDateTime(const QString& text, const QLocale& locale);

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <pugixml.hpp>
+#include <string_view>
 
 class QComboBox;
 class QGroupBox;
@@ -23,9 +24,9 @@ class SettingsDocument;
 
 // What the request window needs from the program around it.
 struct FormEnvironment {
-    QString applicationDir;      // folder that holds config.xml
-    MessageBoxes* messageBoxes;  // not owned
-    const Clock* clock;          // not owned
+    QString applicationDir;     // folder that holds config.xml
+    MessageBoxes* messageBoxes; // not owned
+    const Clock* clock;         // not owned
     MailSettings mailSettings;
 };
 
@@ -111,6 +112,7 @@ public:
     void MouseLeave(QWidget* Sender);
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -119,11 +121,13 @@ private:
     void setTabOrders();
     void bindMouseHandlers();
     void installWheelFilter();
-    // Runs an event handler so that an error it raises is reported and the program goes on.
+    void fillPickList(std::string_view elementName, QComboBox* comboBox, QStringList& scratch);
+    pugi::xml_node comboboxsNode() const;
     template <typename Handler> void guarded(Handler&& handler);
 
     FormEnvironment m_environment;
     QObject* m_wheelFilter = nullptr;
+    bool m_placed = false;
 
     // State that lives as long as the window.
     QString ApplicationPath;

@@ -1,0 +1,25 @@
+#include "form/MainFrm.h"
+#include "form/QtMessageBoxes.h"
+#include "form/StyleManager.h"
+#include "settings/Clock.h"
+
+#include <QApplication>
+#include <QIcon>
+
+using namespace Qt::StringLiterals;
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    application.setWindowIcon(QIcon(u":/images/icon.png"_s));
+    application.setDesktopFileName(u"sample-request"_s);
+
+    QtMessageBoxes messageBoxes;
+    TrySetStyle(application, u"Metropolis UI Blue"_s, messageBoxes);
+
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    SystemClock clock;
+    TForm_Main Form_Main({programFolder, &messageBoxes, &clock, MailSettings{}});
+    messageBoxes.setWindow(&Form_Main);
+    Form_Main.show();
+    return QApplication::exec();
+}

@@ -15,7 +15,8 @@
 class SettingsDocument {
 public:
     // Reads and parses the file, replacing the current content. Comments, processing
-    // instructions and the declaration are kept so that a save gives them back.
+    // instructions and the declaration are kept so that a save gives them back. After a failed
+    // load the document is empty.
     void load(const QString& fileName);
 
     const QString& fileName() const { return m_fileName; }
@@ -29,7 +30,7 @@ public:
     void recordSend(const QDateTime& now, const QLocale& locale);
 
 private:
-    void save() const;
+    void save();
 
     QString m_fileName;
     pugi::xml_document m_document;
@@ -48,6 +49,7 @@ QString attributeText(pugi::xml_node node, const char* name);
 // "YYYY/MM/DD HH:MM:SS" with the locale's date and time separators.
 QString formatSendDateTime(const QDateTime& localTime, const QLocale& locale);
 
-// Reads a stored sendDateTime back, whatever the locale's date order; nullopt when the text is
-// not a date-time.
+// Reads a stored sendDateTime back, whatever the locale's date order: the year-first form with
+// "/", "-", "." or the locale's own separators, or the locale's short date-time form. nullopt
+// when the text is not a date-time.
 std::optional<QDateTime> parseSendDateTime(const QString& text, const QLocale& locale);

@@ -1,4 +1,5 @@
 // Builds the controls of the request window: kinds, parents, places, sizes, texts and tab order.
+#include "form/ComboAutoComplete.h"
 #include "form/Fonts.h"
 #include "form/MainFrm.h"
 
@@ -56,9 +57,9 @@ QLineEdit* digitsEdit(QWidget* parent, const char* name, int left, int top, int 
 QComboBox* combo(QWidget* parent, const char* name, int left, int top, int width,
                  const QString& initialText = u"ComboBox1"_s) {
     auto* result = place(new QComboBox(parent), name, left, top, width, fieldHeight);
-    // Editable first: that gives the case-insensitive inline completion of typed text.
     result->setEditable(true);
     result->setInsertPolicy(QComboBox::NoInsert);
+    new ComboAutoComplete(result);
     result->setMaxVisibleItems(comboVisibleItems);
     result->setEditText(initialText);
     return result;

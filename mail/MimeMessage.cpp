@@ -1,0 +1,112 @@
+#include "mail/MimeMessage.h"
+
+#include <QStringEncoder>
+#include <QUuid>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QByteArray crlf = QByteArrayLiteral("\r\n");
+
+// Bytes of one encoded word's text. 39 bytes give 52 Base64 characters, so "Subject: " and the
+// first word stay within the 78 characters a header line should keep to.
+constexpr qsizetype encodedWordBytes = 39;
+constexpr qsizetype base64LineLength = 76;
+
+struct Charset {
+    QByteArray name; // as declared in the message
+    const char* codec;
+};
+
+const Charset gb2312{QByteArrayLiteral("gb2312"), "GB2312"};
+const Charset gb18030{QByteArrayLiteral("gb18030"), "GB18030"};
+
+bool encodes(const Charset& charset, const QString& text) {
+    QStringEncoder encoder(charset.codec);
+    const QByteArray bytes = encoder.encode(text); // converts only when assigned
+    Q_UNUSED(bytes);
+    return !encoder.hasError();
+}
+
+QByteArray encode(const Charset& charset, QStringView text) {
+    QStringEncoder encoder(charset.codec);
+    const QByteArray bytes = encoder.encode(text);
+    if (encoder.hasError())
+        throw std::runtime_error("邮件内容含有无法编码的字符");
+    return bytes;
+}
+
+// Body lines as the mail carries them: every line ends with CR LF, a final break adds no line.
+QString withCrLfLines(const QString& text) {
+    QString lines = text;
+    lines.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n');
+    if (!lines.isEmpty() && !lines.endsWith(u'\n'))
+        lines += u'\n';
+    lines.replace(u"\n"_s, u"\r\n"_s);
+    return lines;
+}
+
+// RFC 2047 B-encoded words, never splitting a character between two words.
+QByteArray encodedWords(const Charset& charset, const QString& text) {
+    QList<QByteArray> words;
+    QByteArray chunk;
+    auto flush = [&] {
+        if (!chunk.isEmpty())
+            words << "=?" + charset.name + "?B?" + chunk.toBase64() + "?=";
+        chunk.clear();
+    };
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QByteArray bytes = encode(charset, QStringView(text).mid(i, length));
+        if (chunk.size() + bytes.size() > encodedWordBytes)
+            flush();
+        chunk += bytes;
+        i += length;
+    }
+    flush();
+    return words.join(crlf + ' ');
+}
+
+QByteArray base64Lines(const QByteArray& bytes) {
+    const QByteArray base64 = bytes.toBase64();
+    QByteArray lines;
+    for (qsizetype i = 0; i < base64.size(); i += base64LineLength)
+        lines += base64.mid(i, base64LineLength) + crlf;
+    return lines;
+}
+
+QByteArray messageIdDomain(const QString& address) {
+    const qsizetype at = address.lastIndexOf(u'@');
+    const QString domain = at < 0 ? QString() : address.mid(at + 1);
+    return domain.isEmpty() ? QByteArrayLiteral("localhost") : domain.toUtf8();
+}
+
+} // namespace
+
+QByteArray composeMessage(const MailContent& content, const QDateTime& date) {
+    if (!content.subject.isValidUtf16() || !content.bodyText.isValidUtf16())
+        throw std::runtime_error("邮件内容含有无法编码的字符");
+
+    const QString body = withCrLfLines(content.bodyText);
+    const Charset& charset =
+        encodes(gb2312, content.subject) && encodes(gb2312, body) ? gb2312 : gb18030;
+
+    const QByteArray messageId =
+        QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + '@' + messageIdDomain(content.from);
+
+    QByteArray message;
+    message += "From: " + content.from.toUtf8() + crlf;
+    message += "To: " + content.to.toUtf8() + crlf;
+    message += "Subject: " + encodedWords(charset, content.subject) + crlf;
+    message += "Date: " + date.toString(Qt::RFC2822Date).toLatin1() + crlf;
+    message += "Message-ID: <" + messageId + '>' + crlf;
+    message += "MIME-Version: 1.0" + crlf;
+    message += "Content-Type: text/plain; charset=" + charset.name + crlf;
+    message += "Content-Transfer-Encoding: base64" + crlf;
+    message += crlf;
+    message += base64Lines(encode(charset, body));
+    return message;
+}

@@ -1,0 +1,398 @@
+#include "mail/SmtpClient.h"
+
+#include <QHostInfo>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool offersLogin(const QStringList& capabilities) {
+    for (const QString& line : capabilities) {
+        // "AUTH LOGIN PLAIN", or the older "AUTH=LOGIN" some servers still send.
+        if (!line.startsWith(u"AUTH ") && !line.startsWith(u"AUTH="))
+            continue;
+        const QStringList mechanisms = line.mid(5).split(u' ', Qt::SkipEmptyParts);
+        if (mechanisms.contains(u"LOGIN"_s))
+            return true;
+    }
+    return false;
+}
+
+QStringList capabilitiesOf(const SmtpReply& reply) {
+    QStringList lines = QString::fromLatin1(reply.lines).split(u'\n', Qt::SkipEmptyParts);
+    QStringList capabilities;
+    for (qsizetype i = 1; i < lines.size(); ++i) // the first line only greets
+        capabilities << lines.at(i).mid(4).trimmed().toUpper();
+    return capabilities;
+}
+
+} // namespace
+
+SmtpClient::SmtpClient(QObject* parent) : QObject(parent), m_socket(new QSslSocket(this)) {
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &SmtpClient::onTimeout);
+    connect(m_socket, &QSslSocket::connected, this, &SmtpClient::onConnected);
+    connect(m_socket, &QSslSocket::encrypted, this, &SmtpClient::onEncrypted);
+    connect(m_socket, &QSslSocket::readyRead, this, &SmtpClient::onReadyRead);
+    connect(m_socket, &QSslSocket::disconnected, this, &SmtpClient::onSocketLost);
+    connect(m_socket, &QSslSocket::errorOccurred, this, &SmtpClient::onSocketLost);
+    // A long message is still moving: that is not silence.
+    connect(m_socket, &QSslSocket::bytesWritten, this, [this] {
+        if (m_timer.isActive())
+            m_timer.start();
+    });
+}
+
+SmtpClient::~SmtpClient() {
+    m_state = State::Closed;
+    m_socket->abort();
+}
+
+QString SmtpClient::helloName() {
+    const QString name = QHostInfo::localHostName();
+    // EHLO needs a domain name; a computer name with other characters cannot be one.
+    static const QString allowed =
+        u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-"_s;
+    const bool usable = !name.isEmpty() && std::all_of(name.begin(), name.end(),
+                                                       [](QChar c) { return allowed.contains(c); });
+    return usable ? name : u"localhost"_s;
+}
+
+QByteArray SmtpClient::dotStuffed(const QByteArray& message) {
+    QByteArray out;
+    out.reserve(message.size() + 16);
+    qsizetype start = 0;
+    while (start < message.size()) {
+        qsizetype end = message.indexOf("\r\n", start);
+        if (end < 0)
+            end = message.size();
+        const QByteArrayView line(message.constData() + start, end - start);
+        if (line.startsWith('.'))
+            out += '.';
+        out += line;
+        out += "\r\n";
+        start = end + 2;
+    }
+    out += ".\r\n";
+    return out;
+}
+
+void SmtpClient::open(const Options& options) {
+    m_options = options;
+    m_error = Error::None;
+    m_lastReply.clear();
+    m_reader = SmtpReplyReader();
+    m_capabilities.clear();
+    m_tlsOfferedInClear = false;
+    m_busy = true;
+
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    QList<QSslCertificate> trusted = QSslConfiguration::systemCaCertificates();
+    if (!options.caFile.isEmpty()) {
+        const QList<QSslCertificate> extra = QSslCertificate::fromPath(
+            options.caFile, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+        if (extra.isEmpty()) {
+            drop(Error::Tls);
+            return;
+        }
+        trusted += extra;
+    }
+    tls.setCaCertificates(trusted);
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    m_socket->setSslConfiguration(tls);
+    m_socket->setPeerVerifyName(options.host);
+
+    m_state = State::Connecting;
+    m_timer.start(options.timeoutMilliseconds);
+    if (options.tls == MailSettings::Tls::Implicit)
+        m_socket->connectToHostEncrypted(options.host, options.port);
+    else
+        m_socket->connectToHost(options.host, options.port);
+}
+
+void SmtpClient::send(const Envelope& envelope, const QByteArray& message) {
+    m_busy = true;
+    if (m_state != State::Ready) {
+        drop(Error::Disconnected);
+        return;
+    }
+    m_envelope = envelope;
+    m_message = message;
+    m_error = Error::None;
+    if (envelope.userName.isEmpty() || !offersLogin(m_capabilities)) {
+        startEnvelope();
+    } else if (!m_socket->isEncrypted() && m_tlsOfferedInClear) {
+        refuse(Error::Insecure);
+    } else {
+        command(State::AuthLogin, "AUTH LOGIN");
+    }
+}
+
+void SmtpClient::quit() {
+    m_busy = true;
+    if (m_state == State::Closed || m_socket->state() != QAbstractSocket::ConnectedState) {
+        m_state = State::Closed;
+        m_socket->abort();
+        finish(true);
+        return;
+    }
+    command(State::Quit, "QUIT");
+}
+
+void SmtpClient::onConnected() {
+    if (m_state != State::Connecting)
+        return;
+    m_timer.start(); // the greeting has its own time
+    if (m_options.tls != MailSettings::Tls::Implicit)
+        m_state = State::Greeting;
+}
+
+void SmtpClient::onEncrypted() {
+    m_timer.start();
+    if (m_state == State::Connecting) {
+        m_state = State::Greeting;
+        onReadyRead(); // the greeting may have come with the handshake
+    } else if (m_state == State::Handshake) {
+        m_capabilities.clear(); // what was said in clear no longer counts
+        command(State::Ehlo, "EHLO " + helloName().toLatin1());
+    }
+}
+
+void SmtpClient::onReadyRead() {
+    if (m_state == State::Connecting || m_state == State::Handshake)
+        return; // nothing but the handshake's bytes may come now; QSslSocket keeps them
+    m_reader.append(m_socket->readAll());
+    while (m_busy && m_state != State::Closed) {
+        const std::optional<SmtpReply> reply = m_reader.takeReply();
+        if (m_reader.protocolError()) {
+            if (m_state == State::Quit)
+                closeAfterQuit();
+            else
+                drop(Error::Protocol);
+            return;
+        }
+        if (!reply)
+            return;
+        m_lastReply = reply->lines;
+        m_timer.stop();
+        handleReply(*reply);
+    }
+}
+
+void SmtpClient::onSocketLost() {
+    if (m_state == State::Closed)
+        return;
+    if (!m_busy) { // lost while waiting between steps; the next step will say so
+        m_state = State::Closed;
+        return;
+    }
+    switch (m_state) {
+    case State::Quit:
+        closeAfterQuit();
+        break;
+    case State::Connecting:
+    case State::Greeting:
+        drop(Error::Connect);
+        break;
+    case State::StartTls:
+    case State::Handshake:
+        drop(Error::Tls);
+        break;
+    default:
+        drop(Error::Disconnected);
+        break;
+    }
+}
+
+void SmtpClient::onTimeout() {
+    if (m_state == State::Quit)
+        closeAfterQuit();
+    else
+        drop(Error::Timeout);
+}
+
+void SmtpClient::handleReply(const SmtpReply& reply) {
+    switch (m_state) {
+    case State::Greeting:
+        if (reply.code == 220)
+            command(State::Ehlo, "EHLO " + helloName().toLatin1());
+        else
+            refuse(Error::Greeting);
+        break;
+    case State::Ehlo:
+        if (reply.code == 250)
+            afterHello(true, reply);
+        else
+            command(State::Helo, "HELO " + helloName().toLatin1());
+        break;
+    case State::Helo:
+        if (reply.code == 250)
+            afterHello(false, reply);
+        else
+            refuse(Error::Hello);
+        break;
+    case State::StartTls:
+        if (reply.code != 220) {
+            refuse(Error::Tls);
+        } else if (m_reader.hasPendingBytes() || m_socket->bytesAvailable() > 0) {
+            // Bytes sent after the 220 would be taken as part of the encrypted session.
+            drop(Error::Tls);
+        } else {
+            m_state = State::Handshake;
+            m_timer.start();
+            m_socket->startClientEncryption();
+        }
+        break;
+    case State::AuthLogin:
+        if (reply.code == 334)
+            command(State::AuthUser, m_envelope.userName.toUtf8().toBase64());
+        else
+            refuse(Error::AuthRefused);
+        break;
+    case State::AuthUser:
+        if (reply.code == 235)
+            startEnvelope();
+        else if (reply.code == 334)
+            command(State::AuthPassword, m_envelope.password.toUtf8().toBase64());
+        else
+            refuse(Error::AuthRefused);
+        break;
+    case State::AuthPassword:
+        if (reply.code == 235)
+            startEnvelope();
+        else
+            refuse(Error::AuthRefused);
+        break;
+    case State::MailFrom:
+        if (reply.code == 250)
+            command(State::RcptTo, "RCPT TO:<" + m_envelope.to.toUtf8() + '>');
+        else
+            refuse(Error::Rejected);
+        break;
+    case State::RcptTo:
+        if (reply.code == 250 || reply.code == 251)
+            command(State::Data, "DATA");
+        else
+            refuse(Error::Rejected);
+        break;
+    case State::Data:
+        if (reply.code == 354) {
+            m_state = State::Content;
+            m_timer.start();
+            m_socket->write(dotStuffed(m_message));
+        } else {
+            refuse(Error::Rejected);
+        }
+        break;
+    case State::Content:
+        if (reply.code == 250)
+            succeed(State::Ready);
+        else
+            refuse(Error::Rejected);
+        break;
+    case State::Rset:
+        m_state = State::Ready;
+        finish(false);
+        break;
+    case State::Quit:
+        closeAfterQuit();
+        break;
+    case State::Closed:
+    case State::Connecting:
+    case State::Handshake:
+    case State::Ready:
+        break;
+    }
+}
+
+void SmtpClient::afterHello(bool extended, const SmtpReply& reply) {
+    m_capabilities = extended ? capabilitiesOf(reply) : QStringList();
+    const bool startTlsOffered = m_capabilities.contains(u"STARTTLS"_s);
+    if (m_socket->isEncrypted()) {
+        succeed(State::Ready);
+        return;
+    }
+    m_tlsOfferedInClear = startTlsOffered;
+    switch (m_options.tls) {
+    case MailSettings::Tls::Auto:
+        if (startTlsOffered)
+            command(State::StartTls, "STARTTLS");
+        else
+            succeed(State::Ready);
+        break;
+    case MailSettings::Tls::StartTls:
+        if (startTlsOffered)
+            command(State::StartTls, "STARTTLS");
+        else
+            refuse(Error::TlsUnavailable);
+        break;
+    case MailSettings::Tls::Implicit: // cannot be in clear here; refuse rather than go on
+        drop(Error::Tls);
+        break;
+    case MailSettings::Tls::None:
+        succeed(State::Ready);
+        break;
+    }
+}
+
+void SmtpClient::startEnvelope() {
+    command(State::MailFrom, "MAIL FROM:<" + m_envelope.from.toUtf8() + '>');
+}
+
+void SmtpClient::command(State next, const QByteArray& line) {
+    m_state = next;
+    m_timer.start(m_options.timeoutMilliseconds);
+    m_socket->write(line + "\r\n");
+}
+
+void SmtpClient::succeed(State next) {
+    m_state = next;
+    finish(true);
+}
+
+// A refusal in a working session. While sending, the transaction is reset first; during the
+// opening there is none, and the connection stays for QUIT.
+void SmtpClient::refuse(Error error) {
+    m_error = error;
+    switch (m_state) {
+    case State::Greeting:
+    case State::Ehlo:
+    case State::Helo:
+    case State::StartTls:
+        m_state = State::Ready;
+        finish(false);
+        break;
+    default:
+        command(State::Rset, "RSET");
+        break;
+    }
+}
+
+// A failure after which the connection cannot be trusted or used: close it at once.
+void SmtpClient::drop(Error error) {
+    if (m_state != State::Rset) // a failed RSET leaves the refusal that caused it
+        m_error = error;
+    m_state = State::Closed;
+    m_socket->abort();
+    finish(false);
+}
+
+// Whatever QUIT met, the session is over.
+void SmtpClient::closeAfterQuit() {
+    m_state = State::Closed;
+    m_socket->abort();
+    finish(true);
+}
+
+void SmtpClient::finish(bool ok) {
+    m_timer.stop();
+    if (!m_busy)
+        return;
+    m_busy = false;
+    Q_EMIT finished(ok);
+}

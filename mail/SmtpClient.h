@@ -1,0 +1,126 @@
+#pragma once
+
+#include "mail/MailSettings.h"
+#include "mail/SmtpReply.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+class QSslSocket;
+
+// Our SMTP client: one dialogue, driven by the socket's signals. Each of open(), send() and
+// quit() starts one step; finished() tells its end, possibly before the call returns, so check
+// isBusy() before waiting for it.
+class SmtpClient : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Error {
+        None,
+        Connect,        // host not found, connection refused or cut before the greeting
+        Timeout,        // no reply within the time allowed
+        Protocol,       // the server's bytes are not SMTP replies
+        Greeting,       // greeting other than 220
+        Hello,          // EHLO and HELO refused
+        TlsUnavailable, // TLS required but STARTTLS not offered
+        Tls,            // STARTTLS refused, handshake or certificate check failed
+        Insecure,       // credentials would travel in clear to a server that offered TLS
+        AuthRefused,    // AUTH LOGIN not accepted
+        Rejected,       // sender, recipient, DATA or the message refused
+        Disconnected,   // the server closed the connection in the middle of a step
+    };
+
+    struct Options {
+        QString host;
+        quint16 port = 25;
+        MailSettings::Tls tls = MailSettings::Tls::Auto;
+        QString caFile; // extra trusted certificates (PEM), or empty
+        int timeoutMilliseconds = 30000;
+    };
+
+    struct Envelope {
+        QString userName; // empty: no authentication
+        QString password;
+        QString from;
+        QString to;
+    };
+
+    explicit SmtpClient(QObject* parent = nullptr);
+    ~SmtpClient() override;
+
+    // Connects, reads the greeting, introduces itself (EHLO, or HELO) and sets up TLS.
+    void open(const Options& options);
+    // Authenticates when possible, sends the envelope and the message (CR LF lines, not yet
+    // dot-stuffed). On a refusal, RSET is sent before the step ends.
+    void send(const Envelope& envelope, const QByteArray& message);
+    // QUIT when connected (its reply, or the lack of one, does not matter), then closes. Always
+    // succeeds; harmless when not connected.
+    void quit();
+
+    bool isBusy() const { return m_busy; }
+    Error error() const { return m_error; }
+    // The server's last reply, for tests. Never show it to the user.
+    QByteArray lastReply() const { return m_lastReply; }
+
+    // The lines of the DATA phase: lines starting with a dot get another, then the ending dot.
+    static QByteArray dotStuffed(const QByteArray& message);
+    // The name this client introduces itself with.
+    static QString helloName();
+
+Q_SIGNALS:
+    void finished(bool ok);
+
+private:
+    enum class State {
+        Closed,
+        Connecting,
+        Greeting,
+        Ehlo,
+        Helo,
+        StartTls,
+        Handshake,
+        Ready,
+        AuthLogin,
+        AuthUser,
+        AuthPassword,
+        MailFrom,
+        RcptTo,
+        Data,
+        Content,
+        Rset,
+        Quit,
+    };
+
+    void onConnected();
+    void onEncrypted();
+    void onReadyRead();
+    void onSocketLost();
+    void onTimeout();
+
+    void handleReply(const SmtpReply& reply);
+    void afterHello(bool extended, const SmtpReply& reply);
+    void startSession();
+    void startEnvelope();
+    void command(State next, const QByteArray& line);
+    void succeed(State next);
+    void refuse(Error error);
+    void drop(Error error);
+    void closeAfterQuit();
+    void finish(bool ok);
+
+    QSslSocket* m_socket;
+    QTimer m_timer;
+    SmtpReplyReader m_reader;
+    Options m_options;
+    Envelope m_envelope;
+    QByteArray m_message;
+    State m_state = State::Closed;
+    bool m_busy = false;
+    Error m_error = Error::None;
+    QByteArray m_lastReply;
+    QStringList m_capabilities; // of the latest EHLO
+    bool m_tlsOfferedInClear = false;
+};

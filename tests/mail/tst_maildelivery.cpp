@@ -1,0 +1,188 @@
+#include "MailSink.h"
+#include "MailTestSettings.h"
+#include "mail/SendMail.h"
+
+#include <QDir>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+// Delivery to a real SMTP server (aiosmtpd), each mail read back by Python's email package.
+class TestMailDelivery : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void deliversWhatWasSent_data();
+    void deliversWhatWasSent();
+    void loginAcceptedAndRefused();
+    void tlsWithTrustedCertificate_data();
+    void tlsWithTrustedCertificate();
+    void tlsRefusedWhenNotTrusted_data();
+    void tlsRefusedWhenNotTrusted();
+
+private:
+    bool makeCertificate(const QString& name);
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+    QStringList send(const MailSettings& settings, const QString& subject, const QString& body,
+                     bool* result = nullptr);
+
+    QTemporaryDir m_dir;
+    MailTestAccount m_account;
+};
+
+bool TestMailDelivery::makeCertificate(const QString& name) {
+    QProcess openssl;
+    openssl.start(u"openssl"_s, {u"req"_s, u"-x509"_s, u"-nodes"_s, u"-newkey"_s, u"rsa:2048"_s,
+                                 u"-days"_s, u"1"_s, u"-subj"_s, u"/CN=localhost"_s, u"-addext"_s,
+                                 u"subjectAltName=IP:127.0.0.1,DNS:localhost"_s, u"-keyout"_s,
+                                 path(name + u".key"_s), u"-out"_s, path(name + u".pem"_s)});
+    return openssl.waitForFinished(60000) && openssl.exitCode() == 0;
+}
+
+void TestMailDelivery::initTestCase() {
+    QVERIFY(m_dir.isValid());
+    QVERIFY(makeCertificate(u"server"_s));
+    QVERIFY(makeCertificate(u"stranger"_s));
+}
+
+QStringList TestMailDelivery::send(const MailSettings& settings, const QString& subject,
+                                   const QString& body, bool* result) {
+    QStringList shown;
+    const bool ok = SendMail(settings, subject, body, [&](const QString& text) { shown << text; });
+    if (result)
+        *result = ok;
+    return shown;
+}
+
+void TestMailDelivery::deliversWhatWasSent_data() {
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("arrivedBody");
+    QTest::addColumn<QString>("charset");
+
+    const QString requestBody = u"样品申请\r\n样品型号\tSR-100\t备注内容\t无\r\n用    途\t测试\r\n"
+                                u"项目简介\t第一行\r\n第二行\r\n\r\n备注信息\t\r\n"_s;
+    QTest::newRow("gb2312") << u"样品申请-某某科技有限公司-张三"_s << requestBody << requestBody
+                            << u"gb2312"_s;
+    QTest::newRow("gb18030 for a character outside gb2312 in the subject")
+        << u"样品申请-朱镕基研究所-李四"_s << requestBody << requestBody << u"gb18030"_s;
+    QTest::newRow("gb18030 for a character outside gb2312 in the body")
+        << u"样品申请-公司-王五"_s << u"备注信息\t😀 €\r\n"_s << u"备注信息\t😀 €\r\n"_s
+        << u"gb18030"_s;
+    QTest::newRow("long subject spread over encoded words")
+        << u"样品申请-"_s + QString(60, u'测') + u"-末尾"_s << requestBody << requestBody
+        << u"gb2312"_s;
+    QTest::newRow("lone LF and CR become line breaks")
+        << u"样品申请"_s << u"一\n二\r三"_s << u"一\r\n二\r\n三\r\n"_s << u"gb2312"_s;
+    QTest::newRow("lines of dots")
+        << u"样品申请"_s << u".\r\n..\r\n"_s << u".\r\n..\r\n"_s << u"gb2312"_s;
+    QTest::newRow("empty body") << u"样品申请"_s << QString() << QString() << u"gb2312"_s;
+}
+
+void TestMailDelivery::deliversWhatWasSent() {
+    QFETCH(QString, subject);
+    QFETCH(QString, body);
+    QFETCH(QString, arrivedBody);
+    QFETCH(QString, charset);
+
+    MailSink sink; // offers no AUTH: the enciphered account is deciphered but not used
+    QVERIFY2(sink.start(path(u"outbox-"_s + QString::fromLatin1(QTest::currentDataTag())), {}),
+             qPrintable(sink.errorText()));
+    bool result = false;
+    QCOMPARE(send(m_account.settings(sink.port()), subject, body, &result),
+             QStringList{u"邮件发送成功!"_s});
+    QVERIFY(result);
+
+    const QStringList files = sink.receivedFiles();
+    QCOMPARE(files.size(), 1);
+    const QJsonObject mail = MailSink::readMail(files.first());
+    QCOMPARE(mail.value(u"from").toString(), m_account.sender);
+    QCOMPARE(mail.value(u"to").toString(), m_account.recipient);
+    QCOMPARE(mail.value(u"subject").toString(), subject);
+    QCOMPARE(mail.value(u"body").toString(), arrivedBody);
+    QCOMPARE(mail.value(u"charset").toString(), charset);
+    QCOMPARE(mail.value(u"contentType").toString(), u"text/plain"_s);
+    QCOMPARE(mail.value(u"transferEncoding").toString(), u"base64"_s);
+    QCOMPARE(mail.value(u"mimeVersion").toString(), u"1.0"_s);
+    QVERIFY(mail.value(u"hasDate").toBool());
+    QVERIFY(mail.value(u"hasMessageId").toBool());
+
+    // Base64 lines of 76 characters at most; every header line within 78.
+    QFile raw(files.first());
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    for (const QByteArray& line : raw.readAll().split('\n'))
+        QVERIFY2(line.size() <= 78, line.constData());
+}
+
+void TestMailDelivery::loginAcceptedAndRefused() {
+    MailSink sink;
+    QVERIFY2(sink.start(path(u"outbox-login"_s), {u"user:secret"_s, {}, {}}),
+             qPrintable(sink.errorText()));
+
+    QCOMPARE(send(m_account.settings(sink.port()), u"样品申请"_s, u"正文\r\n"_s),
+             QStringList{u"邮件发送成功!"_s});
+    QCOMPARE(sink.receivedFiles().size(), 1);
+
+    MailTestAccount wrongPassword = m_account;
+    wrongPassword.password = u"guess"_s;
+    bool result = true;
+    QCOMPARE(send(wrongPassword.settings(sink.port()), u"样品申请"_s, u"正文\r\n"_s, &result),
+             QStringList{u"邮件发送失败!"_s});
+    QVERIFY(!result);
+    QCOMPARE(sink.receivedFiles().size(), 1);
+}
+
+void TestMailDelivery::tlsWithTrustedCertificate_data() {
+    QTest::addColumn<int>("tls");
+    QTest::newRow("auto") << int(MailSettings::Tls::Auto);
+    QTest::newRow("starttls required") << int(MailSettings::Tls::StartTls);
+    QTest::newRow("implicit") << int(MailSettings::Tls::Implicit);
+}
+
+void TestMailDelivery::tlsWithTrustedCertificate() {
+    QFETCH(int, tls);
+    MailSink sink;
+    const bool implicit = MailSettings::Tls(tls) == MailSettings::Tls::Implicit;
+    QVERIFY2(sink.start(path(u"outbox-tls-"_s + QString::number(tls)),
+                        {u"user:secret"_s, path(u"server.pem"_s), path(u"server.key"_s), implicit}),
+             qPrintable(sink.errorText()));
+    MailSettings settings = m_account.settings(sink.port());
+    settings.tls = MailSettings::Tls(tls);
+    settings.caFile = path(u"server.pem"_s);
+    settings.timeoutSeconds = 10;
+
+    QCOMPARE(send(settings, u"样品申请-加密"_s, u"正文\r\n"_s), QStringList{u"邮件发送成功!"_s});
+    const QStringList files = sink.receivedFiles();
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(MailSink::readMail(files.first()).value(u"subject").toString(), u"样品申请-加密"_s);
+}
+
+void TestMailDelivery::tlsRefusedWhenNotTrusted_data() {
+    QTest::addColumn<QString>("caFile");
+    QTest::newRow("system authorities only") << QString();
+    QTest::newRow("another certificate") << u"stranger.pem"_s;
+}
+
+void TestMailDelivery::tlsRefusedWhenNotTrusted() {
+    QFETCH(QString, caFile);
+    MailSink sink;
+    QVERIFY2(sink.start(path(u"outbox-untrusted-"_s + QString::fromLatin1(QTest::currentDataTag())),
+                        {u"user:secret"_s, path(u"server.pem"_s), path(u"server.key"_s)}),
+             qPrintable(sink.errorText()));
+    MailSettings settings = m_account.settings(sink.port());
+    settings.caFile = caFile.isEmpty() ? QString() : path(caFile);
+    settings.timeoutSeconds = 10;
+
+    bool result = true;
+    QCOMPARE(send(settings, u"样品申请"_s, u"正文\r\n"_s, &result),
+             QStringList{u"连接失败,请重试!"_s});
+    QVERIFY(!result);
+    QVERIFY(sink.receivedFiles().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestMailDelivery)
+#include "tst_maildelivery.moc"

@@ -1,0 +1,166 @@
+#include "mail/UnEncryptString.h"
+#include "tools/encipher/EncryptString.h"
+
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+class TestUnEncryptString : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void deciphers_data();
+    void deciphers();
+    void chainsEachPairToThePreviousOne();
+    void refusesMalformedSource_data();
+    void refusesMalformedSource();
+    void roundTripsThroughTheEncipheringTool();
+    void encipheringRefusesWhatItCannotRepresent_data();
+    void encipheringRefusesWhatItCannotRepresent();
+    void encipherProgramPrintsAndRefuses();
+};
+
+// The expected values follow from the stored bytes by hand; "k" is 0x6B.
+void TestUnEncryptString::deciphers_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("plain");
+
+    // 0x20 ^ 0x6B = 0x4B, greater than the start value 0x0A: 0x4B - 0x0A = 0x41.
+    QTest::newRow("subtracting branch") << u"0A20"_s << u"k"_s << u"A"_s;
+    QTest::newRow("lower-case digits") << u"0a20"_s << u"k"_s << u"A"_s;
+    // 0x6B ^ 0x6B = 0, not greater than 0: wraps to 0 + 255 - 0.
+    QTest::newRow("equality wraps to 255") << u"006B"_s << u"k"_s << u"\u00FF"_s;
+    // 0x7B ^ 0x6B = 0x10 <= 0xF0: 0x10 + 255 - 0xF0 = 0x1F (adding 256 would give 0x20).
+    QTest::newRow("wrap adds 255") << u"F07B"_s << u"k"_s << u"\u001F"_s;
+    // Key "ab" in turn: a, b, then a again. Stored: 0x78^'a' = 0x19; (0x78+0x19)^'b' = 0xF3;
+    // 0x78+0xF3 exceeds 255, so 0x78+0xF3-255 = 0x6C is stored as 0x6C^'a' = 0x0D.
+    QTest::newRow("key used in turn") << u"0019F30D"_s << u"ab"_s << u"xxx"_s;
+    // Odd length 5: the single last digit is ignored.
+    QTest::newRow("odd length ignores last digit") << u"0A20F"_s << u"k"_s << u"A"_s;
+    // Length 3: the third digit alone is a pair: 0x5 ^ 0x6B = 0x6E, minus 0x0A = 0x64.
+    QTest::newRow("length 3 reads one digit") << u"0A5"_s << u"k"_s << u"d"_s;
+    // Key characters are UTF-16 code units: 0x20 ^ 0x4E2D = 0x4E0D, minus 0x0A.
+    QTest::newRow("wide key character") << u"0A20"_s << u"\u4E2D"_s << u"\u4E03"_s;
+}
+
+void TestUnEncryptString::deciphers() {
+    QFETCH(QString, source);
+    QFETCH(QString, key);
+    QFETCH(QString, plain);
+    QCOMPARE(UnEncryptString(source, key), plain);
+}
+
+void TestUnEncryptString::chainsEachPairToThePreviousOne() {
+    const QString key = u"k3y"_s;
+    const QString original = EncryptString(u"abcd"_s, key, 0x42);
+    QString changed = original;
+    changed.replace(4, 2, original.mid(4, 2) == u"00" ? u"01"_s : u"00"_s); // second character
+
+    const QString before = UnEncryptString(original, key);
+    const QString after = UnEncryptString(changed, key);
+    QCOMPARE(before, u"abcd"_s);
+    QCOMPARE(after.at(0), before.at(0));
+    QVERIFY(after.at(1) != before.at(1));
+    QVERIFY(after.at(2) != before.at(2));
+    QCOMPARE(after.at(3), before.at(3));
+}
+
+void TestUnEncryptString::refusesMalformedSource_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("empty") << QString() << u"k"_s;
+    QTest::newRow("one digit") << u"0"_s << u"k"_s;
+    QTest::newRow("start value only") << u"0A"_s << u"k"_s;
+    QTest::newRow("start value not hexadecimal") << u"ZZ20"_s << u"k"_s;
+    QTest::newRow("later pair not hexadecimal") << u"0A202G"_s << u"k"_s;
+    QTest::newRow("space inside a pair") << u"0A 2"_s << u"k"_s;
+    QTest::newRow("empty key") << u"0A20"_s << QString();
+}
+
+void TestUnEncryptString::refusesMalformedSource() {
+    QFETCH(QString, source);
+    QFETCH(QString, key);
+    try {
+        UnEncryptString(source, key);
+        QFAIL("no error raised");
+    } catch (const std::runtime_error& error) {
+        QVERIFY(!QString::fromUtf8(error.what()).isEmpty());
+    }
+}
+
+void TestUnEncryptString::roundTripsThroughTheEncipheringTool() {
+    QRandomGenerator random(20240601);
+    const QRegularExpression upperHex(u"^([0-9A-F]{2})+$"_s);
+    for (int round = 0; round < 2000; ++round) {
+        QString text;
+        const int textLength = random.bounded(1, 41);
+        for (int i = 0; i < textLength; ++i)
+            text += QChar(char16_t(random.bounded(1, 256)));
+        QString key;
+        const int keyLength = random.bounded(1, 13);
+        for (int i = 0; i < keyLength; ++i)
+            key += QChar(char16_t(random.bounded(0, 256)));
+        const int start = random.bounded(256);
+
+        const QString enciphered = EncryptString(text, key, start);
+        QVERIFY(upperHex.match(enciphered).hasMatch());
+        QCOMPARE(enciphered.size(), 2 + 2 * text.size());
+        QCOMPARE(UnEncryptString(enciphered, key), text);
+    }
+}
+
+void TestUnEncryptString::encipheringRefusesWhatItCannotRepresent_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("start");
+    QTest::newRow("Chinese character") << u"a\u4E2D"_s << u"k"_s << 0;
+    QTest::newRow("NUL character") << u"a\u0000"_s << u"k"_s << 0;
+    QTest::newRow("key beyond 255") << u"a"_s << u"k\u4E2D"_s << 0;
+    QTest::newRow("empty key") << u"a"_s << QString() << 0;
+    QTest::newRow("empty text") << QString() << u"k"_s << 0;
+    QTest::newRow("start value 256") << u"a"_s << u"k"_s << 256;
+}
+
+void TestUnEncryptString::encipheringRefusesWhatItCannotRepresent() {
+    QFETCH(QString, text);
+    QFETCH(QString, key);
+    QFETCH(int, start);
+    QVERIFY_THROWS_EXCEPTION(EncipherError, EncryptString(text, key, start));
+}
+
+void TestUnEncryptString::encipherProgramPrintsAndRefuses() {
+    QProcess tool;
+    tool.start(QStringLiteral(ENCIPHER_PROGRAM),
+               {u"--key"_s, u"abcdefghij"_s, u"--start"_s, u"0x5A"_s, u"user@example.com"_s});
+    QVERIFY(tool.waitForFinished(20000));
+    QCOMPARE(tool.exitCode(), 0);
+    const QString printed = QString::fromLatin1(tool.readAllStandardOutput()).trimmed();
+    QCOMPARE(printed, EncryptString(u"user@example.com"_s, u"abcdefghij"_s, 0x5A));
+
+    // Texts from standard input, one per line, keep a password out of the command line.
+    tool.start(QStringLiteral(ENCIPHER_PROGRAM), {u"--key"_s, u"k"_s});
+    tool.write("first\nsecond\n");
+    tool.closeWriteChannel();
+    QVERIFY(tool.waitForFinished(20000));
+    QCOMPARE(tool.exitCode(), 0);
+    const QStringList lines =
+        QString::fromLatin1(tool.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(UnEncryptString(lines.at(0), u"k"_s), u"first"_s);
+    QCOMPARE(UnEncryptString(lines.at(1), u"k"_s), u"second"_s);
+
+    tool.start(QStringLiteral(ENCIPHER_PROGRAM), {u"--key"_s, u"k"_s, u"申请"_s});
+    QVERIFY(tool.waitForFinished(20000));
+    QCOMPARE(tool.exitCode(), 1);
+    QVERIFY(tool.readAllStandardOutput().isEmpty());
+    QVERIFY(tool.readAllStandardError().contains("cannot be represented"));
+}
+
+QTEST_GUILESS_MAIN(TestUnEncryptString)
+#include "tst_unencryptstring.moc"

@@ -1,0 +1,111 @@
+#!/usr/bin/python3
+"""A local SMTP server that keeps every mail it receives as a raw .eml file.
+
+Used by the mail tests and by scripts/run, so the program can deliver a request without a real
+mail provider. Prints "ready <port>" once it accepts connections; stops on SIGTERM or when its
+standard input is closed.
+"""
+
+import argparse
+import os
+import signal
+import socket
+import ssl
+import sys
+import tempfile
+import threading
+import uuid
+
+from aiosmtpd.controller import Controller
+from aiosmtpd.smtp import AuthResult, LoginPassword
+
+
+class SaveToOutbox:
+    def __init__(self, outbox):
+        self.outbox = outbox
+
+    async def handle_DATA(self, server, session, envelope):
+        name = "%s.eml" % uuid.uuid4().hex
+        # Written under a temporary name first: a reader never sees half a mail.
+        fd, temporary = tempfile.mkstemp(dir=self.outbox, suffix=".part")
+        with os.fdopen(fd, "wb") as out:
+            out.write(envelope.original_content or envelope.content)
+        os.replace(temporary, os.path.join(self.outbox, name))
+        return "250 OK"
+
+
+def make_authenticator(user, password):
+    def authenticate(server, session, envelope, mechanism, auth_data):
+        accepted = (
+            isinstance(auth_data, LoginPassword)
+            and auth_data.login == user.encode()
+            and auth_data.password == password.encode()
+        )
+        # handled=False lets aiosmtpd answer 535 itself; otherwise the client hears nothing.
+        return AuthResult(success=accepted, handled=False)
+
+    return authenticate
+
+
+def free_port(host):
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as probe:
+        probe.bind((host, 0))
+        return probe.getsockname()[1]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--host", default="127.0.0.1")
+    parser.add_argument("--port", type=int, default=0, help="0 picks a free port")
+    parser.add_argument("--outbox", required=True, help="folder for the received .eml files")
+    parser.add_argument("--auth", metavar="USER:PASSWORD", help="require AUTH LOGIN")
+    parser.add_argument("--tls-cert", help="PEM certificate; enables STARTTLS")
+    parser.add_argument("--tls-key", help="PEM private key of --tls-cert")
+    parser.add_argument(
+        "--implicit-tls", action="store_true", help="TLS from the first byte instead of STARTTLS"
+    )
+    args = parser.parse_args()
+
+    os.makedirs(args.outbox, exist_ok=True)
+    port = args.port or free_port(args.host)
+    options = {"decode_data": False}
+    if args.auth:
+        user, _, password = args.auth.partition(":")
+        options["authenticator"] = make_authenticator(user, password)
+        options["auth_require_tls"] = False
+    if args.tls_cert:
+        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        context.load_cert_chain(args.tls_cert, args.tls_key)
+        # tls_context offers STARTTLS; ssl_context means TLS from the first byte.
+        options["ssl_context" if args.implicit_tls else "tls_context"] = context
+
+    controller = Controller(
+        SaveToOutbox(args.outbox),
+        hostname=args.host,
+        port=port,
+        server_hostname="localhost",
+        **options,
+    )
+    controller.start()
+
+    stop = threading.Event()
+    signal.signal(signal.SIGTERM, lambda *_: stop.set())
+
+    def wait_for_stdin_closed():
+        try:
+            while sys.stdin.buffer.read(4096):
+                pass
+        finally:
+            stop.set()
+
+    threading.Thread(target=wait_for_stdin_closed, daemon=True).start()
+    print("ready %d" % port, flush=True)
+    try:
+        stop.wait()
+    except KeyboardInterrupt:
+        pass
+    controller.stop()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,40 @@
+#!/usr/bin/python3
+"""Print the From, To, Subject and decoded body of a raw mail (.eml) as JSON.
+
+Relies on Python's own email package, independent of the program's composer, so tests can
+compare what arrived with what was sent.
+"""
+
+import json
+import sys
+from email import message_from_bytes, policy
+from email.header import decode_header, make_header
+
+
+def describe(raw):
+    message = message_from_bytes(raw, policy=policy.compat32)
+    charset = message.get_content_charset()
+    payload = message.get_payload(decode=True) or b""
+    return {
+        "from": str(message["From"]),
+        "to": str(message["To"]),
+        "subject": str(make_header(decode_header(message["Subject"]))),
+        "contentType": message.get_content_type(),
+        "charset": charset,
+        "transferEncoding": str(message["Content-Transfer-Encoding"]),
+        "mimeVersion": str(message["MIME-Version"]),
+        "hasDate": message["Date"] is not None,
+        "hasMessageId": message["Message-ID"] is not None,
+        "body": payload.decode(charset or "ascii"),
+    }
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit("usage: read_mail.py MAIL.eml")
+    with open(sys.argv[1], "rb") as source:
+        print(json.dumps(describe(source.read()), ensure_ascii=False))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,6 +1,7 @@
 #include "form/MainFrm.h"
 #include "form/QtMessageBoxes.h"
 #include "form/StyleManager.h"
+#include "mail/MailSettingsFile.h"
 #include "settings/Clock.h"
 
 #include <QApplication>
@@ -17,8 +18,12 @@ int main(int argc, char* argv[]) {
     TrySetStyle(application, u"Metropolis UI Blue"_s, messageBoxes);
 
     const QString programFolder = QCoreApplication::applicationDirPath();
+    const MailSettingsLoad mail = loadMailSettings(programFolder);
+    if (!mail.problem.isEmpty())
+        messageBoxes.error(mail.problem);
+
     SystemClock clock;
-    TForm_Main Form_Main({programFolder, &messageBoxes, &clock, MailSettings{}});
+    TForm_Main Form_Main({programFolder, &messageBoxes, &clock, mail.settings});
     messageBoxes.setWindow(&Form_Main);
     Form_Main.show();
     return QApplication::exec();

@@ -21,6 +21,7 @@ class QScrollArea;
 class Clock;
 class MessageBoxes;
 class SettingsDocument;
+struct RequestTexts;
 
 // What the request window needs from the program around it.
 struct FormEnvironment {
@@ -123,6 +124,8 @@ private:
     void installWheelFilter();
     void fillPickList(std::string_view elementName, QComboBox* comboBox, QStringList& scratch);
     pugi::xml_node comboboxsNode() const;
+    RequestTexts requestTexts() const;
+    bool deliver(const QString& subject, const QString& body);
     template <typename Handler> void guarded(Handler&& handler);
 
     FormEnvironment m_environment;
@@ -136,4 +139,16 @@ private:
     pugi::xml_node node_Root;
     pugi::xml_node node_Comboboxs;
     double lastSendDT = 0;
+
+    // Mouse behaviour
+    bool OnMouseWheel(QEvent* message);
+    bool isComboBoxActive() const;
+    bool wheelTurned(QWheelEvent* event);
+    QList<QWidget*> m_hoverControls; // those bound to MouseEnter
+    // Where the pointer stood when the content last moved: an entry there is the content sliding
+    // under a resting pointer, not the user's move.
+    QPoint m_pointerAtLastScroll;
+    bool m_contentScrolled = false;
+    // Takes OnMouseWheel off the application before the controls are destroyed.
+    std::unique_ptr<QObject> m_wheelFilterOwner;
 };

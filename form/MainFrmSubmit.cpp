@@ -1,4 +1,110 @@
 // The submit button: resend interval, field checks, the mail, and the record of a send.
 #include "form/MainFrm.h"
 
-void TForm_Main::btn_SendEMailClick(QObject* /*Sender*/) {}
+#include "form/MessageBoxes.h"
+#include "form/RequestMail.h"
+#include "mail/SendMail.h"
+#include "settings/Clock.h"
+#include "settings/DateTimeValue.h"
+#include "settings/SettingsDocument.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr double resendIntervalMinutes = 5;
+constexpr double minutesPerDay = 1440;
+
+// While a mail is on its way the window keeps painting but takes no input, so a request cannot
+// be sent twice; the wait cursor says that something is going on.
+class BusyWindow {
+public:
+    explicit BusyWindow(QWidget* window) : m_window(window) { enter(); }
+    ~BusyWindow() { leave(); }
+    BusyWindow(const BusyWindow&) = delete;
+    BusyWindow& operator=(const BusyWindow&) = delete;
+
+    // A message box must be usable while the rest of the window waits.
+    template <typename Show> void pauseFor(Show&& show) {
+        leave();
+        show();
+        enter();
+    }
+
+private:
+    void enter() {
+        m_window->setEnabled(false);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    void leave() {
+        QApplication::restoreOverrideCursor();
+        m_window->setEnabled(true);
+    }
+
+    QWidget* m_window;
+};
+
+} // namespace
+
+RequestTexts TForm_Main::requestTexts() const {
+    return {
+        .cbb_Model = cbb_Model->currentText(),
+        .edt_ModelNode = edt_ModelNode->text(),
+        .edt_Count = edt_Count->text(),
+        .cbb_Purpose = cbb_Purpose->currentText(),
+        .edt_PrjectName = edt_PrjectName->text(),
+        .mmo_Brief = withCrLfBreaks(mmo_Brief->toPlainText()),
+        .edt_Dur = edt_Dur->text(),
+        .edt_Dosage = edt_Dosage->text(),
+        .edt_Company = edt_Company->text(),
+        .edt_MainBusiness = edt_MainBusiness->text(),
+        .cbb_Person = cbb_Person->currentText(),
+        .cbb_Region1 = cbb_Region1->currentText(),
+        .cbb_Region2 = cbb_Region2->currentText(),
+        .edt__Region3 = edt__Region3->text(),
+        .edt_CompanyAddress = edt_CompanyAddress->text(),
+        .edt_CompanyPhone = edt_CompanyPhone->text(),
+        .edt_CompanyEMail = edt_CompanyEMail->text(),
+        .edt_CompanyWeb = edt_CompanyWeb->text(),
+        .edt_Proposer = edt_Proposer->text(),
+        .cbb_Duty = cbb_Duty->currentText(),
+        .edt_Phone = edt_Phone->text(),
+        .edt_EMail = edt_EMail->text(),
+        .edt_Address = edt_Address->text(),
+        .mmo_OtherInfo = withCrLfBreaks(mmo_OtherInfo->toPlainText()),
+    };
+}
+
+bool TForm_Main::deliver(const QString& subject, const QString& body) {
+    BusyWindow busy(this);
+    return SendMail(m_environment.mailSettings, subject, body, [&](const QString& message) {
+        busy.pauseFor([&] { m_environment.messageBoxes->information(message); });
+    });
+}
+
+void TForm_Main::btn_SendEMailClick(QObject* /*Sender*/) {
+    MessageBoxes& boxes = *m_environment.messageBoxes;
+    const double now = toDateTimeValue(m_environment.clock->now());
+    if ((now - lastSendDT) * minutesPerDay < resendIntervalMinutes) {
+        boxes.information(u"您已发送过样品申请，请勿重复发送\r\n若需再次发送，请5分钟后再试"_s);
+        return;
+    }
+
+    const RequestTexts texts = requestTexts();
+    if (const std::optional<FieldCheckFailure> failure = firstFailingFieldCheck(texts)) {
+        boxes.information(failure->message);
+        findChild<QWidget*>(failure->control)->setFocus();
+        return;
+    }
+
+    if (!deliver(composeRequestSubject(texts), composeRequestBody(texts)))
+        return;
+    lastSendDT = toDateTimeValue(m_environment.clock->now());
+    myXML_Doc->recordSend(m_environment.clock->now(), QLocale());
+}

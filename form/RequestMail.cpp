@@ -1,0 +1,89 @@
+#include "form/RequestMail.h"
+
+#include <QStringList>
+
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct FieldCheck {
+    QString RequestTexts::*field;
+    QString control;
+    QString message;
+    qsizetype minimumLength = 1;
+};
+
+} // namespace
+
+std::optional<FieldCheckFailure> firstFailingFieldCheck(const RequestTexts& texts) {
+    // In the order the user should put them right. Texts count exactly as they stand: spaces and
+    // the fields' initial texts pass; a memo's line break counts as two.
+    static const std::array<FieldCheck, 14> checks{{
+        {&RequestTexts::edt_Count, u"edt_Count"_s, u"申请数量不可为空"_s},
+        {&RequestTexts::edt_PrjectName, u"edt_PrjectName"_s, u"项目名称不可为空"_s},
+        {&RequestTexts::mmo_Brief, u"mmo_Brief"_s, u"项目简介不得少于20个字"_s, 20},
+        {&RequestTexts::edt_Dur, u"edt_Dur"_s, u"项目时间不可为空"_s},
+        {&RequestTexts::edt_Dosage, u"edt_Dosage"_s, u"预计用量不可为空"_s},
+        {&RequestTexts::edt_Company, u"edt_Company"_s, u"企业名称不可为空"_s},
+        {&RequestTexts::edt_CompanyAddress, u"edt_CompanyAddress"_s, u"公司地址不可为空"_s},
+        {&RequestTexts::edt_CompanyPhone, u"edt_CompanyPhone"_s, u"座机电话不可为空"_s},
+        {&RequestTexts::edt_CompanyEMail, u"edt_CompanyEMail"_s, u"电子邮箱不可为空"_s},
+        {&RequestTexts::edt_CompanyWeb, u"edt_CompanyWeb"_s, u"企业网址不可为空"_s},
+        {&RequestTexts::edt_Proposer, u"edt_Proposer"_s, u"申请人不可为空"_s},
+        {&RequestTexts::edt_Phone, u"edt_Phone"_s, u"手机号码不可为空"_s},
+        {&RequestTexts::edt_EMail, u"edt_EMail"_s, u"邮箱地址不可为空"_s},
+        {&RequestTexts::edt_Address, u"edt_Address"_s, u"收货地址不可为空"_s},
+    }};
+    for (const FieldCheck& check : checks) {
+        if ((texts.*check.field).size() < check.minimumLength)
+            return FieldCheckFailure{check.control, check.message};
+    }
+    return std::nullopt;
+}
+
+QString composeRequestBody(const RequestTexts& t) {
+    const QChar tab = u'\t';
+    const QStringList lines{
+        u"样品申请"_s,
+        u"样品型号"_s + tab + t.cbb_Model + tab + u"备注内容"_s + tab + t.edt_ModelNode,
+        u"申请数量"_s + tab + t.edt_Count,
+        u"用    途"_s + tab + t.cbb_Purpose,
+        u"项目名称"_s + tab + t.edt_PrjectName,
+        u"项目简介"_s + tab + t.mmo_Brief,
+        u"项目时间"_s + tab + t.edt_Dur + u"个月"_s,
+        u"预计用量"_s + tab + t.edt_Dosage,
+        QString(),
+        u"企业名称"_s + tab + t.edt_Company,
+        u"主营业务"_s + tab + t.edt_MainBusiness,
+        u"企业性质"_s + tab + t.cbb_Person,
+        u"所属地区"_s + tab + t.cbb_Region1 + tab + t.cbb_Region2 + tab + t.edt__Region3,
+        u"企业地址"_s + tab + t.edt_CompanyAddress,
+        u"企业座机"_s + tab + t.edt_CompanyPhone,
+        u"企业邮箱"_s + tab + t.edt_CompanyEMail,
+        u"企业网址"_s + tab + t.edt_CompanyWeb,
+        QString(),
+        u"申请人"_s + tab + t.edt_Proposer,
+        u"职务"_s + tab + t.cbb_Duty,
+        u"手机号码"_s + tab + t.edt_Phone + tab + u"邮箱"_s + tab + t.edt_EMail,
+        u"收货地址"_s + tab + t.edt_Address,
+        QString(),
+        u"备注信息"_s + tab + t.mmo_OtherInfo,
+    };
+    QString body;
+    for (const QString& line : lines)
+        body += line + u"\r\n"_s;
+    return body;
+}
+
+QString composeRequestSubject(const RequestTexts& texts) {
+    return u"样品申请-"_s + texts.edt_Company + u'-' + texts.edt_Proposer;
+}
+
+QString withCrLfBreaks(QString plainText) {
+    plainText.replace(u"\r\n"_s, u"\n"_s);
+    plainText.replace(u'\r', u'\n');
+    plainText.replace(u"\n"_s, u"\r\n"_s);
+    return plainText;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The texts of the form's controls as the user left them, memo line breaks as CR LF. Members
+// carry the names of the controls they come from.
+struct RequestTexts {
+    QString cbb_Model;
+    QString edt_ModelNode;
+    QString edt_Count;
+    QString cbb_Purpose;
+    QString edt_PrjectName;
+    QString mmo_Brief;
+    QString edt_Dur;
+    QString edt_Dosage;
+    QString edt_Company;
+    QString edt_MainBusiness;
+    QString cbb_Person;
+    QString cbb_Region1;
+    QString cbb_Region2;
+    QString edt__Region3;
+    QString edt_CompanyAddress;
+    QString edt_CompanyPhone;
+    QString edt_CompanyEMail;
+    QString edt_CompanyWeb;
+    QString edt_Proposer;
+    QString cbb_Duty;
+    QString edt_Phone;
+    QString edt_EMail;
+    QString edt_Address;
+    QString mmo_OtherInfo;
+};
+
+// The first required field that is not filled in: the control's name and what to tell the user.
+struct FieldCheckFailure {
+    QString control;
+    QString message;
+};
+
+std::optional<FieldCheckFailure> firstFailingFieldCheck(const RequestTexts& texts);
+
+// The mail's body: labelled, tab-separated lines, each ended by CR LF.
+QString composeRequestBody(const RequestTexts& texts);
+
+QString composeRequestSubject(const RequestTexts& texts);
+
+// A memo's text with CR LF line breaks, as the request mail and the length rule count them.
+QString withCrLfBreaks(QString plainText);

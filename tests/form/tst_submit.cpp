@@ -1,0 +1,347 @@
+// Submitting a request: the resend interval, the field checks in their order, the mail that
+// arrives at a real SMTP server, and the record of the send in config.xml.
+#include "FormFixture.h"
+#include "MailSink.h"
+#include "MailTestSettings.h"
+#include "form/RequestMail.h"
+#include "settings/DateTimeValue.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Every field filled the way a customer might, Chinese wherever it can be.
+void fillInCompletely(TForm_Main& form) {
+    form.cbb_Model->setCurrentIndex(1);
+    form.edt_ModelNode->setText(u"加急"_s);
+    form.edt_Count->setText(u"3"_s);
+    form.cbb_Purpose->setEditText(u"量产"_s);
+    form.edt_PrjectName->setText(u"智能电表研发"_s);
+    form.mmo_Brief->setPlainText(
+        u"为国网改造项目开发新一代智能电表，\n需要评估贵司的电阻和电容样品。"_s);
+    form.edt_Dur->setText(u"六"_s);
+    form.edt_Dosage->setText(u"20000"_s);
+    form.edt_Company->setText(u"石家庄星河电子有限公司"_s);
+    form.edt_MainBusiness->setText(u"电能计量设备"_s);
+    form.cbb_Person->setCurrentIndex(1);
+    form.cbb_Region1->setCurrentIndex(0);
+    form.cbb_Region2->setCurrentIndex(1);
+    form.edt__Region3->setText(u"路南区"_s);
+    form.edt_CompanyAddress->setText(u"河北省唐山市路南区建设路1号"_s);
+    form.edt_CompanyPhone->setText(u"0315-5550100"_s);
+    form.edt_CompanyEMail->setText(u"info@xinghe.example"_s);
+    form.edt_CompanyWeb->setText(u"http://www.xinghe.example"_s);
+    form.edt_Proposer->setText(u"王小明"_s);
+    form.cbb_Duty->setCurrentIndex(1);
+    form.edt_Phone->setText(u"13800000000"_s);
+    form.edt_EMail->setText(u"wang@xinghe.example"_s);
+    form.edt_Address->setText(u"河北省唐山市路南区建设路1号研发部"_s);
+    form.mmo_OtherInfo->setPlainText(u"请尽快寄出"_s);
+}
+
+const QString expectedBody =
+    u"样品申请\r\n"
+    "样品型号\tNV-200\t备注内容\t加急\r\n"
+    "申请数量\t3\r\n"
+    "用    途\t量产\r\n"
+    "项目名称\t智能电表研发\r\n"
+    "项目简介\t为国网改造项目开发新一代智能电表，\r\n需要评估贵司的电阻和电容样品。\r\n"
+    "项目时间\t六个月\r\n"
+    "预计用量\t20000\r\n"
+    "\r\n"
+    "企业名称\t石家庄星河电子有限公司\r\n"
+    "主营业务\t电能计量设备\r\n"
+    "企业性质\t民营企业\r\n"
+    "所属地区\t河北省\t唐山市\t路南区\r\n"
+    "企业地址\t河北省唐山市路南区建设路1号\r\n"
+    "企业座机\t0315-5550100\r\n"
+    "企业邮箱\tinfo@xinghe.example\r\n"
+    "企业网址\thttp://www.xinghe.example\r\n"
+    "\r\n"
+    "申请人\t王小明\r\n"
+    "职务\t经理\r\n"
+    "手机号码\t13800000000\t邮箱\twang@xinghe.example\r\n"
+    "收货地址\t河北省唐山市路南区建设路1号研发部\r\n"
+    "\r\n"
+    "备注信息\t请尽快寄出\r\n"_s;
+
+const QString sentMessage = u"邮件发送成功!"_s;
+const QString resendMessage = u"您已发送过样品申请，请勿重复发送\r\n若需再次发送，请5分钟后再试"_s;
+
+// A loopback port that nothing listens on.
+quint16 closedPort() {
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    return server.serverPort();
+}
+
+QByteArray fileContent(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class SubmitTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void bodyAndSubject();
+    void fieldChecks_data();
+    void fieldChecks();
+    void completeRequestArrives();
+    void resendInterval_data();
+    void resendInterval();
+    void failedDeliveryStartsNoInterval();
+
+private:
+    struct Session {
+        FormFixture fixture{sampleConfig()};
+        MailSink sink;
+        TForm_Main* form = nullptr;
+    };
+    // A window whose mail goes to a fresh mail sink, with every field filled in.
+    bool startSession(Session& session);
+
+    QTemporaryDir m_outbox;
+};
+
+void SubmitTest::init() {
+    QVERIFY(m_outbox.isValid());
+}
+
+bool SubmitTest::startSession(Session& session) {
+    const QString outbox =
+        m_outbox.filePath(QString::number(QRandomGenerator::global()->generate()));
+    if (!session.sink.start(outbox, {})) {
+        qWarning() << session.sink.errorText();
+        return false;
+    }
+    FormEnvironment environment = session.fixture.environment();
+    environment.mailSettings = MailTestAccount().settings(session.sink.port());
+    environment.mailSettings.timeoutSeconds = 10;
+    session.fixture.form = std::make_unique<TForm_Main>(environment);
+    session.form = session.fixture.form.get();
+    fillInCompletely(*session.form);
+    // Filling in takes the customer a while.
+    session.fixture.clock.current = session.fixture.clock.current.addSecs(90);
+    return true;
+}
+
+void SubmitTest::bodyAndSubject() {
+    FormFixture fixture(sampleConfig());
+    TForm_Main& form = fixture.createForm();
+    fillInCompletely(form);
+
+    RequestTexts texts;
+    texts.cbb_Model = u"NV-200"_s;
+    texts.edt_ModelNode = u"加急"_s;
+    texts.edt_Count = u"3"_s;
+    texts.cbb_Purpose = u"量产"_s;
+    texts.edt_PrjectName = u"智能电表研发"_s;
+    texts.mmo_Brief =
+        withCrLfBreaks(u"为国网改造项目开发新一代智能电表，\n需要评估贵司的电阻和电容样品。"_s);
+    texts.edt_Dur = u"六"_s;
+    texts.edt_Dosage = u"20000"_s;
+    texts.edt_Company = u"石家庄星河电子有限公司"_s;
+    texts.edt_MainBusiness = u"电能计量设备"_s;
+    texts.cbb_Person = u"民营企业"_s;
+    texts.cbb_Region1 = u"河北省"_s;
+    texts.cbb_Region2 = u"唐山市"_s;
+    texts.edt__Region3 = u"路南区"_s;
+    texts.edt_CompanyAddress = u"河北省唐山市路南区建设路1号"_s;
+    texts.edt_CompanyPhone = u"0315-5550100"_s;
+    texts.edt_CompanyEMail = u"info@xinghe.example"_s;
+    texts.edt_CompanyWeb = u"http://www.xinghe.example"_s;
+    texts.edt_Proposer = u"王小明"_s;
+    texts.cbb_Duty = u"经理"_s;
+    texts.edt_Phone = u"13800000000"_s;
+    texts.edt_EMail = u"wang@xinghe.example"_s;
+    texts.edt_Address = u"河北省唐山市路南区建设路1号研发部"_s;
+    texts.mmo_OtherInfo = u"请尽快寄出"_s;
+    QCOMPARE(composeRequestBody(texts).split(u"\r\n"_s), expectedBody.split(u"\r\n"_s));
+    QCOMPARE(composeRequestSubject(texts), u"样品申请-石家庄星河电子有限公司-王小明"_s);
+
+    // The memos' initial texts end with a line break, which leaves an empty line in the body.
+    RequestTexts initial;
+    initial.mmo_Brief = withCrLfBreaks(u"项目来源和内容简要说明\n"_s);
+    QVERIFY(composeRequestBody(initial).contains(
+        u"项目简介\t项目来源和内容简要说明\r\n\r\n项目时间\t个月\r\n"_s));
+    QCOMPARE(initial.mmo_Brief.size(), 13);
+}
+
+void SubmitTest::fieldChecks_data() {
+    QTest::addColumn<QStringList>("cleared");
+    QTest::addColumn<QString>("briefText");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("focused");
+
+    const QString validBrief = u"为国网改造项目开发新一代智能电表需要样品"_s; // 20 characters
+    const struct {
+        const char* field;
+        const char* message;
+    } checks[] = {
+        {"edt_Count", "申请数量不可为空"},        {"edt_PrjectName", "项目名称不可为空"},
+        {"edt_Dur", "项目时间不可为空"},          {"edt_Dosage", "预计用量不可为空"},
+        {"edt_Company", "企业名称不可为空"},      {"edt_CompanyAddress", "公司地址不可为空"},
+        {"edt_CompanyPhone", "座机电话不可为空"}, {"edt_CompanyEMail", "电子邮箱不可为空"},
+        {"edt_CompanyWeb", "企业网址不可为空"},   {"edt_Proposer", "申请人不可为空"},
+        {"edt_Phone", "手机号码不可为空"},        {"edt_EMail", "邮箱地址不可为空"},
+        {"edt_Address", "收货地址不可为空"},
+    };
+    for (const auto& check : checks)
+        QTest::newRow(check.field)
+            << QStringList{QString::fromLatin1(check.field)} << validBrief
+            << QString::fromUtf8(check.message) << QString::fromLatin1(check.field);
+
+    QTest::newRow("initial project description") << QStringList() << u"项目来源和内容简要说明\n"_s
+                                                 << u"项目简介不得少于20个字"_s << u"mmo_Brief"_s;
+    QTest::newRow("19 characters")
+        << QStringList() << validBrief.left(19) << u"项目简介不得少于20个字"_s << u"mmo_Brief"_s;
+    QTest::newRow("only the first of several")
+        << QStringList{u"edt_Address"_s, u"edt_Company"_s, u"edt_Dosage"_s} << validBrief
+        << u"预计用量不可为空"_s << u"edt_Dosage"_s;
+    // A leading "+" fills the field with spaces instead of clearing it: spaces count as text.
+    QTest::newRow("spaces are text")
+        << QStringList{u"+edt_Company"_s, u"+edt_Phone"_s, u"edt_Address"_s} << validBrief
+        << u"收货地址不可为空"_s << u"edt_Address"_s;
+    QTest::newRow("the brief comes before later fields")
+        << QStringList{u"edt_Dur"_s} << u"短"_s << u"项目简介不得少于20个字"_s << u"mmo_Brief"_s;
+}
+
+void SubmitTest::fieldChecks() {
+    QFETCH(QStringList, cleared);
+    QFETCH(QString, briefText);
+    QFETCH(QString, message);
+    QFETCH(QString, focused);
+
+    // No server is reachable: a request that passed every check would say so.
+    FormFixture fixture(sampleConfig());
+    FormEnvironment environment = fixture.environment();
+    environment.mailSettings = MailTestAccount().settings(closedPort());
+    fixture.form = std::make_unique<TForm_Main>(environment);
+    TForm_Main& form = *fixture.form;
+    fillInCompletely(form);
+    form.mmo_Brief->setPlainText(briefText);
+    for (const QString& name : cleared) {
+        const bool spaces = name.startsWith(u'+');
+        form.findChild<QLineEdit*>(spaces ? name.mid(1) : name)
+            ->setText(spaces ? u"   "_s : QString());
+    }
+    fixture.clock.current = fixture.clock.current.addSecs(90);
+    const QByteArray before = fileContent(fixture.configPath());
+
+    form.btn_SendEMail->click();
+    QCOMPARE(fixture.boxes.informations, QStringList{message});
+    QCOMPARE(fixture.boxes.errors, QStringList());
+    QCOMPARE(form.focusWidget()->objectName(), focused);
+    QCOMPARE(fileContent(fixture.configPath()), before);
+}
+
+void SubmitTest::completeRequestArrives() {
+    Session session;
+    QVERIFY(startSession(session));
+    TForm_Main& form = *session.form;
+    FormFixture& fixture = session.fixture;
+    const QStringList textsBefore = {form.edt_Company->text(), form.mmo_Brief->toPlainText()};
+
+    // While the mail is on its way the window takes no input and shows that it is busy.
+    bool disabledDuringDelivery = false;
+    bool waitCursorDuringDelivery = false;
+    QTimer::singleShot(0, &form, [&] {
+        disabledDuringDelivery = !form.isEnabled();
+        waitCursorDuringDelivery = QApplication::overrideCursor() &&
+                                   QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+    });
+    form.btn_SendEMail->click();
+    QCOMPARE(fixture.boxes.informations, QStringList{sentMessage});
+    QCOMPARE(fixture.boxes.errors, QStringList());
+    QVERIFY(disabledDuringDelivery);
+    QVERIFY(waitCursorDuringDelivery);
+    QVERIFY(form.isEnabled());
+    QVERIFY(!QApplication::overrideCursor());
+
+    const QStringList received = session.sink.receivedFiles();
+    QCOMPARE(received.size(), 1);
+    const QJsonObject mail = MailSink::readMail(received.first());
+    QCOMPARE(mail[u"subject"_s].toString(), u"样品申请-石家庄星河电子有限公司-王小明"_s);
+    QCOMPARE(mail[u"from"_s].toString(), u"sender@example.com"_s);
+    QCOMPARE(mail[u"to"_s].toString(), u"samples@example.com"_s);
+    QCOMPARE(mail[u"charset"_s].toString(), u"gb2312"_s);
+    QCOMPARE(mail[u"body"_s].toString().split(u"\r\n"_s), expectedBody.split(u"\r\n"_s));
+
+    // The send is remembered, in memory and in the file, and the form keeps what was entered.
+    QCOMPARE(fromDateTimeValue(form.lastSendTime()), fixture.clock.now());
+    QVERIFY(fileContent(fixture.configPath()).contains("sendDateTime=\"2026/12/15 10:01:30\""));
+    QCOMPARE((QStringList{form.edt_Company->text(), form.mmo_Brief->toPlainText()}), textsBefore);
+}
+
+void SubmitTest::resendInterval_data() {
+    QTest::addColumn<int>("secondsLater");
+    QTest::addColumn<bool>("restarted");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("4:59 later") << 299 << false << true;
+    QTest::newRow("5:01 later") << 301 << false << false;
+    QTest::newRow("4:59 later, after a restart") << 299 << true << true;
+    QTest::newRow("5:01 later, after a restart") << 301 << true << false;
+}
+
+void SubmitTest::resendInterval() {
+    QFETCH(int, secondsLater);
+    QFETCH(bool, restarted);
+    QFETCH(bool, refused);
+
+    Session session;
+    QVERIFY(startSession(session));
+    FormFixture& fixture = session.fixture;
+    session.form->btn_SendEMail->click();
+    QCOMPARE(fixture.boxes.informations, QStringList{sentMessage});
+
+    if (restarted) {
+        fixture.form.reset();
+        FormEnvironment environment = fixture.environment();
+        environment.mailSettings = MailTestAccount().settings(session.sink.port());
+        fixture.form = std::make_unique<TForm_Main>(environment);
+        fillInCompletely(*fixture.form);
+    }
+    fixture.boxes.clear();
+    fixture.clock.current = fixture.clock.current.addSecs(secondsLater);
+    fixture.form->btn_SendEMail->click();
+    QCOMPARE(fixture.boxes.informations, QStringList{refused ? resendMessage : sentMessage});
+    QCOMPARE(session.sink.receivedFiles().size(), refused ? 1 : 2);
+}
+
+void SubmitTest::failedDeliveryStartsNoInterval() {
+    FormFixture fixture(sampleConfig());
+    FormEnvironment environment = fixture.environment();
+    environment.mailSettings = MailTestAccount().settings(closedPort());
+    fixture.form = std::make_unique<TForm_Main>(environment);
+    TForm_Main& form = *fixture.form;
+    fillInCompletely(form);
+    fixture.clock.current = fixture.clock.current.addSecs(90);
+    const double before = form.lastSendTime();
+    const QByteArray config = fileContent(fixture.configPath());
+
+    form.btn_SendEMail->click();
+    QCOMPARE(fixture.boxes.informations, QStringList{u"连接失败,请重试!"_s});
+    QCOMPARE(form.lastSendTime(), before);
+    QCOMPARE(fileContent(fixture.configPath()), config);
+    QVERIFY(form.isEnabled());
+
+    // The user may try again at once.
+    fixture.boxes.clear();
+    form.btn_SendEMail->click();
+    QCOMPARE(fixture.boxes.informations, QStringList{u"连接失败,请重试!"_s});
+}
+
+QTEST_MAIN(SubmitTest)
+#include "tst_submit.moc"

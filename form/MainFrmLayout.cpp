@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -29,6 +30,8 @@ template <typename Widget>
 Widget* place(Widget* widget, const char* name, int left, int top, int width, int height) {
     widget->setObjectName(QLatin1StringView(name));
     widget->setGeometry(left, top, width, height);
+    // Set on each control: a style sheet stops the window's font from reaching the groups.
+    widget->setFont(formFont());
     return widget;
 }
 
@@ -58,6 +61,8 @@ QComboBox* combo(QWidget* parent, const char* name, int left, int top, int width
                  const QString& initialText = u"ComboBox1"_s) {
     auto* result = place(new QComboBox(parent), name, left, top, width, fieldHeight);
     result->setEditable(true);
+    result->lineEdit()->setFont(result->font());
+    result->view()->setFont(result->font());
     result->setInsertPolicy(QComboBox::NoInsert);
     new ComboAutoComplete(result);
     result->setMaxVisibleItems(comboVisibleItems);
@@ -178,6 +183,10 @@ void TForm_Main::createControls() {
     Label21 = label(this, "Label21", 218, 755, 349, u"以邮件形式发送到"_s + mailbox);
     Label27 = label(this, "Label27", 218, 786, 569,
                     u"以若24小时未收到电话或邮件回复，请拨打电话0311-5550188咨询"_s);
+    // The mailbox address is the maker's: the lines that show it grow with it, never cut it off.
+    for (QLabel* withAddress : {Label21, Label23})
+        withAddress->resize(qMax(withAddress->width(), withAddress->sizeHint().width()),
+                            withAddress->height());
     btn_SendEMail =
         place(new QPushButton(u"发送申请信息"_s, this), "btn_SendEMail", 28, 766, 175, 41);
 

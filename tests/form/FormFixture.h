@@ -55,7 +55,7 @@ struct FormFixture {
 
     FormEnvironment environment() {
         MailSettings mail;
-        mail.recipientAddress = QStringLiteral("samples@example.com");
+        mail.recipientAddress = QStringLiteral("s@norvane.com");
         return {folder.path(), &boxes, &clock, mail};
     }
 

@@ -28,7 +28,7 @@ struct ControlRow {
     int fontPixels;
 };
 
-const QString mailbox = u"samples@example.com"_s;
+const QString mailbox = u"s@norvane.com"_s;
 
 QList<ControlRow> controlTable() {
     return {
@@ -250,6 +250,16 @@ void LayoutTest::window() {
         QVERIFY(combo->isEditable());
         QCOMPARE(combo->maxVisibleItems(), 8);
         QCOMPARE(combo->insertPolicy(), QComboBox::NoInsert);
+    }
+
+    // A longer mailbox address than the lines were laid out for is shown whole.
+    FormFixture longAddress;
+    FormEnvironment environment = longAddress.environment();
+    environment.mailSettings.recipientAddress = u"sample-requests.north-china@norvane.example"_s;
+    const TForm_Main wide(environment);
+    for (const QLabel* line : {wide.Label21, wide.Label23}) {
+        QVERIFY(line->text().endsWith(environment.mailSettings.recipientAddress));
+        QVERIFY(line->width() >= line->sizeHint().width());
     }
 
     form.show();

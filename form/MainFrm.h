@@ -144,6 +144,7 @@ private:
     bool OnMouseWheel(QEvent* message);
     bool isComboBoxActive() const;
     bool wheelTurned(QWheelEvent* event);
+    template <typename Handler> void scrolledUnder(QPoint pointer, Handler&& handler);
     QList<QWidget*> m_hoverControls; // those bound to MouseEnter
     // Where the pointer stood when the content last moved: an entry there is the content sliding
     // under a resting pointer, not the user's move.

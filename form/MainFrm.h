@@ -129,7 +129,6 @@ private:
     template <typename Handler> void guarded(Handler&& handler);
 
     FormEnvironment m_environment;
-    QObject* m_wheelFilter = nullptr;
     bool m_placed = false;
 
     // State that lives as long as the window.

@@ -76,7 +76,6 @@ void TForm_Main::bindMouseHandlers() {
 void TForm_Main::installWheelFilter() {
     m_wheelFilterOwner = std::make_unique<ApplicationEventFilter>(
         [this](QEvent* message) { return OnMouseWheel(message); });
-    m_wheelFilter = m_wheelFilterOwner.get();
 }
 
 bool TForm_Main::eventFilter(QObject* watched, QEvent* event) {

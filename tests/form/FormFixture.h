@@ -48,8 +48,12 @@ struct FormFixture {
 
     QString configPath() const { return folder.filePath(QStringLiteral("config.xml")); }
 
-    TForm_Main& createForm() {
-        form = std::make_unique<TForm_Main>(environment());
+    TForm_Main& createForm() { return createForm(environment().mailSettings); }
+
+    TForm_Main& createForm(const MailSettings& mailSettings) {
+        FormEnvironment withMail = environment();
+        withMail.mailSettings = mailSettings;
+        form = std::make_unique<TForm_Main>(withMail);
         return *form;
     }
 

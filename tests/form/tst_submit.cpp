@@ -88,6 +88,21 @@ QByteArray fileContent(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+MailSettings mailTo(quint16 port) {
+    MailSettings mail = MailTestAccount().settings(port);
+    mail.timeoutSeconds = 10;
+    return mail;
+}
+
+// A window whose mail goes to the loopback port given, filled in completely by a customer who
+// took a while over it.
+TForm_Main& filledInForm(FormFixture& fixture, quint16 mailPort) {
+    TForm_Main& form = fixture.createForm(mailTo(mailPort));
+    fillInCompletely(form);
+    fixture.clock.current = fixture.clock.current.addSecs(90);
+    return form;
+}
+
 } // namespace
 
 class SubmitTest : public QObject {
@@ -126,14 +141,7 @@ bool SubmitTest::startSession(Session& session) {
         qWarning() << session.sink.errorText();
         return false;
     }
-    FormEnvironment environment = session.fixture.environment();
-    environment.mailSettings = MailTestAccount().settings(session.sink.port());
-    environment.mailSettings.timeoutSeconds = 10;
-    session.fixture.form = std::make_unique<TForm_Main>(environment);
-    session.form = session.fixture.form.get();
-    fillInCompletely(*session.form);
-    // Filling in takes the customer a while.
-    session.fixture.clock.current = session.fixture.clock.current.addSecs(90);
+    session.form = &filledInForm(session.fixture, session.sink.port());
     return true;
 }
 
@@ -226,18 +234,13 @@ void SubmitTest::fieldChecks() {
 
     // No server is reachable: a request that passed every check would say so.
     FormFixture fixture(sampleConfig());
-    FormEnvironment environment = fixture.environment();
-    environment.mailSettings = MailTestAccount().settings(closedPort());
-    fixture.form = std::make_unique<TForm_Main>(environment);
-    TForm_Main& form = *fixture.form;
-    fillInCompletely(form);
+    TForm_Main& form = filledInForm(fixture, closedPort());
     form.mmo_Brief->setPlainText(briefText);
     for (const QString& name : cleared) {
         const bool spaces = name.startsWith(u'+');
         form.findChild<QLineEdit*>(spaces ? name.mid(1) : name)
             ->setText(spaces ? u"   "_s : QString());
     }
-    fixture.clock.current = fixture.clock.current.addSecs(90);
     const QByteArray before = fileContent(fixture.configPath());
 
     form.btn_SendEMail->click();
@@ -308,10 +311,7 @@ void SubmitTest::resendInterval() {
 
     if (restarted) {
         fixture.form.reset();
-        FormEnvironment environment = fixture.environment();
-        environment.mailSettings = MailTestAccount().settings(session.sink.port());
-        fixture.form = std::make_unique<TForm_Main>(environment);
-        fillInCompletely(*fixture.form);
+        fillInCompletely(fixture.createForm(mailTo(session.sink.port())));
     }
     fixture.boxes.clear();
     fixture.clock.current = fixture.clock.current.addSecs(secondsLater);
@@ -322,12 +322,7 @@ void SubmitTest::resendInterval() {
 
 void SubmitTest::failedDeliveryStartsNoInterval() {
     FormFixture fixture(sampleConfig());
-    FormEnvironment environment = fixture.environment();
-    environment.mailSettings = MailTestAccount().settings(closedPort());
-    fixture.form = std::make_unique<TForm_Main>(environment);
-    TForm_Main& form = *fixture.form;
-    fillInCompletely(form);
-    fixture.clock.current = fixture.clock.current.addSecs(90);
+    TForm_Main& form = filledInForm(fixture, closedPort());
     const double before = form.lastSendTime();
     const QByteArray config = fileContent(fixture.configPath());
 

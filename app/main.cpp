@@ -1,3 +1,4 @@
+#include "form/Fonts.h"
 #include "form/MainFrm.h"
 #include "form/QtMessageBoxes.h"
 #include "form/StyleManager.h"
@@ -13,6 +14,8 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     application.setWindowIcon(QIcon(u":/images/icon.png"_s));
     application.setDesktopFileName(u"sample-request"_s);
+    // Message boxes speak the form's face too.
+    QApplication::setFont(formFont());
 
     QtMessageBoxes messageBoxes;
     TrySetStyle(application, u"Metropolis UI Blue"_s, messageBoxes);

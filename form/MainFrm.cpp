@@ -16,11 +16,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-// How long after a successful request the next one is refused, in days.
-constexpr double resendIntervalDays = 5.0 / 1440.0;
-} // namespace
-
 TForm_Main::TForm_Main(const FormEnvironment& environment, QWidget* parent)
     : QWidget(parent), m_environment(environment) {
     createControls();
@@ -69,7 +64,8 @@ void TForm_Main::FormCreate() {
     const std::optional<QDateTime> stored =
         parseSendDateTime(attributeText(node_Root, "sendDateTime"), QLocale());
     // Without a readable time of the last request, a request may be sent at once.
-    lastSendDT = stored ? toDateTimeValue(*stored) : toDateTimeValue(now) - resendIntervalDays;
+    lastSendDT = stored ? toDateTimeValue(*stored)
+                        : toDateTimeValue(now) - resendIntervalMinutes / minutesPerDay;
 
     node_Comboboxs = comboboxsNode();
 
@@ -104,8 +100,6 @@ void TForm_Main::cbb_Region1Change(QObject* /*Sender*/) {
     QStringList scratch;
     cbb_Region2->clear();
     cbb_Region2->setEditText(QString());
-    if (!myXML_Doc)
-        return;
     const pugi::xml_node regions = requireChildElement(comboboxsNode(), "CBB_REGION");
     // Comments, processing instructions and text count as children without attributes, so they
     // match an empty province.

@@ -128,6 +128,9 @@ private:
     bool deliver(const QString& subject, const QString& body);
     template <typename Handler> void guarded(Handler&& handler);
 
+    // How long after a successful request the next one is refused.
+    static constexpr double resendIntervalMinutes = 5;
+
     FormEnvironment m_environment;
     bool m_placed = false;
 

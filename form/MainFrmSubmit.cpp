@@ -3,6 +3,7 @@
 
 #include "form/MessageBoxes.h"
 #include "form/RequestMail.h"
+#include "mail/LineBreaks.h"
 #include "mail/SendMail.h"
 #include "settings/Clock.h"
 #include "settings/DateTimeValue.h"
@@ -17,9 +18,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-constexpr double resendIntervalMinutes = 5;
-constexpr double minutesPerDay = 1440;
 
 // While a mail is on its way the window keeps painting but takes no input, so a request cannot
 // be sent twice; the wait cursor says that something is going on.
@@ -59,6 +57,7 @@ RequestTexts TForm_Main::requestTexts() const {
         .edt_Count = edt_Count->text(),
         .cbb_Purpose = cbb_Purpose->currentText(),
         .edt_PrjectName = edt_PrjectName->text(),
+        // Memo breaks as the mail carries them; the length rule counts them so too.
         .mmo_Brief = withCrLfBreaks(mmo_Brief->toPlainText()),
         .edt_Dur = edt_Dur->text(),
         .edt_Dosage = edt_Dosage->text(),

@@ -80,10 +80,3 @@ QString composeRequestBody(const RequestTexts& t) {
 QString composeRequestSubject(const RequestTexts& texts) {
     return u"样品申请-"_s + texts.edt_Company + u'-' + texts.edt_Proposer;
 }
-
-QString withCrLfBreaks(QString plainText) {
-    plainText.replace(u"\r\n"_s, u"\n"_s);
-    plainText.replace(u'\r', u'\n');
-    plainText.replace(u"\n"_s, u"\r\n"_s);
-    return plainText;
-}

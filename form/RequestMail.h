@@ -45,6 +45,3 @@ std::optional<FieldCheckFailure> firstFailingFieldCheck(const RequestTexts& text
 QString composeRequestBody(const RequestTexts& texts);
 
 QString composeRequestSubject(const RequestTexts& texts);
-
-// A memo's text with CR LF line breaks, as the request mail and the length rule count them.
-QString withCrLfBreaks(QString plainText);

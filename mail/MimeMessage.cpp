@@ -1,5 +1,7 @@
 #include "mail/MimeMessage.h"
 
+#include "mail/LineBreaks.h"
+
 #include <QStringEncoder>
 #include <QUuid>
 
@@ -31,21 +33,23 @@ bool encodes(const Charset& charset, const QString& text) {
     return !encoder.hasError();
 }
 
+[[noreturn]] void throwUnencodable() {
+    throw std::runtime_error("邮件内容含有无法编码的字符");
+}
+
 QByteArray encode(const Charset& charset, QStringView text) {
     QStringEncoder encoder(charset.codec);
     const QByteArray bytes = encoder.encode(text);
     if (encoder.hasError())
-        throw std::runtime_error("邮件内容含有无法编码的字符");
+        throwUnencodable();
     return bytes;
 }
 
 // Body lines as the mail carries them: every line ends with CR LF, a final break adds no line.
 QString withCrLfLines(const QString& text) {
-    QString lines = text;
-    lines.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n');
-    if (!lines.isEmpty() && !lines.endsWith(u'\n'))
-        lines += u'\n';
-    lines.replace(u"\n"_s, u"\r\n"_s);
+    QString lines = withCrLfBreaks(text);
+    if (!lines.isEmpty() && !lines.endsWith(u"\r\n"_s))
+        lines += u"\r\n"_s;
     return lines;
 }
 
@@ -88,7 +92,7 @@ QByteArray messageIdDomain(const QString& address) {
 
 QByteArray composeMessage(const MailContent& content, const QDateTime& date) {
     if (!content.subject.isValidUtf16() || !content.bodyText.isValidUtf16())
-        throw std::runtime_error("邮件内容含有无法编码的字符");
+        throwUnencodable();
 
     const QString body = withCrLfLines(content.bodyText);
     const Charset& charset =

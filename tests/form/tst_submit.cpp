@@ -4,6 +4,7 @@
 #include "MailSink.h"
 #include "MailTestSettings.h"
 #include "form/RequestMail.h"
+#include "mail/LineBreaks.h"
 #include "settings/DateTimeValue.h"
 
 #include <QApplication>

@@ -1,10 +1,11 @@
 #include "mail/MimeMessage.h"
 
+#include "charset/Charset.h"
 #include "mail/LineBreaks.h"
 
-#include <QStringEncoder>
 #include <QUuid>
 
+#include <optional>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -18,31 +19,31 @@ const QByteArray crlf = QByteArrayLiteral("\r\n");
 constexpr qsizetype encodedWordBytes = 39;
 constexpr qsizetype base64LineLength = 76;
 
-struct Charset {
+struct MailCharset {
     QByteArray name; // as declared in the message
-    const char* codec;
+    std::optional<QByteArray> (*encode)(QStringView text);
 };
 
-const Charset gb2312{QByteArrayLiteral("gb2312"), "GB2312"};
-const Charset gb18030{QByteArrayLiteral("gb18030"), "GB18030"};
+// Only GB 2312's own repertoire travels as gb2312, so that every reader of that charset decodes
+// the mail; anything else goes as its superset gb18030.
+const MailCharset gb2312{QByteArrayLiteral("gb2312"), charset::encodeGb2312};
+const MailCharset gb18030{QByteArrayLiteral("gb18030"), [](QStringView text) {
+                              return charset::encode(text, "GB18030");
+                          }};
 
-bool encodes(const Charset& charset, const QString& text) {
-    QStringEncoder encoder(charset.codec);
-    const QByteArray bytes = encoder.encode(text); // converts only when assigned
-    Q_UNUSED(bytes);
-    return !encoder.hasError();
+bool encodes(const MailCharset& charset, const QString& text) {
+    return charset.encode(text).has_value();
 }
 
 [[noreturn]] void throwUnencodable() {
     throw std::runtime_error("邮件内容含有无法编码的字符");
 }
 
-QByteArray encode(const Charset& charset, QStringView text) {
-    QStringEncoder encoder(charset.codec);
-    const QByteArray bytes = encoder.encode(text);
-    if (encoder.hasError())
+QByteArray encode(const MailCharset& charset, QStringView text) {
+    std::optional<QByteArray> bytes = charset.encode(text);
+    if (!bytes)
         throwUnencodable();
-    return bytes;
+    return *std::move(bytes);
 }
 
 // Body lines as the mail carries them: every line ends with CR LF, a final break adds no line.
@@ -54,7 +55,7 @@ QString withCrLfLines(const QString& text) {
 }
 
 // RFC 2047 B-encoded words, never splitting a character between two words.
-QByteArray encodedWords(const Charset& charset, const QString& text) {
+QByteArray encodedWords(const MailCharset& charset, const QString& text) {
     QList<QByteArray> words;
     QByteArray chunk;
     auto flush = [&] {
@@ -95,7 +96,7 @@ QByteArray composeMessage(const MailContent& content, const QDateTime& date) {
         throwUnencodable();
 
     const QString body = withCrLfLines(content.bodyText);
-    const Charset& charset =
+    const MailCharset& charset =
         encodes(gb2312, content.subject) && encodes(gb2312, body) ? gb2312 : gb18030;
 
     const QByteArray messageId =

@@ -89,8 +89,11 @@ bool TForm_Main::deliver(const QString& subject, const QString& body) {
 
 void TForm_Main::btn_SendEMailClick(QObject* /*Sender*/) {
     MessageBoxes& boxes = *m_environment.messageBoxes;
-    const double now = toDateTimeValue(m_environment.clock->now());
-    if ((now - lastSendDT) * minutesPerDay < resendIntervalMinutes) {
+    // A last send in the future was recorded by a clock that ran ahead; counting the interval
+    // from it would refuse every request until that time comes.
+    const double minutesSinceLastSend =
+        (toDateTimeValue(m_environment.clock->now()) - lastSendDT) * minutesPerDay;
+    if (minutesSinceLastSend >= 0 && minutesSinceLastSend < resendIntervalMinutes) {
         boxes.information(u"您已发送过样品申请，请勿重复发送\r\n若需再次发送，请5分钟后再试"_s);
         return;
     }

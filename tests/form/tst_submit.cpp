@@ -117,6 +117,8 @@ private Q_SLOTS:
     void completeRequestArrives();
     void resendInterval_data();
     void resendInterval();
+    void storedSendTime_data();
+    void storedSendTime();
     void failedDeliveryStartsNoInterval();
 
 private:
@@ -319,6 +321,31 @@ void SubmitTest::resendInterval() {
     fixture.form->btn_SendEMail->click();
     QCOMPARE(fixture.boxes.informations, QStringList{refused ? resendMessage : sentMessage});
     QCOMPARE(session.sink.receivedFiles().size(), refused ? 1 : 2);
+}
+
+void SubmitTest::storedSendTime_data() {
+    QTest::addColumn<QByteArray>("sendDateTime");
+    QTest::addColumn<bool>("refused");
+    // The click comes at 2026/12/15 10:01:30.
+    QTest::newRow("2 minutes ago") << QByteArray("2026/12/15 09:59:30") << true;
+    QTest::newRow("just now") << QByteArray("2026/12/15 10:01:30") << true;
+    // A clock that ran ahead recorded these; they must not block requests until then.
+    QTest::newRow("an hour ahead") << QByteArray("2026/12/15 11:01:30") << false;
+    QTest::newRow("in 2030") << QByteArray("2030/01/01 08:00:00") << false;
+}
+
+void SubmitTest::storedSendTime() {
+    QFETCH(QByteArray, sendDateTime);
+    QFETCH(bool, refused);
+
+    Session session;
+    session.fixture.writeConfig(
+        sampleConfig().replace("<SAMPLE>", "<SAMPLE sendDateTime=\"" + sendDateTime + "\">"));
+    QVERIFY(startSession(session));
+    session.form->btn_SendEMail->click();
+    QCOMPARE(session.fixture.boxes.informations,
+             QStringList{refused ? resendMessage : sentMessage});
+    QCOMPARE(session.sink.receivedFiles().size(), refused ? 0 : 1);
 }
 
 void SubmitTest::failedDeliveryStartsNoInterval() {

@@ -6,11 +6,12 @@
 // Where and how request mails are delivered. userName, password and senderAddress are held in
 // their enciphered form (see UnEncryptString) and deciphered only for the moment of delivery.
 struct MailSettings {
+    // The account is never sent in clear except under None.
     enum class Tls {
-        Auto,     // STARTTLS whenever the server offers it
-        StartTls, // STARTTLS required
+        Auto,     // STARTTLS when offered; otherwise the mail goes without a login
+        StartTls, // STARTTLS required (also when mail.ini leaves tls out)
         Implicit, // TLS from the first byte
-        None,     // plain text only
+        None,     // clear text, login included: only for a server on the maker's own network
     };
 
     QString host;
@@ -20,7 +21,7 @@ struct MailSettings {
     QString senderAddress;
     QString recipientAddress;
     QString key;
-    Tls tls = Tls::Auto;
+    Tls tls = Tls::StartTls;
     QString caFile; // absolute path, or empty
     int timeoutSeconds = 30;
 };

@@ -60,16 +60,16 @@ public:
 
     MailSettings::Tls tls() {
         const QString value = text(m_ini, u"tls"_s).trimmed().toLower();
-        if (value.isEmpty() || value == u"auto")
-            return MailSettings::Tls::Auto;
-        if (value == u"starttls")
+        if (value.isEmpty() || value == u"starttls")
             return MailSettings::Tls::StartTls;
+        if (value == u"auto")
+            return MailSettings::Tls::Auto;
         if (value == u"implicit")
             return MailSettings::Tls::Implicit;
         if (value == u"none")
             return MailSettings::Tls::None;
-        m_problems << u"tls 应为 auto、starttls、implicit 或 none"_s;
-        return MailSettings::Tls::Auto;
+        m_problems << u"tls 应为 starttls、auto、implicit 或 none"_s;
+        return MailSettings::Tls::StartTls;
     }
 
     QString caFile(const QString& applicationDir) {

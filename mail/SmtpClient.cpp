@@ -88,7 +88,6 @@ void SmtpClient::open(const Options& options) {
     m_lastReply.clear();
     m_reader = SmtpReplyReader();
     m_capabilities.clear();
-    m_tlsOfferedInClear = false;
     m_busy = true;
 
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
@@ -124,13 +123,13 @@ void SmtpClient::send(const Envelope& envelope, const QByteArray& message) {
     m_envelope = envelope;
     m_message = message;
     m_error = Error::None;
-    if (envelope.userName.isEmpty() || !offersLogin(m_capabilities)) {
+    // The account goes out only inside TLS, unless the settings chose clear text outright: a
+    // server (or someone in between) that leaves STARTTLS out gets the mail without a login.
+    const bool loginAllowed = m_socket->isEncrypted() || m_options.tls == MailSettings::Tls::None;
+    if (envelope.userName.isEmpty() || !offersLogin(m_capabilities) || !loginAllowed)
         startEnvelope();
-    } else if (!m_socket->isEncrypted() && m_tlsOfferedInClear) {
-        refuse(Error::Insecure);
-    } else {
+    else
         command(State::AuthLogin, "AUTH LOGIN");
-    }
 }
 
 void SmtpClient::quit() {
@@ -166,22 +165,45 @@ void SmtpClient::onEncrypted() {
 void SmtpClient::onReadyRead() {
     if (m_state == State::Connecting || m_state == State::Handshake)
         return; // nothing but the handshake's bytes may come now; QSslSocket keeps them
+    if (m_state == State::Closed || m_socket->bytesAvailable() == 0)
+        return;
+    if (!m_busy) {
+        // Nothing was asked (a message is shown, or the caller has not gone on yet): these
+        // bytes answer no command. Dropping the connection at once also keeps a server that
+        // streams from filling memory.
+        drop(Error::Protocol);
+        return;
+    }
     m_reader.append(m_socket->readAll());
-    while (m_busy && m_state != State::Closed) {
-        const std::optional<SmtpReply> reply = m_reader.takeReply();
-        if (m_reader.protocolError()) {
-            if (m_state == State::Quit)
-                closeAfterQuit();
-            else
-                drop(Error::Protocol);
-            return;
-        }
-        if (!reply)
-            return;
-        m_lastReply = reply->lines;
-        m_timer.stop();
+    const std::optional<SmtpReply> reply = m_reader.takeReply();
+    if (m_reader.protocolError()) {
+        if (m_state == State::Quit)
+            closeAfterQuit();
+        else
+            drop(Error::Protocol);
+        return;
+    }
+    if (!reply)
+        return;
+    m_lastReply = reply->lines;
+    m_timer.stop();
+    if (m_state == State::Quit) {
+        closeAfterQuit();
+    } else if (m_state == State::StartTls) {
+        handleReply(*reply); // judges bytes after the 220 itself
+    } else if (m_reader.hasPendingBytes() || (m_state == State::Content && messageUnsent())) {
+        // Commands go one at a time, so each reply comes alone, after its command. Bytes behind
+        // a reply would answer a command not yet sent, and a reply to the final dot before the
+        // whole message left means the server did not read it: taking either would report a
+        // mail that was never delivered.
+        drop(Error::Protocol);
+    } else {
         handleReply(*reply);
     }
+}
+
+bool SmtpClient::messageUnsent() const {
+    return m_socket->bytesToWrite() > 0 || m_socket->encryptedBytesToWrite() > 0;
 }
 
 void SmtpClient::onSocketLost() {
@@ -317,7 +339,6 @@ void SmtpClient::afterHello(bool extended, const SmtpReply& reply) {
         succeed(State::Ready);
         return;
     }
-    m_tlsOfferedInClear = startTlsOffered;
     switch (m_options.tls) {
     case MailSettings::Tls::Auto:
         if (startTlsOffered)

@@ -22,12 +22,11 @@ public:
         None,
         Connect,        // host not found, connection refused or cut before the greeting
         Timeout,        // no reply within the time allowed
-        Protocol,       // the server's bytes are not SMTP replies
+        Protocol,       // the server's bytes are not SMTP replies, or answer nothing asked
         Greeting,       // greeting other than 220
         Hello,          // EHLO and HELO refused
         TlsUnavailable, // TLS required but STARTTLS not offered
         Tls,            // STARTTLS refused, handshake or certificate check failed
-        Insecure,       // credentials would travel in clear to a server that offered TLS
         AuthRefused,    // AUTH LOGIN not accepted
         Rejected,       // sender, recipient, DATA or the message refused
         Disconnected,   // the server closed the connection in the middle of a step
@@ -36,7 +35,7 @@ public:
     struct Options {
         QString host;
         quint16 port = 25;
-        MailSettings::Tls tls = MailSettings::Tls::Auto;
+        MailSettings::Tls tls = MailSettings::Tls::StartTls;
         QString caFile; // extra trusted certificates (PEM), or empty
         int timeoutMilliseconds = 30000;
     };
@@ -53,7 +52,8 @@ public:
 
     // Connects, reads the greeting, introduces itself (EHLO, or HELO) and sets up TLS.
     void open(const Options& options);
-    // Authenticates when possible, sends the envelope and the message (CR LF lines, not yet
+    // Authenticates when the server offers AUTH LOGIN and the session is encrypted (in clear
+    // only under Tls::None), sends the envelope and the message (CR LF lines, not yet
     // dot-stuffed). On a refusal, RSET is sent before the step ends.
     void send(const Envelope& envelope, const QByteArray& message);
     // QUIT when connected (its reply, or the lack of one, does not matter), then closes. Always
@@ -101,6 +101,7 @@ private:
     void onTimeout();
 
     void handleReply(const SmtpReply& reply);
+    bool messageUnsent() const;
     void afterHello(bool extended, const SmtpReply& reply);
     void startSession();
     void startEnvelope();
@@ -122,5 +123,4 @@ private:
     Error m_error = Error::None;
     QByteArray m_lastReply;
     QStringList m_capabilities; // of the latest EHLO
-    bool m_tlsOfferedInClear = false;
 };

@@ -22,6 +22,7 @@ struct MailTestAccount {
         s.senderAddress = EncryptString(sender, key, 0x7E);
         s.recipientAddress = recipient;
         s.key = key;
+        s.tls = MailSettings::Tls::None; // test servers on loopback offer TLS only when told to
         s.timeoutSeconds = 1;
         return s;
     }

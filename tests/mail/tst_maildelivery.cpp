@@ -19,8 +19,8 @@ private Q_SLOTS:
     void deliversWhatWasSent_data();
     void deliversWhatWasSent();
     void loginAcceptedAndRefused();
-    void tlsWithTrustedCertificate_data();
-    void tlsWithTrustedCertificate();
+    void tlsPolicy_data();
+    void tlsPolicy();
     void tlsRefusedWhenNotTrusted_data();
     void tlsRefusedWhenNotTrusted();
 
@@ -136,29 +136,71 @@ void TestMailDelivery::loginAcceptedAndRefused() {
     QCOMPARE(sink.receivedFiles().size(), 1);
 }
 
-void TestMailDelivery::tlsWithTrustedCertificate_data() {
+void TestMailDelivery::tlsPolicy_data() {
     QTest::addColumn<int>("tls");
-    QTest::newRow("auto") << int(MailSettings::Tls::Auto);
-    QTest::newRow("starttls required") << int(MailSettings::Tls::StartTls);
-    QTest::newRow("implicit") << int(MailSettings::Tls::Implicit);
+    QTest::addColumn<bool>("offersTls"); // STARTTLS, or TLS from the first byte for implicit
+    QTest::addColumn<bool>("loginRequired");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("logins"); // as the server received them
+
+    const int none = int(MailSettings::Tls::None);
+    const int autoTls = int(MailSettings::Tls::Auto);
+    const int startTls = int(MailSettings::Tls::StartTls);
+    const int implicit = int(MailSettings::Tls::Implicit);
+    const QString sent = u"邮件发送成功!"_s;
+    const QStringList inTls{u"tls"_s};
+    const QStringList inClear{u"clear"_s};
+
+    QTest::newRow("none: login in clear") << none << false << true << sent << inClear;
+    QTest::newRow("none: login in clear, STARTTLS unused")
+        << none << true << true << sent << inClear;
+    QTest::newRow("auto, STARTTLS offered: login inside TLS")
+        << autoTls << true << true << sent << inTls;
+    QTest::newRow("auto, STARTTLS left out: no login, mail accepted")
+        << autoTls << false << false << sent << QStringList();
+    QTest::newRow("auto, STARTTLS left out: no login, mail refused")
+        << autoTls << false << true << u"邮件发送失败!"_s << QStringList();
+    QTest::newRow("starttls, offered: login inside TLS")
+        << startTls << true << true << sent << inTls;
+    QTest::newRow("starttls, left out: nothing sent")
+        << startTls << false << false << u"连接失败,请重试!"_s << QStringList();
+    QTest::newRow("implicit: login inside TLS") << implicit << true << true << sent << inTls;
 }
 
-void TestMailDelivery::tlsWithTrustedCertificate() {
+// Whatever the server offers, the account reaches it in clear only when tls says none.
+void TestMailDelivery::tlsPolicy() {
     QFETCH(int, tls);
+    QFETCH(bool, offersTls);
+    QFETCH(bool, loginRequired);
+    QFETCH(QString, message);
+    QFETCH(QStringList, logins);
+
+    MailSink::Options options{u"user:secret"_s, {}, {}};
+    if (offersTls) {
+        options.tlsCert = path(u"server.pem"_s);
+        options.tlsKey = path(u"server.key"_s);
+        options.implicitTls = MailSettings::Tls(tls) == MailSettings::Tls::Implicit;
+    }
+    options.authRequired = loginRequired;
     MailSink sink;
-    const bool implicit = MailSettings::Tls(tls) == MailSettings::Tls::Implicit;
-    QVERIFY2(sink.start(path(u"outbox-tls-"_s + QString::number(tls)),
-                        {u"user:secret"_s, path(u"server.pem"_s), path(u"server.key"_s), implicit}),
-             qPrintable(sink.errorText()));
+    QVERIFY2(
+        sink.start(path(u"outbox-tls-"_s + QString::fromLatin1(QTest::currentDataTag())), options),
+        qPrintable(sink.errorText()));
     MailSettings settings = m_account.settings(sink.port());
     settings.tls = MailSettings::Tls(tls);
     settings.caFile = path(u"server.pem"_s);
     settings.timeoutSeconds = 10;
 
-    QCOMPARE(send(settings, u"样品申请-加密"_s, u"正文\r\n"_s), QStringList{u"邮件发送成功!"_s});
+    bool result = false;
+    QCOMPARE(send(settings, u"样品申请-加密"_s, u"正文\r\n"_s, &result), QStringList{message});
+    QCOMPARE(result, message == u"邮件发送成功!"_s);
+    QCOMPARE(sink.loginAttempts(), logins);
     const QStringList files = sink.receivedFiles();
-    QCOMPARE(files.size(), 1);
-    QCOMPARE(MailSink::readMail(files.first()).value(u"subject").toString(), u"样品申请-加密"_s);
+    QCOMPARE(files.size(), result ? 1 : 0);
+    if (result) {
+        QCOMPARE(MailSink::readMail(files.first()).value(u"subject").toString(),
+                 u"样品申请-加密"_s);
+    }
 }
 
 void TestMailDelivery::tlsRefusedWhenNotTrusted_data() {
@@ -174,6 +216,7 @@ void TestMailDelivery::tlsRefusedWhenNotTrusted() {
                         {u"user:secret"_s, path(u"server.pem"_s), path(u"server.key"_s)}),
              qPrintable(sink.errorText()));
     MailSettings settings = m_account.settings(sink.port());
+    settings.tls = MailSettings::Tls::Auto; // not even auto falls back to clear text
     settings.caFile = caFile.isEmpty() ? QString() : path(caFile);
     settings.timeoutSeconds = 10;
 

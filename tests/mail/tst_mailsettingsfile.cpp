@@ -13,6 +13,8 @@ class TestMailSettingsFile : public QObject {
 private Q_SLOTS:
     void readsCompleteFile();
     void optionalFieldsDefault();
+    void readsTls_data();
+    void readsTls();
     void reportsProblems_data();
     void reportsProblems();
     void reportsMissingFile();
@@ -72,10 +74,29 @@ void TestMailSettingsFile::readsCompleteFile() {
 void TestMailSettingsFile::optionalFieldsDefault() {
     const MailSettingsLoad load = loadMailSettings(writeIni(requiredFields));
     QCOMPARE(load.problem, QString());
-    QCOMPARE(load.settings.tls, MailSettings::Tls::Auto);
+    QCOMPARE(load.settings.tls, MailSettings::Tls::StartTls);
     QCOMPARE(load.settings.caFile, QString());
     QCOMPARE(load.settings.timeoutSeconds, 30);
     QCOMPARE(load.settings.port, 25);
+}
+
+void TestMailSettingsFile::readsTls_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("tls");
+    // Leaving tls out, or empty, must not let the account travel in clear.
+    QTest::newRow("empty") << QByteArray("tls=\n") << int(MailSettings::Tls::StartTls);
+    QTest::newRow("starttls") << QByteArray("tls=starttls\n") << int(MailSettings::Tls::StartTls);
+    QTest::newRow("auto") << QByteArray("tls=auto\n") << int(MailSettings::Tls::Auto);
+    QTest::newRow("implicit") << QByteArray("tls=Implicit\n") << int(MailSettings::Tls::Implicit);
+    QTest::newRow("none") << QByteArray("tls=NONE ; own network\n") << int(MailSettings::Tls::None);
+}
+
+void TestMailSettingsFile::readsTls() {
+    QFETCH(QByteArray, line);
+    QFETCH(int, tls);
+    const MailSettingsLoad load = loadMailSettings(writeIni(requiredFields + line));
+    QCOMPARE(load.problem, QString());
+    QCOMPARE(int(load.settings.tls), tls);
 }
 
 void TestMailSettingsFile::reportsProblems_data() {

@@ -29,6 +29,9 @@ private Q_SLOTS:
     void everyCallOpensItsOwnConnection();
     void undecipherableAccountData();
     void dataLinesAreDotStuffed();
+    void floodWhileAMessageIsShown_data();
+    void floodWhileAMessageIsShown();
+    void finalReplyBeforeTheMessageLeft();
 
 private:
     MailTestAccount m_account;
@@ -42,67 +45,68 @@ void TestSmtpDialogue::dialogue_data() {
     QTest::addColumn<QString>("steps"); // what the server heard, in order
     QTest::addColumn<bool>("waitsForTimeout");
 
+    const int clearTls = int(MailSettings::Tls::None);
     const int autoTls = int(MailSettings::Tls::Auto);
     const QString login = u"EHLO AUTH <user> <password> "_s;
 
     QTest::newRow("delivered after login")
-        << QStringList() << autoTls << true << sent << fullDialogue << false;
+        << QStringList() << clearTls << true << sent << fullDialogue << false;
     QTest::newRow("connection refused")
-        << QStringList() << autoTls << false << connectionFailed << QString() << false;
+        << QStringList() << clearTls << false << connectionFailed << QString() << false;
     QTest::newRow("silence instead of a greeting")
-        << QStringList{u"greeting="_s} << autoTls << true << connectionFailed << QString() << true;
+        << QStringList{u"greeting="_s} << clearTls << true << connectionFailed << QString() << true;
     QTest::newRow("greeting other than 220")
-        << QStringList{u"greeting=554 go away\r\n"_s} << autoTls << true << connectionFailed
+        << QStringList{u"greeting=554 go away\r\n"_s} << clearTls << true << connectionFailed
         << u"QUIT"_s << false;
     QTest::newRow("multi-line greeting") << QStringList{u"greeting=220-hello\r\n220 ready\r\n"_s}
-                                         << autoTls << true << sent << fullDialogue << false;
+                                         << clearTls << true << sent << fullDialogue << false;
     QTest::newRow("EHLO refused, HELO accepted (no login offered)")
-        << QStringList{u"EHLO=502 no\r\n"_s} << autoTls << true << sent
+        << QStringList{u"EHLO=502 no\r\n"_s} << clearTls << true << sent
         << u"EHLO HELO MAIL RCPT DATA . QUIT"_s << false;
     QTest::newRow("EHLO and HELO refused")
-        << QStringList{u"EHLO=502 no\r\n"_s, u"HELO=501 no\r\n"_s} << autoTls << true
+        << QStringList{u"EHLO=502 no\r\n"_s, u"HELO=501 no\r\n"_s} << clearTls << true
         << connectionFailed << u"EHLO HELO QUIT"_s << false;
     QTest::newRow("LOGIN not offered")
-        << QStringList{u"EHLO=250-scripted\r\n250 AUTH PLAIN CRAM-MD5\r\n"_s} << autoTls << true
+        << QStringList{u"EHLO=250-scripted\r\n250 AUTH PLAIN CRAM-MD5\r\n"_s} << clearTls << true
         << sent << u"EHLO MAIL RCPT DATA . QUIT"_s << false;
     QTest::newRow("old AUTH= form offers LOGIN")
-        << QStringList{u"EHLO=250-scripted\r\n250 AUTH=LOGIN\r\n"_s} << autoTls << true << sent
+        << QStringList{u"EHLO=250-scripted\r\n250 AUTH=LOGIN\r\n"_s} << clearTls << true << sent
         << fullDialogue << false;
     QTest::newRow("235 right after the user name")
-        << QStringList{u"USER=235 accepted\r\n"_s} << autoTls << true << sent
+        << QStringList{u"USER=235 accepted\r\n"_s} << clearTls << true << sent
         << u"EHLO AUTH <user> MAIL RCPT DATA . QUIT"_s << false;
     QTest::newRow("AUTH LOGIN refused")
-        << QStringList{u"AUTH=504 unrecognized\r\n"_s} << autoTls << true << sendingFailed
+        << QStringList{u"AUTH=504 unrecognized\r\n"_s} << clearTls << true << sendingFailed
         << u"EHLO AUTH RSET QUIT"_s << false;
-    QTest::newRow("user name refused") << QStringList{u"USER=535 no\r\n"_s} << autoTls << true
+    QTest::newRow("user name refused") << QStringList{u"USER=535 no\r\n"_s} << clearTls << true
                                        << sendingFailed << u"EHLO AUTH <user> RSET QUIT"_s << false;
     QTest::newRow("password refused, multi-line")
-        << QStringList{u"PASSWORD=535-bad\r\n535 credentials\r\n"_s} << autoTls << true
+        << QStringList{u"PASSWORD=535-bad\r\n535 credentials\r\n"_s} << clearTls << true
         << sendingFailed << login + u"RSET QUIT"_s << false;
-    QTest::newRow("MAIL refused") << QStringList{u"MAIL=550 no\r\n"_s} << autoTls << true
+    QTest::newRow("MAIL refused") << QStringList{u"MAIL=550 no\r\n"_s} << clearTls << true
                                   << sendingFailed << login + u"MAIL RSET QUIT"_s << false;
-    QTest::newRow("RCPT refused") << QStringList{u"RCPT=550 no such user\r\n"_s} << autoTls << true
+    QTest::newRow("RCPT refused") << QStringList{u"RCPT=550 no such user\r\n"_s} << clearTls << true
                                   << sendingFailed << login + u"MAIL RCPT RSET QUIT"_s << false;
-    QTest::newRow("DATA refused") << QStringList{u"DATA=554 no\r\n"_s} << autoTls << true
+    QTest::newRow("DATA refused") << QStringList{u"DATA=554 no\r\n"_s} << clearTls << true
                                   << sendingFailed << login + u"MAIL RCPT DATA RSET QUIT"_s
                                   << false;
     QTest::newRow("disconnect during the data")
-        << QStringList{u"DATA_LINE=<close>"_s} << autoTls << true << sendingFailed
+        << QStringList{u"DATA_LINE=<close>"_s} << clearTls << true << sendingFailed
         << login + u"MAIL RCPT DATA"_s << false;
     QTest::newRow("final reply refused")
-        << QStringList{u"DOT=554 spam\r\n"_s} << autoTls << true << sendingFailed
+        << QStringList{u"DOT=554 spam\r\n"_s} << clearTls << true << sendingFailed
         << login + u"MAIL RCPT DATA . RSET QUIT"_s << false;
     QTest::newRow("silence after the final dot")
-        << QStringList{u"DOT="_s} << autoTls << true << sendingFailed
+        << QStringList{u"DOT="_s} << clearTls << true << sendingFailed
         << login + u"MAIL RCPT DATA ."_s << true;
     QTest::newRow("QUIT unanswered")
-        << QStringList{u"QUIT="_s} << autoTls << true << sent << fullDialogue << true;
+        << QStringList{u"QUIT="_s} << clearTls << true << sent << fullDialogue << true;
     QTest::newRow("NUL in a reply") << QStringList{u"EHLO=250-scripted\0x\r\n250 ok\r\n"_s}
-                                    << autoTls << true << connectionFailed << u"EHLO"_s << false;
-    QTest::newRow("malformed reply") << QStringList{u"EHLO=hello there\r\n"_s} << autoTls << true
+                                    << clearTls << true << connectionFailed << u"EHLO"_s << false;
+    QTest::newRow("malformed reply") << QStringList{u"EHLO=hello there\r\n"_s} << clearTls << true
                                      << connectionFailed << u"EHLO"_s << false;
     QTest::newRow("over-long reply") << QStringList{u"EHLO=250-"_s + QString(70000, u'x')}
-                                     << autoTls << true << connectionFailed << u"EHLO"_s << false;
+                                     << clearTls << true << connectionFailed << u"EHLO"_s << false;
     QTest::newRow("STARTTLS required, not offered")
         << QStringList() << int(MailSettings::Tls::StartTls) << true << connectionFailed
         << u"EHLO QUIT"_s << false;
@@ -113,9 +117,22 @@ void TestSmtpDialogue::dialogue_data() {
         << QStringList{u"EHLO=250-scripted\r\n250 STARTTLS\r\n"_s,
                        u"STARTTLS=220 go ahead\r\n250 injected\r\n"_s}
         << autoTls << true << connectionFailed << u"EHLO STARTTLS"_s << false;
-    QTest::newRow("no credentials in clear to a server offering TLS")
-        << QStringList{u"EHLO=250-scripted\r\n250-STARTTLS\r\n250 AUTH LOGIN\r\n"_s}
-        << int(MailSettings::Tls::None) << true << sendingFailed << u"EHLO RSET QUIT"_s << false;
+    QTest::newRow("auto without STARTTLS: the mail goes, the login stays home")
+        << QStringList() << autoTls << true << sent << u"EHLO MAIL RCPT DATA . QUIT"_s << false;
+
+    // Commands go one at a time: bytes behind a reply answer nothing yet asked.
+    QTest::newRow("unasked reply behind the EHLO reply")
+        << QStringList{u"EHLO=250-scripted\r\n250 AUTH LOGIN\r\n250 ok\r\n"_s} << clearTls << true
+        << connectionFailed << u"EHLO"_s << false;
+    QTest::newRow("the reply to RCPT sent with the reply to MAIL")
+        << QStringList{u"MAIL=250 sender ok\r\n250 recipient ok\r\n"_s} << clearTls << true
+        << sendingFailed << login + u"MAIL"_s << false;
+    QTest::newRow("354 and 250 in one packet, then close")
+        << QStringList{u"DATA=354 go ahead\r\n250 queued\r\n<close>"_s} << clearTls << true
+        << sendingFailed << login + u"MAIL RCPT DATA"_s << false;
+    QTest::newRow("endless continuation lines")
+        << QStringList{u"EHLO=250-scripted\r\n<flood>"_s} << clearTls << true << connectionFailed
+        << u"EHLO"_s << false;
 }
 
 void TestSmtpDialogue::dialogue() {
@@ -242,6 +259,7 @@ void TestSmtpDialogue::dataLinesAreDotStuffed() {
     SmtpClient::Options options;
     options.host = u"127.0.0.1"_s;
     options.port = server.port();
+    options.tls = MailSettings::Tls::None;
     options.timeoutMilliseconds = 5000;
     QVERIFY(run([&] { client.open(options); }));
     QVERIFY(run([&] {
@@ -252,6 +270,88 @@ void TestSmtpDialogue::dataLinesAreDotStuffed() {
              (QList<QByteArray>{"Subject: x", "", "..starts with a dot", "..", "last line"}));
     QCOMPARE(client.error(), SmtpClient::Error::None);
     QVERIFY(run([&] { client.quit(); }));
+}
+
+void TestSmtpDialogue::floodWhileAMessageIsShown_data() {
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("steps");
+
+    QTest::newRow("after the success message")
+        << QStringList() << sent << u"EHLO AUTH <user> <password> MAIL RCPT DATA ."_s;
+    QTest::newRow("after the sending failure message")
+        << QStringList{u"RCPT=550 no such user\r\n"_s} << sendingFailed
+        << u"EHLO AUTH <user> <password> MAIL RCPT RSET"_s;
+    QTest::newRow("after the connection failure message")
+        << QStringList{u"greeting=554 go away\r\n"_s} << connectionFailed << QString();
+}
+
+// While the user reads the message, the session waits for nothing: a server that streams then
+// loses its connection at once instead of filling the client's memory, and what the user was
+// told stands.
+void TestSmtpDialogue::floodWhileAMessageIsShown() {
+    QFETCH(QStringList, script);
+    QFETCH(QString, message);
+    QFETCH(QString, steps);
+
+    ScriptedSmtpServer server;
+    QVERIFY(server.listen());
+    for (const QString& line : script) {
+        const qsizetype equals = line.indexOf(u'=');
+        server.setReply(line.left(equals), line.mid(equals + 1).toLatin1());
+    }
+    MailSettings settings = m_account.settings(server.port());
+    settings.timeoutSeconds = 30;
+
+    QStringList shown;
+    bool droppedWhileShown = false;
+    const bool result = SendMail(settings, u"s"_s, u"b\r\n"_s, [&](const QString& text) {
+        shown << text;
+        server.startFlood();
+        droppedWhileShown = QTest::qWaitFor([&] { return server.disconnections() == 1; }, 60000);
+    });
+
+    QVERIFY(droppedWhileShown);
+    QVERIFY2(server.floodedBytes() < ScriptedSmtpServer::floodLimit,
+             qPrintable(QString::number(server.floodedBytes())));
+    QCOMPARE(shown, QStringList{message});
+    QCOMPARE(result, message == sent);
+    QCOMPARE(server.steps().join(u' '), steps); // no QUIT on a dropped connection
+}
+
+// A server that answers the final dot while the message is still on its way did not read it.
+void TestSmtpDialogue::finalReplyBeforeTheMessageLeft() {
+    ScriptedSmtpServer server;
+    QVERIFY(server.listen());
+    // The first line of the data is answered at once, and nothing more is read: most of the
+    // message cannot leave the client (more than any kernel buffers between the two).
+    server.setReply(u"DATA_LINE"_s, "250 queued\r\n<stall>");
+    SmtpClient client;
+    const auto run = [&](auto&& start) {
+        QEventLoop loop;
+        bool ok = false;
+        connect(&client, &SmtpClient::finished, &loop, [&](bool result) {
+            ok = result;
+            loop.quit();
+        });
+        start();
+        if (client.isBusy())
+            loop.exec();
+        client.disconnect(&loop);
+        return ok;
+    };
+    SmtpClient::Options options;
+    options.host = u"127.0.0.1"_s;
+    options.port = server.port();
+    options.tls = MailSettings::Tls::None;
+    options.timeoutMilliseconds = 30000;
+    QVERIFY(run([&] { client.open(options); }));
+
+    const QByteArray message =
+        "Subject: x\r\n\r\n" + (QByteArray(1022, 'x') + "\r\n").repeated(32768);
+    QVERIFY(!run([&] { client.send({{}, {}, u"a@example.com"_s, u"b@example.com"_s}, message); }));
+    QCOMPARE(client.error(), SmtpClient::Error::Protocol);
+    QCOMPARE(server.steps().join(u' '), u"EHLO MAIL RCPT DATA"_s);
 }
 
 QTEST_GUILESS_MAIN(TestSmtpDialogue)

@@ -34,8 +34,13 @@ class SaveToOutbox:
         return "250 OK"
 
 
-def make_authenticator(user, password):
+def make_authenticator(user, password, log_path):
     def authenticate(server, session, envelope, mechanism, auth_data):
+        if log_path:
+            # Whether the account reached us inside TLS; never the account itself.
+            encrypted = server.transport.get_extra_info("ssl_object") is not None
+            with open(log_path, "a") as log:
+                log.write("tls\n" if encrypted else "clear\n")
         accepted = (
             isinstance(auth_data, LoginPassword)
             and auth_data.login == user.encode()
@@ -58,7 +63,13 @@ def main():
     parser.add_argument("--host", default="127.0.0.1")
     parser.add_argument("--port", type=int, default=0, help="0 picks a free port")
     parser.add_argument("--outbox", required=True, help="folder for the received .eml files")
-    parser.add_argument("--auth", metavar="USER:PASSWORD", help="require AUTH LOGIN")
+    parser.add_argument("--auth", metavar="USER:PASSWORD", help="offer AUTH LOGIN for this account")
+    parser.add_argument(
+        "--auth-required", action="store_true", help="refuse mail from a client not logged in"
+    )
+    parser.add_argument(
+        "--auth-log", metavar="FILE", help='append "tls" or "clear" per login attempt'
+    )
     parser.add_argument("--tls-cert", help="PEM certificate; enables STARTTLS")
     parser.add_argument("--tls-key", help="PEM private key of --tls-cert")
     parser.add_argument(
@@ -71,8 +82,9 @@ def main():
     options = {"decode_data": False}
     if args.auth:
         user, _, password = args.auth.partition(":")
-        options["authenticator"] = make_authenticator(user, password)
+        options["authenticator"] = make_authenticator(user, password, args.auth_log)
         options["auth_require_tls"] = False
+        options["auth_required"] = args.auth_required
     if args.tls_cert:
         context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
         context.load_cert_chain(args.tls_cert, args.tls_key)

@@ -2,7 +2,7 @@
 #include "form/MainFrm.h"
 
 #include "form/MessageBoxes.h"
-#include "form/RequestMail.h"
+#include "form/RequestBody.h"
 #include "mail/LineBreaks.h"
 #include "mail/SendMail.h"
 #include "settings/Clock.h"

@@ -1,7 +1,5 @@
 #include "form/RequestMail.h"
 
-#include <QStringList>
-
 #include <array>
 
 using namespace Qt::StringLiterals;
@@ -41,40 +39,6 @@ std::optional<FieldCheckFailure> firstFailingFieldCheck(const RequestTexts& text
             return FieldCheckFailure{check.control, check.message};
     }
     return std::nullopt;
-}
-
-QString composeRequestBody(const RequestTexts& t) {
-    const QChar tab = u'\t';
-    const QStringList lines{
-        u"样品申请"_s,
-        u"样品型号"_s + tab + t.cbb_Model + tab + u"备注内容"_s + tab + t.edt_ModelNode,
-        u"申请数量"_s + tab + t.edt_Count,
-        u"用    途"_s + tab + t.cbb_Purpose,
-        u"项目名称"_s + tab + t.edt_PrjectName,
-        u"项目简介"_s + tab + t.mmo_Brief,
-        u"项目时间"_s + tab + t.edt_Dur + u"个月"_s,
-        u"预计用量"_s + tab + t.edt_Dosage,
-        QString(),
-        u"企业名称"_s + tab + t.edt_Company,
-        u"主营业务"_s + tab + t.edt_MainBusiness,
-        u"企业性质"_s + tab + t.cbb_Person,
-        u"所属地区"_s + tab + t.cbb_Region1 + tab + t.cbb_Region2 + tab + t.edt__Region3,
-        u"企业地址"_s + tab + t.edt_CompanyAddress,
-        u"企业座机"_s + tab + t.edt_CompanyPhone,
-        u"企业邮箱"_s + tab + t.edt_CompanyEMail,
-        u"企业网址"_s + tab + t.edt_CompanyWeb,
-        QString(),
-        u"申请人"_s + tab + t.edt_Proposer,
-        u"职务"_s + tab + t.cbb_Duty,
-        u"手机号码"_s + tab + t.edt_Phone + tab + u"邮箱"_s + tab + t.edt_EMail,
-        u"收货地址"_s + tab + t.edt_Address,
-        QString(),
-        u"备注信息"_s + tab + t.mmo_OtherInfo,
-    };
-    QString body;
-    for (const QString& line : lines)
-        body += line + u"\r\n"_s;
-    return body;
 }
 
 QString composeRequestSubject(const RequestTexts& texts) {

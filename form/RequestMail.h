@@ -41,7 +41,4 @@ struct FieldCheckFailure {
 
 std::optional<FieldCheckFailure> firstFailingFieldCheck(const RequestTexts& texts);
 
-// The mail's body: labelled, tab-separated lines, each ended by CR LF.
-QString composeRequestBody(const RequestTexts& texts);
-
 QString composeRequestSubject(const RequestTexts& texts);

@@ -3,7 +3,7 @@
 #include "FormFixture.h"
 #include "MailSink.h"
 #include "MailTestSettings.h"
-#include "form/RequestMail.h"
+#include "form/RequestBody.h"
 #include "mail/LineBreaks.h"
 #include "settings/DateTimeValue.h"
 

@@ -1,0 +1,148 @@
+#include "form/RequestBody.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using T = RequestTexts;
+
+const QString tab = u"\t"_s;
+
+// What stands in front of a field: a tab, and its own label with another tab when it has one.
+QString separatorBefore(const RequestBodyField& field) {
+    return field.label.isEmpty() ? tab : tab + field.label + tab;
+}
+
+bool startsLine(const RequestBodyLine& line, QStringView text) {
+    return line.fields.empty() ? text == line.label : text.startsWith(line.label + tab);
+}
+
+QString quoted(const QString& label) {
+    return u"“"_s + label + u"”"_s;
+}
+
+// Splits the text after a line's label into its fields. The separator in front of each field
+// ends the one before it; a field without a label of its own ends at the next tab, and the last
+// field takes the rest, tabs included.
+QString readFields(const RequestBodyLine& line, QStringView rest, RequestTexts& texts) {
+    for (std::size_t i = 0; i < line.fields.size(); ++i) {
+        const RequestBodyField& field = line.fields[i];
+        const QString separator = separatorBefore(field);
+        if (!rest.startsWith(separator))
+            return u"%1一行缺少%2"_s.arg(quoted(line.label),
+                                         field.label.isEmpty() ? u"制表符"_s : quoted(field.label));
+        rest = rest.mid(separator.size());
+
+        qsizetype end = rest.size();
+        if (i + 1 < line.fields.size()) {
+            end = rest.indexOf(separatorBefore(line.fields[i + 1]));
+            if (end < 0)
+                end = rest.size(); // the check at the top of the next round says what is missing
+        }
+        QStringView value = rest.first(end);
+        rest = rest.mid(end);
+        if (!value.endsWith(field.unit))
+            return u"%1一行缺少%2"_s.arg(quoted(line.label), quoted(field.unit));
+        value.chop(field.unit.size());
+        texts.*field.member = value.toString();
+    }
+    if (!rest.isEmpty())
+        return u"%1一行之后有多余的内容"_s.arg(quoted(line.label));
+    return {};
+}
+
+} // namespace
+
+const std::vector<RequestBodyLine>& requestBodyShape() {
+    static const std::vector<RequestBodyLine> shape{
+        {u"样品申请"_s, {}},
+        {u"样品型号"_s,
+         {{&T::cbb_Model, u"样品型号"_s}, {&T::edt_ModelNode, u"备注内容"_s, u"备注内容"_s}}},
+        {u"申请数量"_s, {{&T::edt_Count, u"申请数量"_s}}},
+        {u"用    途"_s, {{&T::cbb_Purpose, u"用途"_s}}},
+        {u"项目名称"_s, {{&T::edt_PrjectName, u"项目名称"_s}}},
+        {u"项目简介"_s, {{&T::mmo_Brief, u"项目简介"_s}}},
+        {u"项目时间"_s, {{&T::edt_Dur, u"项目时间（个月）"_s, {}, u"个月"_s}}},
+        {u"预计用量"_s, {{&T::edt_Dosage, u"预计用量"_s}}},
+        {{}, {}},
+        {u"企业名称"_s, {{&T::edt_Company, u"企业名称"_s}}},
+        {u"主营业务"_s, {{&T::edt_MainBusiness, u"主营业务"_s}}},
+        {u"企业性质"_s, {{&T::cbb_Person, u"企业性质"_s}}},
+        {u"所属地区"_s,
+         {{&T::cbb_Region1, u"所属地区（省）"_s},
+          {&T::cbb_Region2, u"所属地区（市）"_s},
+          {&T::edt__Region3, u"所属地区（区县）"_s}}},
+        {u"企业地址"_s, {{&T::edt_CompanyAddress, u"企业地址"_s}}},
+        {u"企业座机"_s, {{&T::edt_CompanyPhone, u"企业座机"_s}}},
+        {u"企业邮箱"_s, {{&T::edt_CompanyEMail, u"企业邮箱"_s}}},
+        {u"企业网址"_s, {{&T::edt_CompanyWeb, u"企业网址"_s}}},
+        {{}, {}},
+        {u"申请人"_s, {{&T::edt_Proposer, u"申请人"_s}}},
+        {u"职务"_s, {{&T::cbb_Duty, u"职务"_s}}},
+        {u"手机号码"_s, {{&T::edt_Phone, u"手机号码"_s}, {&T::edt_EMail, u"邮箱"_s, u"邮箱"_s}}},
+        {u"收货地址"_s, {{&T::edt_Address, u"收货地址"_s}}},
+        {{}, {}},
+        {u"备注信息"_s, {{&T::mmo_OtherInfo, u"备注信息"_s}}},
+    };
+    return shape;
+}
+
+std::vector<RequestBodyField> requestBodyFields() {
+    std::vector<RequestBodyField> fields;
+    for (const RequestBodyLine& line : requestBodyShape())
+        fields.insert(fields.end(), line.fields.begin(), line.fields.end());
+    return fields;
+}
+
+QString composeRequestBody(const RequestTexts& texts) {
+    QString body;
+    for (const RequestBodyLine& line : requestBodyShape()) {
+        body += line.label;
+        for (const RequestBodyField& field : line.fields)
+            body += separatorBefore(field) + texts.*field.member + field.unit;
+        body += u"\r\n"_s;
+    }
+    return body;
+}
+
+RequestBodyReading readRequestBody(QStringView body) {
+    QStringList lines = body.toString().replace(u"\r\n"_s, u"\n"_s).split(u'\n');
+    if (lines.size() > 1 && lines.constLast().isEmpty())
+        lines.removeLast(); // the break that ends the last line
+
+    const std::vector<RequestBodyLine>& shape = requestBodyShape();
+    RequestTexts texts;
+    qsizetype at = 0; // the body line where the current shape line starts
+    for (std::size_t s = 0; s < shape.size();) {
+        const RequestBodyLine& line = shape[s];
+        if (at >= lines.size() || !startsLine(line, lines.at(at)))
+            return {std::nullopt, u"缺少%1一行"_s.arg(quoted(line.label))};
+
+        // The empty lines of the shape that follow, then the labelled line after them.
+        std::size_t next = s + 1;
+        while (next < shape.size() && shape[next].label.isEmpty())
+            ++next;
+        const qsizetype emptyLines = qsizetype(next - s - 1);
+
+        qsizetype end = lines.size(); // first body line of the next labelled line
+        if (next < shape.size()) {
+            end = at + 1;
+            while (end < lines.size() && !startsLine(shape[next], lines.at(end)))
+                ++end;
+            if (end == lines.size())
+                return {std::nullopt, u"缺少%1一行"_s.arg(quoted(shape[next].label))};
+        }
+        for (qsizetype e = end - emptyLines; e < end; ++e) {
+            if (e <= at || !lines.at(e).isEmpty())
+                return {std::nullopt, u"%1一行之后缺少空行"_s.arg(quoted(line.label))};
+        }
+
+        const QString text = lines.mid(at, end - emptyLines - at).join(u"\r\n"_s);
+        const QString problem = readFields(line, QStringView(text).mid(line.label.size()), texts);
+        if (!problem.isEmpty())
+            return {std::nullopt, problem};
+        at = end;
+        s = next;
+    }
+    return {texts, {}};
+}

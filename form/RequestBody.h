@@ -1,0 +1,49 @@
+#pragma once
+
+#include "form/RequestMail.h"
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <optional>
+#include <vector>
+
+// The request mail's body: which labelled lines it holds, in which order, and where each field
+// of the form stands in them. The composer writes a body from this one table and the collecting
+// tool reads bodies back with it, so the two cannot drift apart.
+
+// One field on a body line. It follows a tab, preceded by its own label and a tab when it has
+// one ("备注内容"), and is directly followed by its unit when it has one ("个月").
+struct RequestBodyField {
+    QString RequestTexts::*member;
+    QString column; // heading of the field in a table of requests
+    QString label = {};
+    QString unit = {};
+};
+
+// One body line: a label and the fields after it. An empty label and no fields is an empty
+// line; the first line is the label "样品申请" alone.
+struct RequestBodyLine {
+    QString label;
+    std::vector<RequestBodyField> fields;
+};
+
+const std::vector<RequestBodyLine>& requestBodyShape();
+
+// The 24 fields in the order the body holds them.
+std::vector<RequestBodyField> requestBodyFields();
+
+// Labelled lines, each ended by CR LF. Field texts go in as they are: a memo's own line breaks
+// make it span several lines.
+QString composeRequestBody(const RequestTexts& texts);
+
+struct RequestBodyReading {
+    std::optional<RequestTexts> texts;
+    QString problem; // why the body could not be read (Chinese), when texts is empty
+};
+
+// Reads a composed body back into the form's texts. Line breaks may be CR LF or LF; recovered
+// memo texts have CR LF breaks, as the form gives them. A line that does not start with the
+// label of the line expected next continues the value before it (a memo of several lines).
+RequestBodyReading readRequestBody(QStringView body);

@@ -1,0 +1,52 @@
+#!/usr/bin/python3
+"""Print the cells of a collected table (.csv or .xlsx) as JSON, read by readers that are not ours.
+
+CSV: Python's csv module; also tells whether the file starts with a UTF-8 byte-order mark and
+whether every line ends in CR LF. XLSX: openpyxl; also tells the frozen panes and the type and
+number format of every cell.
+"""
+
+import csv
+import io
+import json
+import sys
+
+
+def read_csv(path):
+    raw = open(path, "rb").read()
+    text = raw.decode("utf-8-sig")
+    rows = list(csv.reader(io.StringIO(text, newline="")))
+    return {
+        "bom": raw.startswith(b"\xef\xbb\xbf"),
+        "crlf": raw.count(b"\n") == raw.count(b"\r\n"),
+        "rows": rows,
+    }
+
+
+def read_xlsx(path):
+    import openpyxl
+
+    sheet = openpyxl.load_workbook(path).active
+    rows, types, formats = [], set(), set()
+    for row in sheet.iter_rows():
+        rows.append(["" if cell.value is None else cell.value for cell in row])
+        for cell in row:
+            if cell.value is not None:
+                types.add(cell.data_type)
+                formats.add(cell.number_format)
+    return {
+        "frozen": sheet.freeze_panes,
+        "types": sorted(types),
+        "formats": sorted(formats),
+        "rows": rows,
+    }
+
+
+def main():
+    path = sys.argv[1]
+    table = read_xlsx(path) if path.endswith(".xlsx") else read_csv(path)
+    print(json.dumps(table, ensure_ascii=False))
+
+
+if __name__ == "__main__":
+    main()

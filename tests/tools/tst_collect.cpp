@@ -1,0 +1,344 @@
+#include "MailSink.h"
+#include "MailTestSettings.h"
+#include "form/RequestBody.h"
+#include "mail/MimeMessage.h"
+#include "mail/SendMail.h"
+#include "tools/collect/RequestCollector.h"
+#include "tools/collect/RequestTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(RequestTexts)
+
+namespace {
+
+const QString python = u"/usr/bin/python3"_s;
+const QString fixtures = QStringLiteral(TEST_FIXTURES_DIR "/mail");
+
+RequestTexts filledIn() {
+    return {
+        .cbb_Model = u"NV-200"_s,
+        .edt_ModelNode = u"加急"_s,
+        .edt_Count = u"3"_s,
+        .cbb_Purpose = u"量产"_s,
+        .edt_PrjectName = u"智能电表研发"_s,
+        .mmo_Brief = u"为国网改造项目开发新一代智能电表，需要评估贵司的样品。"_s,
+        .edt_Dur = u"6"_s,
+        .edt_Dosage = u"20000"_s,
+        .edt_Company = u"石家庄星河电子有限公司"_s,
+        .edt_MainBusiness = u"电能计量设备"_s,
+        .cbb_Person = u"民营企业"_s,
+        .cbb_Region1 = u"河北省"_s,
+        .cbb_Region2 = u"唐山市"_s,
+        .edt__Region3 = u"路南区"_s,
+        .edt_CompanyAddress = u"河北省唐山市路南区建设路1号"_s,
+        .edt_CompanyPhone = u"0315-5550100"_s,
+        .edt_CompanyEMail = u"info@xinghe.example"_s,
+        .edt_CompanyWeb = u"http://www.xinghe.example"_s,
+        .edt_Proposer = u"王小明"_s,
+        .cbb_Duty = u"经理"_s,
+        .edt_Phone = u"013800000000"_s,
+        .edt_EMail = u"wang@xinghe.example"_s,
+        .edt_Address = u"河北省唐山市路南区建设路1号研发部"_s,
+        .mmo_OtherInfo = u"请尽快寄出"_s,
+    };
+}
+
+// A request mail as the program composes it.
+QByteArray requestMail(const RequestTexts& texts, const QDateTime& date) {
+    MailContent content;
+    content.from = u"requests@example.com"_s;
+    content.to = u"samples@example.com"_s;
+    content.subject = composeRequestSubject(texts);
+    content.bodyText = composeRequestBody(texts);
+    return composeMessage(content, date);
+}
+
+void compareTexts(const RequestTexts& actual, const RequestTexts& expected) {
+    for (const RequestBodyField& field : requestBodyFields()) {
+        QVERIFY2(actual.*field.member == expected.*field.member,
+                 qPrintable(u"%1: %2 != %3"_s.arg(field.column, actual.*field.member,
+                                                  expected.*field.member)));
+    }
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+struct ToolRun {
+    int exitCode = -1;
+    QString errorOutput;
+};
+
+ToolRun runCollect(const QStringList& arguments) {
+    QProcess tool;
+    tool.start(QStringLiteral(COLLECT_PROGRAM), arguments);
+    if (!tool.waitForFinished(120000))
+        return {};
+    return {tool.exitCode(), QString::fromUtf8(tool.readAllStandardError())};
+}
+
+QJsonObject readTable(const QString& path) {
+    QProcess reader;
+    reader.start(python, {QStringLiteral(TEST_SOURCE_DIR "/tools/read_table.py"), path});
+    if (!reader.waitForFinished(60000) || reader.exitCode() != 0) {
+        qWarning() << reader.readAllStandardError();
+        return {};
+    }
+    return QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
+}
+
+QStringList strings(const QJsonValue& row) {
+    QStringList cells;
+    for (const QJsonValue& cell : row.toArray())
+        cells << cell.toString();
+    return cells;
+}
+
+} // namespace
+
+class CollectTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void roundTrip_data();
+    void roundTrip();
+    void requestsThatCannotBeRead_data();
+    void requestsThatCannotBeRead();
+    void mboxMaildirAndFolders();
+    void badInputsStillWriteWhatWasRead_data();
+    void badInputsStillWriteWhatWasRead();
+    void deliveredThroughServerToCsvAndXlsx();
+
+private:
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    QTemporaryDir m_dir;
+};
+
+void CollectTest::roundTrip_data() {
+    QTest::addColumn<RequestTexts>("texts");
+
+    QTest::newRow("every field filled") << filledIn();
+
+    RequestTexts memos = filledIn();
+    memos.mmo_Brief = u"第一行\r\n\r\n第三行，前面有空行\r\n"_s;
+    memos.mmo_OtherInfo = u"一\r\n二\r\n\r\n"_s;
+    QTest::newRow("memos of several lines, ending in breaks") << memos;
+
+    RequestTexts labels = filledIn();
+    labels.mmo_Brief = u"企业名称\t写在简介里\r\n样品申请\r\n备注信息\t也是"_s;
+    labels.edt_Dur = u"6个月"_s;
+    labels.edt_ModelNode = u"邮箱"_s;
+    QTest::newRow("labels and units inside values") << labels;
+
+    RequestTexts gb18030 = filledIn();
+    gb18030.edt_Company = u"朱镕基研究所"_s;
+    gb18030.mmo_OtherInfo = u"€ 🙂 𠀀"_s;
+    QTest::newRow("texts needing the gb18030 fallback") << gb18030;
+
+    RequestTexts optional = filledIn();
+    for (auto member :
+         {&RequestTexts::cbb_Model, &RequestTexts::edt_ModelNode, &RequestTexts::cbb_Purpose,
+          &RequestTexts::edt_MainBusiness, &RequestTexts::cbb_Person, &RequestTexts::cbb_Region1,
+          &RequestTexts::cbb_Region2, &RequestTexts::edt__Region3, &RequestTexts::cbb_Duty,
+          &RequestTexts::mmo_OtherInfo})
+        optional.*member = QString();
+    QTest::newRow("empty optional fields") << optional;
+
+    RequestTexts tabs = filledIn();
+    tabs.cbb_Model = u"NV\t200"_s;
+    tabs.edt_Company = u"星河\t电子"_s;
+    tabs.edt__Region3 = u"路南区\t建设路"_s;
+    tabs.edt_Phone = u"0138\t0000"_s;
+    tabs.mmo_OtherInfo = u"a\tb\r\nc\td"_s;
+    QTest::newRow("fields holding a tab") << tabs;
+}
+
+void CollectTest::roundTrip() {
+    QFETCH(RequestTexts, texts);
+    const QDateTime sent(QDate(2024, 5, 14), QTime(10, 30, 15), Qt::UTC);
+
+    RequestCollector collector;
+    collector.addMessage(requestMail(texts, sent), u"mail.eml"_s);
+    QVERIFY2(collector.problems().isEmpty(), qPrintable(collector.problems().join(u'\n')));
+    const std::vector<CollectedRequest> rows = collector.rows();
+    QCOMPARE(rows.size(), std::size_t(1));
+    compareTexts(rows.front().texts, texts);
+    QCOMPARE(rows.front().sent, sent);
+    QCOMPARE(rows.front().sender, u"requests@example.com"_s);
+    QVERIFY(!rows.front().messageId.isEmpty());
+}
+
+void CollectTest::requestsThatCannotBeRead_data() {
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("problem");
+
+    const QString subject = composeRequestSubject(filledIn());
+    const QString body = composeRequestBody(filledIn());
+    QTest::newRow("a line missing")
+        << subject << QString(body).remove(u"企业性质\t民营企业\r\n"_s) << u"缺少“企业性质”一行"_s;
+    QTest::newRow("no unit after the duration")
+        << subject << QString(body).replace(u"6个月"_s, u"6"_s) << u"“项目时间”一行缺少“个月”"_s;
+    QTest::newRow("second label missing")
+        << subject << QString(body).replace(u"\t邮箱\t"_s, u"\t"_s)
+        << u"“手机号码”一行缺少“邮箱”"_s;
+    QTest::newRow("empty line missing")
+        << subject << QString(body).replace(u"20000\r\n\r\n"_s, u"20000\r\n"_s)
+        << u"“预计用量”一行之后缺少空行"_s;
+    QTest::newRow("body cut short")
+        << subject << body.left(body.indexOf(u"申请人"_s)) << u"缺少“申请人”一行"_s;
+    QTest::newRow("request subject, other body")
+        << subject << u"您好，附件是我们的申请。\r\n"_s << u"缺少“样品申请”一行"_s;
+    QTest::newRow("request body, other subject")
+        << u"Fw: 转发"_s << body << u"主题不以“样品申请-”开头"_s;
+}
+
+void CollectTest::requestsThatCannotBeRead() {
+    QFETCH(QString, subject);
+    QFETCH(QString, body);
+    QFETCH(QString, problem);
+
+    RequestCollector collector;
+    collector.addMessage(composeMessage({u"a@example.com"_s, u"b@example.com"_s, subject, body},
+                                        QDateTime::currentDateTime()),
+                         u"bad.eml"_s);
+    QVERIFY(collector.rows().empty());
+    QCOMPARE(collector.problems().size(), 1);
+    QVERIFY2(collector.problems().first().startsWith(u"bad.eml："_s) &&
+                 collector.problems().first().contains(problem),
+             qPrintable(collector.problems().first()));
+}
+
+// Thunderbird's mbox (LF lines, a newsletter between two requests, one of them quoted-printable
+// gb18030), a Maildir holding the first request again and another, and a folder of .eml files.
+void CollectTest::mboxMaildirAndFolders() {
+    const QString folder = path(u"eml-folder"_s);
+    QVERIFY(QDir().mkpath(folder + u"/nested"_s));
+    RequestTexts late = filledIn();
+    late.edt_Company = u"最晚的公司"_s;
+    QVERIFY(writeFile(folder + u"/nested/late.EML"_s,
+                      requestMail(late, QDateTime(QDate(2024, 6, 1), QTime(8, 0), Qt::UTC))));
+    QVERIFY(writeFile(folder + u"/notes.txt"_s, "not a mail, and not named like one\n"));
+
+    RequestCollector collector;
+    collector.addPath(fixtures + u"/thunderbird.mbox"_s);
+    collector.addPath(fixtures + u"/maildir"_s);
+    collector.addPath(folder);
+    QVERIFY2(collector.problems().isEmpty(), qPrintable(collector.problems().join(u'\n')));
+    QCOMPARE(collector.mailCount(), 6);
+    QCOMPARE(collector.skippedCount(), 1);
+
+    const std::vector<CollectedRequest> rows = collector.rows();
+    QStringList companies;
+    for (const CollectedRequest& row : rows)
+        companies << row.texts.edt_Company;
+    QCOMPARE(companies, (QStringList{u"朱镕仪表厂"_s, u"杭州云表有限公司"_s,
+                                     u"深圳温控科技有限公司"_s, u"最晚的公司"_s}));
+    QCOMPARE(rows[0].sent, QDateTime(QDate(2024, 5, 10), QTime(1, 30), Qt::UTC));
+    QCOMPARE(rows[0].texts.mmo_Brief,
+             u"测试镕字与🙂符号在邮件中的传输情况，共二十多个字"_s);
+    QCOMPARE(rows[0].texts.mmo_OtherInfo, u"请寄顺丰\r\n谢谢"_s);
+    QCOMPARE(rows[1].texts.edt_Phone, u"0571-5550102"_s);
+    QCOMPARE(rows[2].texts.mmo_Brief, u"为新一代温控器选型，\r\n需要样品验证精度和寿命。"_s);
+    QCOMPARE(rows[2].sender, u"requests@example.com"_s);
+}
+
+void CollectTest::badInputsStillWriteWhatWasRead_data() {
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("problem");
+
+    QFile mbox(fixtures + u"/thunderbird.mbox"_s);
+    QVERIFY(mbox.open(QIODevice::ReadOnly));
+    const QByteArray whole = mbox.readAll();
+    QVERIFY(writeFile(path(u"truncated.mbox"_s), whole.left(whole.size() - 200)));
+    QVERIFY(writeFile(path(u"photo.eml"_s), QByteArray(300, '\x89') + "PNG\0\0\0"));
+    QVERIFY(QDir().mkpath(path(u"empty-folder"_s)));
+    // Permissions do not stop root; the process's own memory cannot be read from its start.
+    QVERIFY(QFile::link(u"/proc/self/mem"_s, path(u"unreadable.eml"_s)));
+
+    QTest::newRow("truncated mbox") << path(u"truncated.mbox"_s) << u"可能被截断"_s;
+    QTest::newRow("not a mail") << path(u"photo.eml"_s) << u"不是邮件"_s;
+    QTest::newRow("empty folder") << path(u"empty-folder"_s) << u"文件夹中没有邮件"_s;
+    QTest::newRow("unreadable file") << path(u"unreadable.eml"_s) << u"无法读取"_s;
+    QTest::newRow("missing file") << path(u"missing.eml"_s) << u"找不到"_s;
+}
+
+void CollectTest::badInputsStillWriteWhatWasRead() {
+    QFETCH(QString, input);
+    QFETCH(QString, problem);
+
+    const QString good = path(u"good.eml"_s);
+    QVERIFY(writeFile(good, requestMail(filledIn(), QDateTime::currentDateTime())));
+    const QString csv = path(QString::fromLatin1(QTest::currentDataTag()) + u".csv"_s);
+
+    const ToolRun run = runCollect({u"--csv"_s, csv, good, input});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.errorOutput.contains(QDir::toNativeSeparators(input) + u"："_s) &&
+                 run.errorOutput.contains(problem),
+             qPrintable(run.errorOutput));
+    QStringList companies;
+    for (const QJsonValue& row : readTable(csv).value(u"rows").toArray())
+        companies << strings(row).at(10);
+    QVERIFY2(companies.contains(filledIn().edt_Company), qPrintable(companies.join(u", "_s)));
+}
+
+// A request sent by the program's own delivery to a real SMTP server, kept as .eml by the sink,
+// collected into both kinds of table and read back by readers that are not ours.
+void CollectTest::deliveredThroughServerToCsvAndXlsx() {
+    MailSink sink;
+    QVERIFY2(sink.start(path(u"outbox"_s), {}), qPrintable(sink.errorText()));
+    RequestTexts texts = filledIn();
+    texts.mmo_Brief = u"第一行\r\n第二行, 带逗号和\"引号\""_s;
+    const MailTestAccount account;
+    QVERIFY(SendMail(account.settings(sink.port()), composeRequestSubject(texts),
+                     composeRequestBody(texts), [](const QString&) {}));
+    QCOMPARE(sink.receivedFiles().size(), 1);
+
+    const ToolRun run = runCollect({u"--csv"_s, path(u"requests.csv"_s), u"--xlsx"_s,
+                                    path(u"requests.xlsx"_s), path(u"outbox"_s)});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.errorOutput));
+
+    RequestCollector collector;
+    collector.addPath(path(u"outbox"_s));
+    const std::vector<CollectedRequest> rows = collector.rows();
+    QCOMPARE(rows.size(), std::size_t(1));
+    const CollectedRequest& request = rows.front();
+    compareTexts(request.texts, texts);
+    QCOMPARE(request.sender, account.sender);
+    QStringList expectedRow = requestTableRow(request);
+    QCOMPARE(expectedRow.at(0).size(), 19); // "yyyy-MM-dd HH:mm:ss"
+
+    const QJsonObject csv = readTable(path(u"requests.csv"_s));
+    QVERIFY(csv.value(u"bom").toBool());
+    QVERIFY(csv.value(u"crlf").toBool());
+    const QJsonArray csvRows = csv.value(u"rows").toArray();
+    QCOMPARE(csvRows.size(), 2);
+    QCOMPARE(strings(csvRows.at(0)), requestTableHeadings());
+    QCOMPARE(strings(csvRows.at(1)), expectedRow);
+
+    const QJsonObject xlsx = readTable(path(u"requests.xlsx"_s));
+    QCOMPARE(xlsx.value(u"frozen").toString(), u"A2"_s);
+    QCOMPARE(xlsx.value(u"types").toArray(), QJsonArray{u"s"_s});
+    QCOMPARE(xlsx.value(u"formats").toArray(), QJsonArray{u"@"_s});
+    const QJsonArray xlsxRows = xlsx.value(u"rows").toArray();
+    QCOMPARE(xlsxRows.size(), 2);
+    QCOMPARE(strings(xlsxRows.at(0)), requestTableHeadings());
+    QCOMPARE(strings(xlsxRows.at(1)), expectedRow.replaceInStrings(u"\r\n"_s, u"\n"_s));
+}
+
+QTEST_GUILESS_MAIN(CollectTest)
+#include "tst_collect.moc"

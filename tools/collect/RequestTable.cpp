@@ -1,0 +1,170 @@
+#include "tools/collect/RequestTable.h"
+
+#include "form/RequestBody.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSaveFile>
+
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <xlsxwriter.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Excel's limit for the text of one cell, in characters.
+constexpr qsizetype cellLimit = 32767;
+
+QString csvField(const QString& text) {
+    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\r') &&
+        !text.contains(u'\n'))
+        return text;
+    return u'"' + QString(text).replace(u"\""_s, u"\"\""_s) + u'"';
+}
+
+QString csvLine(const QStringList& cells) {
+    QStringList fields;
+    for (const QString& cell : cells)
+        fields << csvField(cell);
+    return fields.join(u',') + u"\r\n"_s;
+}
+
+// The first cellLimit code points of text, never half a surrogate pair.
+QString truncatedForCell(const QString& text) {
+    QString cut;
+    qsizetype points = 0;
+    for (qsizetype i = 0; i < text.size() && points < cellLimit; ++i, ++points) {
+        cut += text.at(i);
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size())
+            cut += text.at(++i);
+    }
+    return cut;
+}
+
+QString xlsxError(lxw_error error) {
+    return QString::fromUtf8(lxw_strerror(error));
+}
+
+// Removes the file unless it was kept.
+struct PartialFile {
+    QString name;
+    bool keep = false;
+    ~PartialFile() {
+        if (!keep)
+            QFile::remove(name);
+    }
+};
+
+struct WorkbookClose {
+    void operator()(lxw_workbook* workbook) const { workbook_close(workbook); }
+};
+
+} // namespace
+
+QStringList requestTableHeadings() {
+    QStringList headings{u"发送时间"_s, u"发件人"_s};
+    for (const RequestBodyField& field : requestBodyFields())
+        headings << field.column;
+    return headings;
+}
+
+QStringList requestTableRow(const CollectedRequest& request) {
+    QStringList row{
+        request.sent.isValid() ? request.sent.toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss"_s)
+                               : QString(),
+        request.sender,
+    };
+    for (const RequestBodyField& field : requestBodyFields())
+        row << request.texts.*field.member;
+    return row;
+}
+
+QString writeCsv(const QString& path, const std::vector<CollectedRequest>& rows) {
+    QString text = csvLine(requestTableHeadings());
+    for (const CollectedRequest& request : rows)
+        text += csvLine(requestTableRow(request));
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return u"无法写入 %1：%2"_s.arg(QDir::toNativeSeparators(path), file.errorString());
+    const QByteArray bytes = "\xEF\xBB\xBF" + text.toUtf8();
+    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit() ||
+        file.error() != QFileDevice::NoError)
+        return u"无法写入 %1：%2"_s.arg(QDir::toNativeSeparators(path), file.errorString());
+    return {};
+}
+
+QString writeXlsx(const QString& path, const std::vector<CollectedRequest>& rows) {
+    const QString nativePath = QDir::toNativeSeparators(path);
+    // libxlsxwriter writes the file at the end; a name of our own keeps the old file whole
+    // until the new one is complete.
+    PartialFile partial{
+        u"%1.%2.part"_s.arg(path).arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'))};
+    const QByteArray partialName = QFile::encodeName(partial.name);
+
+    QStringList notes;
+    {
+        std::unique_ptr<lxw_workbook, WorkbookClose> workbook(
+            workbook_new(partialName.constData()));
+        if (!workbook)
+            return u"无法写入 %1"_s.arg(nativePath);
+        lxw_worksheet* sheet = workbook_add_worksheet(workbook.get(), "样品申请");
+        lxw_format* text = workbook_add_format(workbook.get());
+        format_set_num_format(text, "@");
+        lxw_format* heading = workbook_add_format(workbook.get());
+        format_set_num_format(heading, "@");
+        format_set_bold(heading);
+
+        const QStringList headings = requestTableHeadings();
+        // Cells typed in later are text as well, so a phone number keeps its leading zero.
+        worksheet_set_column(sheet, 0, lxw_col_t(headings.size() - 1), 18, text);
+        worksheet_freeze_panes(sheet, 1, 0);
+
+        auto write = [&](lxw_row_t row, lxw_col_t column, const QString& value,
+                         lxw_format* format) -> lxw_error {
+            lxw_error error =
+                worksheet_write_string(sheet, row, column, value.toUtf8().constData(), format);
+            if (error == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED) {
+                notes << u"%1 第 %2 行“%3”超过 Excel 单元格的上限 %4 字，已截断（CSV 中完整）"_s
+                             .arg(nativePath)
+                             .arg(row + 1)
+                             .arg(headings.at(column))
+                             .arg(cellLimit);
+                error = worksheet_write_string(
+                    sheet, row, column, truncatedForCell(value).toUtf8().constData(), format);
+            }
+            return error;
+        };
+
+        for (lxw_col_t column = 0; column < lxw_col_t(headings.size()); ++column) {
+            if (const lxw_error error = write(0, column, headings.at(column), heading))
+                return u"无法写入 %1：%2"_s.arg(nativePath, xlsxError(error));
+        }
+        lxw_row_t row = 1;
+        for (const CollectedRequest& request : rows) {
+            // A line break inside a cell is a lone LF in Excel; a CR would show as a stray sign.
+            const QStringList cells = requestTableRow(request).replaceInStrings(u"\r\n"_s, u"\n"_s);
+            for (lxw_col_t column = 0; column < lxw_col_t(cells.size()); ++column) {
+                if (const lxw_error error = write(row, column, cells.at(column), text))
+                    return u"无法写入 %1：%2"_s.arg(nativePath, xlsxError(error));
+            }
+            ++row;
+        }
+
+        if (const lxw_error error = workbook_close(workbook.release()))
+            return u"无法写入 %1：%2"_s.arg(nativePath, xlsxError(error));
+    }
+
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(partial.name.toStdU16String()),
+                            std::filesystem::path(path.toStdU16String()), error);
+    if (error)
+        return u"无法写入 %1：%2"_s.arg(nativePath, QString::fromLocal8Bit(error.message()));
+    partial.keep = true;
+    return notes.join(u'\n');
+}

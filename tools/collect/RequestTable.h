@@ -1,0 +1,21 @@
+#pragma once
+
+#include "tools/collect/RequestCollector.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// The table of requests: the date the mail was sent, its sender, then the form's fields in the
+// order the body holds them. Every cell is text.
+QStringList requestTableHeadings();
+QStringList requestTableRow(const CollectedRequest& request);
+
+// Write the headings and one row per request; an empty result means success, otherwise a
+// Chinese text saying what went wrong. A file is replaced only once it has been written whole.
+
+// UTF-8 with a byte-order mark (Excel then reads Chinese text right), RFC 4180 quoting, CR LF.
+QString writeCsv(const QString& path, const std::vector<CollectedRequest>& rows);
+// One sheet, the heading row frozen, every cell a text cell; line breaks in a cell are LF.
+QString writeXlsx(const QString& path, const std::vector<CollectedRequest>& rows);

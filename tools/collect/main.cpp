@@ -1,0 +1,95 @@
+// sample-request-collect: turns the request mails that reached the maker's mailbox into one
+// table, as CSV and/or XLSX.
+
+#include "tools/collect/RequestCollector.h"
+#include "tools/collect/RequestTable.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QTextStream>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString description =
+    u"把收到的样品申请邮件汇总成一张表（每份申请一行）。\n"
+    "Collects the sample request mails into one table, one row per request.\n\n"
+    "输入可以是 .eml 文件、存放邮件的文件夹、mbox 文件和 Maildir 文件夹，可任意混合。\n"
+    "Inputs: .eml files, folders of them, mbox files and Maildir folders, in any mix.\n\n"
+    "退出状态 / exit status: 0 全部读取成功 / everything read; 1 有邮件或文件无法读取、或无法写入 "
+    "/ a mail or file could not be read, or an output not written; 2 用法错误 / usage error."_s;
+
+int usageError(const QString& text) {
+    QTextStream(stderr) << "sample-request-collect: " << text << '\n'
+                        << u"用法见 --help / see --help"_s << '\n';
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(u"sample-request-collect"_s);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(description);
+    const QCommandLineOption help({u"h"_s, u"help"_s}, u"显示本说明 / show this help"_s);
+    const QCommandLineOption csv(
+        u"csv"_s, u"写入 CSV 文件（UTF-8，Excel 可直接打开） / write a CSV file"_s, u"file"_s);
+    const QCommandLineOption xlsx(u"xlsx"_s, u"写入 Excel 表格 / write an XLSX workbook"_s,
+                                  u"file"_s);
+    parser.addOption(help);
+    parser.addOption(csv);
+    parser.addOption(xlsx);
+    parser.addPositionalArgument(u"input"_s, u"邮件文件或文件夹 / mail files or folders"_s,
+                                 u"input..."_s);
+
+    if (!parser.parse(QCoreApplication::arguments()))
+        return usageError(parser.errorText());
+    if (parser.isSet(help)) {
+        QTextStream(stdout) << parser.helpText();
+        return 0;
+    }
+    const QStringList inputs = parser.positionalArguments();
+    if (inputs.isEmpty())
+        return usageError(u"请指定要读取的邮件文件或文件夹 / no input given"_s);
+    if (!parser.isSet(csv) && !parser.isSet(xlsx))
+        return usageError(u"请用 --csv 或 --xlsx 指定输出文件 / give --csv or --xlsx"_s);
+
+    RequestCollector collector;
+    for (const QString& input : inputs)
+        collector.addPath(input);
+    const std::vector<CollectedRequest> rows = collector.rows();
+
+    QTextStream err(stderr);
+    const QStringList& problems = collector.problems();
+    for (const QString& problem : problems)
+        err << problem << '\n';
+
+    QString summary = u"读取 %1 封邮件：%2 份申请"_s.arg(collector.mailCount()).arg(rows.size());
+    if (const int duplicates = collector.requestCount() - int(rows.size()))
+        summary += u"（另有 %1 份重复，已合并）"_s.arg(duplicates);
+    if (collector.skippedCount() > 0)
+        summary += u"，%1 封不是申请，已跳过"_s.arg(collector.skippedCount());
+    if (!problems.isEmpty())
+        summary += u"，%1 个问题（见上）"_s.arg(problems.size());
+    err << summary << '\n';
+
+    bool written = true;
+    auto report = [&](const QString& path, const QString& failure) {
+        if (failure.isEmpty()) {
+            err << u"已写入 %1"_s.arg(QDir::toNativeSeparators(path)) << '\n';
+            return;
+        }
+        err << failure << '\n';
+        written = false;
+    };
+    if (parser.isSet(csv))
+        report(parser.value(csv), writeCsv(parser.value(csv), rows));
+    if (parser.isSet(xlsx))
+        report(parser.value(xlsx), writeXlsx(parser.value(xlsx), rows));
+
+    return problems.isEmpty() && written ? 0 : 1;
+}

@@ -1,56 +1,22 @@
 #include "settings/SettingsDocument.h"
 
-#include <QDir>
-#include <QFile>
-#include <QSaveFile>
+#include "settings/ConfigFile.h"
+#include "settings/XmlChecks.h"
+#include "settings/XmlFault.h"
 
-#include <algorithm>
+#include <QDir>
+
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr unsigned int parseOptions =
-    pugi::parse_default | pugi::parse_comments | pugi::parse_pi | pugi::parse_declaration;
+constexpr unsigned int parseOptions = pugi::parse_default | pugi::parse_comments | pugi::parse_pi |
+                                      pugi::parse_declaration | pugi::parse_doctype;
 
 [[noreturn]] void raise(const QString& message) {
     throw std::runtime_error(message.toStdString());
-}
-
-QString shownPath(const QString& fileName) {
-    return QDir::toNativeSeparators(fileName);
-}
-
-// pugixml reports the byte offset of a parse error; the user needs a line and a column.
-struct TextPosition {
-    qsizetype line = 1;
-    qsizetype column = 1;
-};
-
-TextPosition positionOf(const QByteArray& text, qsizetype offset) {
-    TextPosition position;
-    const qsizetype end = std::min(offset, text.size());
-    for (qsizetype i = 0; i < end; ++i) {
-        const auto byte = static_cast<unsigned char>(text.at(i));
-        if (byte == '\n') {
-            ++position.line;
-            position.column = 1;
-        } else if ((byte & 0xC0) != 0x80) {
-            // Count characters, not the continuation bytes of a UTF-8 sequence.
-            ++position.column;
-        }
-    }
-    return position;
-}
-
-QByteArray readWholeFile(const QString& fileName) {
-    QFile file(fileName);
-    if (!file.exists())
-        raise(u"找不到配置文件：%1"_s.arg(shownPath(fileName)));
-    if (!file.open(QIODevice::ReadOnly))
-        raise(u"无法读取配置文件：%1\n%2"_s.arg(shownPath(fileName), file.errorString()));
-    return file.readAll();
 }
 
 class ByteArrayWriter final : public pugi::xml_writer {
@@ -64,6 +30,12 @@ private:
     QByteArray m_bytes;
 };
 
+QByteArray utf8Text(const pugi::xml_document& document) {
+    ByteArrayWriter writer;
+    document.save(writer, "\t", pugi::format_default, pugi::encoding_utf8);
+    return writer.bytes();
+}
+
 bool hasName(const pugi::xml_node& node, std::string_view name) {
     const std::string_view qualified = node.name();
     if (qualified == name)
@@ -72,24 +44,36 @@ bool hasName(const pugi::xml_node& node, std::string_view name) {
     return colon != std::string_view::npos && qualified.substr(colon + 1) == name;
 }
 
+// Parses the decoded text; raises XmlFault where the parser or a check found a problem.
+void parseInto(pugi::xml_document& document, const QByteArray& utf8) {
+    checkNoNulCharacter(utf8);
+    checkCharacterReferences(utf8, parseOptions);
+    const pugi::xml_parse_result result = document.load_buffer(
+        utf8.constData(), static_cast<size_t>(utf8.size()), parseOptions, pugi::encoding_utf8);
+    if (!result)
+        throw faultAt(utf8, static_cast<qsizetype>(result.offset), parseStatusText(result.status));
+    checkNesting(document, utf8);
+}
+
 } // namespace
 
 void SettingsDocument::load(const QString& fileName) {
     m_fileName = fileName;
     m_document.reset();
+    m_encoding = {};
 
-    const QByteArray content = readWholeFile(fileName);
-    const pugi::xml_parse_result result =
-        m_document.load_buffer(content.constData(), static_cast<size_t>(content.size()),
-                               parseOptions, pugi::encoding_auto);
-    if (!result) {
-        // pugixml keeps what it parsed before the error; a later save must never write that
+    const QByteArray content = readConfigFile(fileName);
+    try {
+        DecodedXml decoded = decodeXml(content);
+        parseInto(m_document, decoded.text.toUtf8());
+        m_encoding = decoded.encoding;
+    } catch (const XmlFault& fault) {
+        // The parser keeps what it read before the error; a later save must never write that
         // truncated tree over the file.
         m_document.reset();
-        const TextPosition at = positionOf(content, static_cast<qsizetype>(result.offset));
         raise(u"配置文件格式错误：%1\n第 %2 行，第 %3 列：%4"_s.arg(
-            shownPath(fileName), QString::number(at.line), QString::number(at.column),
-            QString::fromUtf8(result.description())));
+            QDir::toNativeSeparators(fileName), QString::number(fault.line),
+            QString::number(fault.column), fault.description));
     }
 }
 
@@ -107,22 +91,15 @@ void SettingsDocument::recordSend(const QDateTime& now, const QLocale& locale) {
 }
 
 void SettingsDocument::save() {
-    // The text is written as UTF-8 whatever the file was read from; a declaration that named
-    // another encoding would make the next load misread every non-ASCII character.
-    const pugi::xml_node declaration = m_document.first_child();
-    if (declaration.type() == pugi::node_declaration && declaration.attribute("encoding"))
-        declaration.attribute("encoding").set_value("UTF-8");
-
-    ByteArrayWriter writer;
-    m_document.save(writer, "\t", pugi::format_default, pugi::encoding_utf8);
-
-    // Written beside the old file and renamed over it, so a full disk or a crash leaves either
-    // the old or the new document, never a truncated one.
-    QSaveFile file(m_fileName);
-    const bool written = file.open(QIODevice::WriteOnly) &&
-                         file.write(writer.bytes()) == writer.bytes().size() && file.commit();
-    if (!written)
-        raise(u"无法保存配置文件：%1\n%2"_s.arg(shownPath(m_fileName), file.errorString()));
+    std::optional<QByteArray> bytes = encodeXml(utf8Text(m_document), m_encoding);
+    if (!bytes) {
+        // A character the file's encoding lacks: UTF-8 has them all, and the declaration must
+        // say so for the file to read back the same.
+        m_document.first_child().attribute("encoding").set_value("UTF-8");
+        m_encoding = {};
+        bytes = encodeXml(utf8Text(m_document), m_encoding);
+    }
+    replaceConfigFile(m_fileName, *bytes);
 }
 
 pugi::xml_node findChildElement(pugi::xml_node parent, std::string_view name) {

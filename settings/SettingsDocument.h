@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/XmlText.h"
+
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
@@ -14,9 +16,9 @@
 // naming the file, the missing element or the parser's message with line and column.
 class SettingsDocument {
 public:
-    // Reads and parses the file, replacing the current content. Comments, processing
-    // instructions and the declaration are kept so that a save gives them back. After a failed
-    // load the document is empty.
+    // Reads and parses the file in the encoding it declares, replacing the current content.
+    // Comments, processing instructions, the document type and the declaration are kept so that
+    // a save gives them back. After a failed load the document is empty.
     void load(const QString& fileName);
 
     const QString& fileName() const { return m_fileName; }
@@ -26,7 +28,9 @@ public:
     pugi::xml_node root() const;
 
     // Sets sendDateTime on SAMPLE to `now` in its stored text form and saves the whole document
-    // to fileName() atomically: a failed save leaves the old file as it was and raises.
+    // to fileName() atomically, in the encoding it was read in (UTF-8, with the declaration saying
+    // so, when a character has no form there): a failed save leaves the old file as it was and
+    // raises.
     void recordSend(const QDateTime& now, const QLocale& locale);
 
 private:
@@ -34,6 +38,7 @@ private:
 
     QString m_fileName;
     pugi::xml_document m_document;
+    XmlEncoding m_encoding;
 };
 
 // First child element of `parent` whose qualified name or local name equals `name`; null when

@@ -119,6 +119,7 @@ private Q_SLOTS:
     void resendInterval();
     void storedSendTime_data();
     void storedSendTime();
+    void gb2312ConfigSurvivesASend();
     void failedDeliveryStartsNoInterval();
 
 private:
@@ -346,6 +347,37 @@ void SubmitTest::storedSendTime() {
     QCOMPARE(session.fixture.boxes.informations,
              QStringList{refused ? resendMessage : sentMessage});
     QCOMPARE(session.sink.receivedFiles().size(), refused ? 0 : 1);
+}
+
+void SubmitTest::gb2312ConfigSurvivesASend() {
+    const auto entries = [](const QComboBox* comboBox) {
+        QStringList texts;
+        for (int i = 0; i < comboBox->count(); ++i)
+            texts << comboBox->itemText(i);
+        return texts;
+    };
+    const QStringList models{u"甲型"_s, u"乙型"_s};
+    const QStringList provinces{u"北京市"_s, u"河北省"_s};
+
+    Session session;
+    FormFixture& fixture = session.fixture;
+    fixture.writeConfig(
+        fileContent(QStringLiteral(TEST_FIXTURES_DIR "/settings/encodings/gb2312.xml")));
+    QVERIFY(startSession(session));
+    QCOMPARE(entries(session.form->cbb_Model), models);
+    session.form->btn_SendEMail->click();
+    QCOMPARE(fixture.boxes.informations, QStringList{sentMessage});
+
+    // Still the maker's GB2312 file, and the next start finds the same lists in it.
+    const QByteArray saved = fileContent(fixture.configPath());
+    QVERIFY(saved.startsWith("<?xml version=\"1.0\" encoding=\"GB2312\"?>"));
+    QVERIFY(saved.contains("items=\"\xBC\xD7\xD0\xCD|\xD2\xD2\xD0\xCD\""));
+    fixture.form.reset();
+    fixture.boxes.clear();
+    TForm_Main& restarted = fixture.createForm();
+    QCOMPARE(fixture.boxes.errors, QStringList());
+    QCOMPARE(entries(restarted.cbb_Model), models);
+    QCOMPARE(entries(restarted.cbb_Region1), provinces);
 }
 
 void SubmitTest::failedDeliveryStartsNoInterval() {

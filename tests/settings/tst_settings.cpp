@@ -1,3 +1,5 @@
+#include "charset/Charset.h"
+#include "settings/ConfigFile.h"
 #include "settings/DateTimeValue.h"
 #include "settings/SettingsDocument.h"
 
@@ -6,10 +8,17 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <stdexcept>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -25,12 +34,24 @@ QByteArray fileBytes(const QString& path) {
 }
 
 // A copy of a fixture in the test's own folder, so that saving never touches the source tree.
-QString copyOf(const QTemporaryDir& dir, const QString& fixtureName) {
-    const QString path = dir.filePath(u"config.xml"_s);
+QString copyOf(const QString& folder, const QString& fixtureName) {
+    const QString path = QDir(folder).filePath(u"config.xml"_s);
     QFile::remove(path);
     if (!QFile::copy(fixture(fixtureName), path))
         return {};
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    return path;
+}
+
+QString copyOf(const QTemporaryDir& dir, const QString& fixtureName) {
+    return copyOf(dir.path(), fixtureName);
+}
+
+QString writeFile(const QTemporaryDir& dir, const QByteArray& content) {
+    const QString path = dir.filePath(u"config.xml"_s);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        return {};
     return path;
 }
 
@@ -44,8 +65,8 @@ template <typename Action> QString errorOf(Action action) {
     return {};
 }
 
-constexpr unsigned int parseOptions =
-    pugi::parse_default | pugi::parse_comments | pugi::parse_pi | pugi::parse_declaration;
+constexpr unsigned int parseOptions = pugi::parse_default | pugi::parse_comments | pugi::parse_pi |
+                                      pugi::parse_declaration | pugi::parse_doctype;
 
 // The whole tree in one line, for comparing two documents node by node.
 QByteArray rawText(const pugi::xml_document& document) {
@@ -86,6 +107,92 @@ QDateTime at(int year, int month, int day, int hour, int minute, int second = 0)
     return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
 }
 
+// Loads the file and checks the outcome: no error and a SAMPLE element, or an error holding
+// every one of `expectedParts` and an empty document.
+void checkLoad(const QString& fileName, const QStringList& expectedParts) {
+    SettingsDocument settings;
+    const QString error = errorOf([&] { settings.load(fileName); });
+    QCOMPARE(settings.fileName(), fileName);
+    if (expectedParts.isEmpty()) {
+        QCOMPARE(error, QString());
+        QVERIFY(settings.root());
+        return;
+    }
+    for (const QString& part : expectedParts)
+        QVERIFY2(error.contains(part), qPrintable(error));
+    // Nothing half-parsed stays behind for a later save to write over the file.
+    QVERIFY(!settings.root());
+    QVERIFY(!settings.document().first_child());
+}
+
+// `depth` elements, each inside the one before.
+QByteArray nested(int depth) {
+    return QByteArray("<SAMPLE>").repeated(depth) + QByteArray("</SAMPLE>").repeated(depth);
+}
+
+QStringList positionParts(int line, int column) {
+    return {u"第 %1 行"_s.arg(line), u"第 %1 列"_s.arg(column)};
+}
+
+#ifdef Q_OS_UNIX
+// Files this process writes may not grow beyond `bytes` while the object lives: every write past
+// that fails as it would on a full disk, without needing one.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        m_active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool active() const { return m_active; }
+
+private:
+    rlimit m_old{};
+    void (*m_handler)(int) = nullptr;
+    bool m_active = false;
+};
+#endif
+
+// A 64 KiB tmpfs mounted on a folder for as long as the object lives, where mounting is allowed.
+class SmallTmpfs {
+public:
+    explicit SmallTmpfs(const QString& path) : m_path(path) {
+        QProcess mount;
+        mount.start(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=64k"_s, u"tmpfs"_s, path});
+        m_mounted = mount.waitForFinished() && mount.exitStatus() == QProcess::NormalExit &&
+                    mount.exitCode() == 0;
+    }
+    ~SmallTmpfs() {
+        if (m_mounted)
+            QProcess::execute(u"umount"_s, {m_path});
+    }
+    SmallTmpfs(const SmallTmpfs&) = delete;
+    SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+    bool mounted() const { return m_mounted; }
+
+    // Takes every free byte, so that the next write fails.
+    void fill() const {
+        QFile filler(m_path + u"/filler"_s);
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return;
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) > 0) {
+        }
+    }
+
+private:
+    QString m_path;
+    bool m_mounted = false;
+};
+
 } // namespace
 
 class TestSettings : public QObject {
@@ -94,6 +201,12 @@ class TestSettings : public QObject {
 private Q_SLOTS:
     void loadErrors_data();
     void loadErrors();
+    void refusesWhatIsNoConfigFile_data();
+    void refusesWhatIsNoConfigFile();
+    void loadFaults_data();
+    void loadFaults();
+    void declaredEncodings_data();
+    void declaredEncodings();
     void loadKeepsCommentsPisAndTextButNoWhitespace();
     void findsPrefixedElements();
     void lookups_data();
@@ -116,9 +229,13 @@ private Q_SLOTS:
 
     void recordSendKeepsEverything_data();
     void recordSendKeepsEverything();
-    void recordSendRewritesForeignEncodingAsUtf8();
+    void recordSendKeepsEncoding_data();
+    void recordSendKeepsEncoding();
+    void recordSendWritesUtf8WhatTheEncodingLacks();
     void recordSendWithoutSampleRaises();
     void failedSaveLeavesOldFile();
+    void fullDiskLeavesOldFile_data();
+    void fullDiskLeavesOldFile();
 
     void shippedConfigIsComplete();
 };
@@ -132,31 +249,160 @@ void TestSettings::loadErrors_data() {
     QTest::newRow("missing file") << missing
                                   << QStringList{u"找不到配置文件"_s,
                                                  QDir::toNativeSeparators(missing)};
-    // Column counts characters: the line holds four Chinese characters before the error.
+    // Column counts characters: the line holds four Chinese characters before the error. The
+    // parser's verdict is told in Chinese too.
     QTest::newRow("malformed") << fixture(u"malformed.xml"_s)
                                << QStringList{u"格式错误"_s, u"malformed.xml"_s, u"第 4 行"_s,
-                                              u"第 29 列"_s, u"Error parsing start element tag"_s};
+                                              u"第 29 列"_s, u"：开始标记有误"_s};
     QTest::newRow("no root element")
-        << fixture(u"empty.xml"_s) << QStringList{u"格式错误"_s, u"第 1 行"_s};
+        << fixture(u"empty.xml"_s) << QStringList{u"格式错误"_s, u"第 1 行"_s, u"：没有根元素"_s};
 }
 
 void TestSettings::loadErrors() {
     QFETCH(QString, fileName);
     QFETCH(QStringList, expectedParts);
 
-    SettingsDocument settings;
-    const QString error = errorOf([&] { settings.load(fileName); });
-    QCOMPARE(settings.fileName(), fileName);
-    if (expectedParts.isEmpty()) {
-        QCOMPARE(error, QString());
-        QVERIFY(settings.root());
+    checkLoad(fileName, expectedParts);
+}
+
+void TestSettings::refusesWhatIsNoConfigFile_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("folder") << u"folder"_s << u"配置文件不是普通文件"_s;
+    QTest::newRow("FIFO without a writer") << u"fifo"_s << u"配置文件不是普通文件"_s;
+    QTest::newRow("endless device") << u"/dev/zero"_s << u"配置文件不是普通文件"_s;
+    QTest::newRow("one byte over the limit") << u"large"_s << u"配置文件过大"_s;
+}
+
+void TestSettings::refusesWhatIsNoConfigFile() {
+    QFETCH(QString, kind);
+    QFETCH(QString, expected);
+
+    QTemporaryDir dir;
+    QString path = dir.filePath(u"config.xml"_s);
+    if (kind == u"folder"_s) {
+        QVERIFY(QDir(dir.path()).mkdir(u"config.xml"_s));
+    } else if (kind == u"fifo"_s) {
+#ifdef Q_OS_UNIX
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+#else
+        QSKIP("no FIFOs here");
+#endif
+    } else if (kind == u"large"_s) {
+        // Sparse: no disk space is used.
+        QFile large(path);
+        QVERIFY(large.open(QIODevice::WriteOnly) && large.resize(maxConfigFileSize + 1));
+    } else {
+        path = kind;
+        if (!QFile::exists(path))
+            QSKIP("no such device here");
+    }
+
+    checkLoad(path, {expected, QDir::toNativeSeparators(path)});
+}
+
+void TestSettings::loadFaults_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("expectedParts"); // empty: loads
+
+    QTest::newRow("256 levels") << nested(256) << QStringList();
+    QTest::newRow("257 levels") << nested(257)
+                                << positionParts(1, 8 * 256 + 1) +
+                                       QStringList{u"嵌套超过 256 层"_s};
+    // 40,000 levels of a 260 KB file once took 3.2 GB to save.
+    QTest::newRow("40000 levels") << nested(40000) << QStringList{u"嵌套超过 256 层"_s};
+
+    const auto reference = [](const char* written) {
+        return QStringList{u"字符引用 %1 不代表任何字符"_s.arg(QString::fromLatin1(written))};
+    };
+    QTest::newRow("&#0; in an attribute")
+        << QByteArray("<SAMPLE>\n<CBB_MODEL items=\"a&#0;|b\"/></SAMPLE>")
+        << positionParts(2, 1) + reference("&#0;");
+    QTest::newRow("&#x0000; in text") << QByteArray("<SAMPLE>甲&#x0000;乙</SAMPLE>")
+                                      << positionParts(1, 9) + reference("&#x0000;");
+    QTest::newRow("surrogate") << QByteArray("<SAMPLE a=\"&#xD800;\"/>") << reference("&#xD800;");
+    QTest::newRow("beyond U+10FFFF")
+        << QByteArray("<SAMPLE a=\"&#1114112;\"/>") << reference("&#1114112;");
+    QTest::newRow("wraps around to 0")
+        << QByteArray("<SAMPLE a=\"&#x100000000;\"/>") << reference("&#x100000000;");
+    QTest::newRow("references that are text stay text")
+        << QByteArray("<SAMPLE a=\"&#65;&#x4e2d;&#X0;&#0\"><!-- &#0; --><![CDATA[&#0;]]>"
+                      "<?pi &#0;?></SAMPLE>")
+        << QStringList();
+    QTest::newRow("NUL character") << QByteArray("<SAMPLE>\n<A/>\0<B/></SAMPLE>", 27)
+                                   << positionParts(2, 5) + QStringList{u"空字符"_s};
+}
+
+void TestSettings::loadFaults() {
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, expectedParts);
+
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, content);
+    QVERIFY(!path.isEmpty());
+    if (!expectedParts.isEmpty())
+        expectedParts << u"配置文件格式错误"_s << QDir::toNativeSeparators(path);
+    checkLoad(path, expectedParts);
+}
+
+void TestSettings::declaredEncodings_data() {
+    QTest::addColumn<QString>("fixtureName");
+    QTest::addColumn<QString>("models");
+    QTest::addColumn<QString>("cities");
+    QTest::addColumn<QStringList>("errorParts");
+
+    const QString gbModels = u"甲型|乙型"_s;
+    const QString gbCities = u"石家庄市|唐山市"_s;
+    QTest::newRow("GB2312") << u"gb2312.xml"_s << gbModels << gbCities << QStringList();
+    // Windows editors save GBK under that name.
+    QTest::newRow("GB2312 holding a GBK character")
+        << u"gb2312-from-windows.xml"_s << u"甲型|喆系列"_s << gbCities << QStringList();
+    QTest::newRow("GBK") << u"gbk.xml"_s << u"甲型|喆系列"_s << gbCities << QStringList();
+    QTest::newRow("GB18030, four-byte character")
+        << u"gb18030.xml"_s << u"甲型|𠮷系列"_s << gbCities << QStringList();
+    QTest::newRow("Big5") << u"big5.xml"_s << gbModels << u"臺北市|高雄市"_s << QStringList();
+    QTest::newRow("UTF-16 LE with byte-order mark")
+        << u"utf16le-bom.xml"_s << gbModels << gbCities << QStringList();
+    QTest::newRow("UTF-8 without declaration")
+        << u"utf8-undeclared.xml"_s << gbModels << gbCities << QStringList();
+
+    QTest::newRow("unknown encoding")
+        << u"unknown-encoding.xml"_s << QString() << QString()
+        << positionParts(1, 31) + QStringList{u"未知的编码“GB2313”"_s};
+    // The comment on the first line is the first non-ASCII text.
+    QTest::newRow("GB bytes without declaration")
+        << u"gb-undeclared.xml"_s << QString() << QString()
+        << positionParts(1, 6) + QStringList{u"按 UTF-8 编码无法读取的字节 0xD1"_s};
+    QTest::newRow("truncated multi-byte sequence")
+        << u"truncated.xml"_s << QString() << QString()
+        << positionParts(5, 25) + QStringList{u"按 UTF-8 编码无法读取的字节 0xE5"_s};
+    QTest::newRow("UTF-16 declared in a file of single bytes")
+        << u"utf16-declared-bytewise.xml"_s << QString() << QString()
+        << positionParts(1, 31) + QStringList{u"文件内容不是声明的编码“UTF-16”"_s};
+}
+
+void TestSettings::declaredEncodings() {
+    QFETCH(QString, fixtureName);
+    QFETCH(QString, models);
+    QFETCH(QString, cities);
+    QFETCH(QStringList, errorParts);
+
+    const QString path = fixture(u"encodings/"_s + fixtureName);
+    if (!errorParts.isEmpty()) {
+        checkLoad(path, errorParts << u"配置文件格式错误"_s << fixtureName);
         return;
     }
-    for (const QString& part : expectedParts)
-        QVERIFY2(error.contains(part), qPrintable(error));
-    // Nothing half-parsed stays behind for a later save to write over the file.
-    QVERIFY(!settings.root());
-    QVERIFY(!settings.document().first_child());
+    SettingsDocument settings;
+    settings.load(path);
+    const pugi::xml_node lists = requireChildElement(settings.root(), "COMBOBOXS");
+    QCOMPARE(attributeText(requireChildElement(lists, "CBB_MODEL"), "items"), models);
+    QCOMPARE(attributeText(requireChildElement(lists, "CBB_REGION").first_child(), "items"),
+             cities);
+    // The comment too: every character of the file is read in its encoding.
+    const pugi::xml_node comment = settings.document().find_child(
+        [](pugi::xml_node node) { return node.type() == pugi::node_comment; });
+    QVERIFY(QString::fromUtf8(comment.value()).contains(u"下拉"_s));
 }
 
 void TestSettings::loadKeepsCommentsPisAndTextButNoWhitespace() {
@@ -388,6 +634,7 @@ void TestSettings::recordSendKeepsEverything_data() {
 
     QTest::newRow("attribute replaced") << u"good.xml"_s;
     QTest::newRow("attribute created") << u"region-nodes.xml"_s;
+    QTest::newRow("document type kept") << u"doctype.xml"_s;
 }
 
 void TestSettings::recordSendKeepsEverything() {
@@ -423,18 +670,78 @@ void TestSettings::recordSendKeepsEverything() {
              std::optional<QDateTime>(now));
 }
 
-void TestSettings::recordSendRewritesForeignEncodingAsUtf8() {
+void TestSettings::recordSendKeepsEncoding_data() {
+    QTest::addColumn<QString>("fixtureName");
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<QByteArray>("byteOrderMark");
+
+    // What a strict GB2312 reader finds in a file of GB2312 characters is unchanged too: GBK
+    // writes them with the same bytes.
+    QTest::newRow("GB2312") << u"encodings/gb2312.xml"_s << QByteArray("GBK") << QByteArray();
+    QTest::newRow("GB2312 holding a GBK character")
+        << u"encodings/gb2312-from-windows.xml"_s << QByteArray("GBK") << QByteArray();
+    QTest::newRow("GBK") << u"encodings/gbk.xml"_s << QByteArray("GBK") << QByteArray();
+    QTest::newRow("GB18030") << u"encodings/gb18030.xml"_s << QByteArray("GB18030") << QByteArray();
+    QTest::newRow("Big5") << u"encodings/big5.xml"_s << QByteArray("Big5") << QByteArray();
+    QTest::newRow("UTF-16 LE with byte-order mark")
+        << u"encodings/utf16le-bom.xml"_s << QByteArray("UTF-16LE") << QByteArray("\xFF\xFE");
+    QTest::newRow("ISO-8859-1") << u"latin1.xml"_s << QByteArray("ISO-8859-1") << QByteArray();
+    // Not the encoding pseudo-attribute: the file is UTF-8, and stays so however often it is
+    // saved (Café must not become CafÃ©).
+    QTest::newRow("xencoding") << u"xencoding.xml"_s << QByteArray("UTF-8") << QByteArray();
+}
+
+void TestSettings::recordSendKeepsEncoding() {
+    QFETCH(QString, fixtureName);
+    QFETCH(QByteArray, encoding);
+    QFETCH(QByteArray, byteOrderMark);
+
     QTemporaryDir dir;
-    const QString path = copyOf(dir, u"latin1.xml"_s);
+    const QString path = copyOf(dir, fixtureName);
+    QVERIFY(!path.isEmpty());
+    const QByteArray original = fileBytes(path);
+    const QDateTime now = at(2025, 1, 2, 3, 4, 5);
+
+    SettingsDocument settings;
+    settings.load(path);
+    settings.recordSend(now, QLocale(u"zh_CN"_s));
+    const QByteArray saved = fileBytes(path);
+
+    // Byte for byte the maker's file, in its encoding, with the one attribute added.
+    QVERIFY(original.startsWith(byteOrderMark));
+    const std::optional<QString> text =
+        charset::decode(QByteArrayView(original).sliced(byteOrderMark.size()), encoding);
+    QVERIFY(text);
+    const std::optional<QByteArray> expected = charset::encode(
+        QString(*text).replace(u"<SAMPLE>"_s, u"<SAMPLE sendDateTime=\"2025/01/02 03:04:05\">"_s),
+        encoding);
+    QVERIFY(expected);
+    QCOMPARE(saved, byteOrderMark + *expected);
+
+    // Read back, the same tree; saved again, the same bytes.
+    SettingsDocument reloaded;
+    reloaded.load(path);
+    QCOMPARE(rawText(reloaded.document()), rawText(settings.document()));
+    reloaded.recordSend(now, QLocale(u"zh_CN"_s));
+    QCOMPARE(fileBytes(path), saved);
+}
+
+void TestSettings::recordSendWritesUtf8WhatTheEncodingLacks() {
+    QTemporaryDir dir;
+    const QString path = copyOf(dir, u"encodings/gb2312.xml"_s);
     QVERIFY(!path.isEmpty());
 
     SettingsDocument settings;
     settings.load(path);
+    requireChildElement(requireChildElement(settings.root(), "COMBOBOXS"), "CBB_DUTY")
+        .attribute("items")
+        .set_value(u"工程师|𠮷"_s.toUtf8().constData());
     settings.recordSend(at(2025, 1, 2, 3, 4, 5), QLocale(u"zh_CN"_s));
 
+    QVERIFY(fileBytes(path).startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
     SettingsDocument reloaded;
     reloaded.load(path);
-    QCOMPARE(QString::fromUtf8(reloaded.root().child("NOTE").text().get()), u"Café"_s);
+    QCOMPARE(rawText(reloaded.document()), rawText(settings.document()));
 }
 
 void TestSettings::recordSendWithoutSampleRaises() {
@@ -470,6 +777,57 @@ void TestSettings::failedSaveLeavesOldFile() {
     QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
     QCOMPARE(fileBytes(path), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"config.xml"_s});
+}
+
+void TestSettings::fullDiskLeavesOldFile_data() {
+    QTest::addColumn<bool>("onTmpfs");
+
+    // Every write past 64 bytes fails, as on a full disk: works everywhere without privileges.
+    QTest::newRow("file size limit") << false;
+    // A real full disk, where the test may mount one.
+    QTest::newRow("full tmpfs") << true;
+}
+
+void TestSettings::fullDiskLeavesOldFile() {
+    QFETCH(bool, onTmpfs);
+
+    QTemporaryDir dir;
+    std::optional<SmallTmpfs> tmpfs;
+    if (onTmpfs) {
+        tmpfs.emplace(dir.path());
+        if (!tmpfs->mounted())
+            QSKIP("cannot mount a tmpfs here");
+    }
+    // Smaller than Qt's write buffer: the lost write is the one that empties the buffer.
+    const QString path = copyOf(dir.path(), u"good.xml"_s);
+    QVERIFY(!path.isEmpty());
+    const QByteArray before = fileBytes(path);
+    const QStringList filesBefore = QDir(dir.path()).entryList(QDir::Files);
+
+    SettingsDocument settings;
+    settings.load(path);
+    const auto recordSend = [&] {
+        return errorOf([&] { settings.recordSend(at(2025, 1, 2, 3, 4, 5), QLocale(u"zh_CN"_s)); });
+    };
+    QString error;
+    if (onTmpfs) {
+        tmpfs->fill();
+        error = recordSend();
+    } else {
+#ifdef Q_OS_UNIX
+        const FileSizeLimit limit(64);
+        QVERIFY(limit.active());
+        error = recordSend();
+#else
+        QSKIP("no file size limit here");
+#endif
+    }
+
+    QVERIFY2(error.contains(u"无法保存配置文件"_s), qPrintable(error));
+    QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
+    QCOMPARE(fileBytes(path), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files),
+             filesBefore + (onTmpfs ? QStringList{u"filler"_s} : QStringList()));
 }
 
 void TestSettings::shippedConfigIsComplete() {

@@ -2,6 +2,7 @@
 #include "form/MainFrm.h"
 #include "form/QtMessageBoxes.h"
 #include "form/StyleManager.h"
+#include "form/ToolkitTranslation.h"
 #include "mail/MailSettingsFile.h"
 #include "settings/Clock.h"
 
@@ -14,6 +15,8 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     application.setWindowIcon(QIcon(u":/images/icon.png"_s));
     application.setDesktopFileName(u"sample-request"_s);
+    // The toolkit's own texts (OK, Copy, Paste …) in the user's language, else in Chinese.
+    installToolkitTranslation(application);
     // Message boxes speak the form's face too.
     QApplication::setFont(formFont());
 

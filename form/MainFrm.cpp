@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QWindow>
 
 using namespace Qt::StringLiterals;
 
@@ -42,6 +43,10 @@ void TForm_Main::showEvent(QShowEvent* event) {
     m_placed = true;
     if (const QScreen* desktop = screen() ? screen() : QGuiApplication::primaryScreen()) {
         const QRect available = desktop->availableGeometry();
+        // The submit button must stay on screen: a screen too small for the window gets one that
+        // fits, frame included.
+        const QMargins frameMargins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+        fitInto(available.size().shrunkBy(frameMargins));
         QRect frame = frameGeometry();
         frame.moveCenter(available.center());
         // On a screen smaller than the window, keep the title bar within reach.

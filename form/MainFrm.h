@@ -120,6 +120,9 @@ protected:
 private:
     void createControls();
     void setTabOrders();
+    void nameControls();
+    // Shrinks the window to a screen too small for it; `room` is the client size it may take.
+    void fitInto(QSize room);
     void bindMouseHandlers();
     void installWheelFilter();
     void fillPickList(std::string_view elementName, QComboBox* comboBox, QStringList& scratch);

@@ -2,6 +2,7 @@
 #include "form/ComboAutoComplete.h"
 #include "form/Fonts.h"
 #include "form/MainFrm.h"
+#include "form/NamedComboBoxAccessible.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -14,13 +15,20 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
 constexpr int formWidth = 913;
 constexpr int formHeight = 831;
+constexpr int panelHeight = 130;
+constexpr int scrollBoxHeight = 619;
 constexpr int scrollContentHeight = 1080;
+// How far the window gives way to a small screen: below this it stays larger than the screen.
+constexpr int leastScrollBoxHeight = 120;
+constexpr int leastFormWidth = 480;
 constexpr int scrollLineStep = 8;
 constexpr int labelHeight = 25;
 constexpr int fieldHeight = 33;
@@ -59,6 +67,7 @@ QLineEdit* digitsEdit(QWidget* parent, const char* name, int left, int top, int 
 
 QComboBox* combo(QWidget* parent, const char* name, int left, int top, int width,
                  const QString& initialText = u"ComboBox1"_s) {
+    NamedComboBoxAccessible::install();
     auto* result = place(new QComboBox(parent), name, left, top, width, fieldHeight);
     result->setEditable(true);
     result->lineEdit()->setFont(result->font());
@@ -83,6 +92,14 @@ QGroupBox* group(QWidget* parent, const char* name, int top, int height, const Q
     return place(new QGroupBox(caption, parent), name, 26, top, 839, height);
 }
 
+// What a screen reader says of a caption: its words, without the colon and the padding.
+QString captionWords(const QString& caption) {
+    QString words = caption;
+    words.remove(u'：');
+    words.remove(u' ');
+    return words;
+}
+
 } // namespace
 
 void TForm_Main::createControls() {
@@ -96,7 +113,7 @@ void TForm_Main::createControls() {
     setFont(formFont());
 
     // Header.
-    Panel1 = place(new QWidget(this), "Panel1", 0, 0, formWidth, 130);
+    Panel1 = place(new QWidget(this), "Panel1", 0, 0, formWidth, panelHeight);
     Image1 = place(new QLabel(Panel1), "Image1", 1, 1, 128, 128);
     Image1->setPixmap(QPixmap(u":/images/logo.png"_s));
     Label22 = label(Panel1, "Label22", 162, 11, 630,
@@ -109,7 +126,8 @@ void TForm_Main::createControls() {
         header->setFont(headerFont());
 
     // The scrolling area with the four groups.
-    ScrollBox1 = place(new QScrollArea(this), "ScrollBox1", 0, 130, formWidth, 619);
+    ScrollBox1 =
+        place(new QScrollArea(this), "ScrollBox1", 0, panelHeight, formWidth, scrollBoxHeight);
     ScrollBox1->setFocusPolicy(Qt::NoFocus);
     ScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -191,6 +209,7 @@ void TForm_Main::createControls() {
         place(new QPushButton(u"发送申请信息"_s, this), "btn_SendEMail", 28, 766, 175, 41);
 
     setTabOrders();
+    nameControls();
 }
 
 void TForm_Main::setTabOrders() {
@@ -207,4 +226,54 @@ void TForm_Main::setTabOrders() {
     };
     for (std::size_t i = 1; i < std::size(chain); ++i)
         setTabOrder(chain[i - 1], chain[i]);
+}
+
+void TForm_Main::nameControls() {
+    // Each label is the buddy of the field beside it, which tells a screen reader what labels
+    // what; the name itself is set too, as the words of the caption.
+    const std::pair<QLabel*, QWidget*> labelled[] = {
+        {Label2, cbb_Model},          {Label3, edt_ModelNode},     {Label4, edt_Count},
+        {Label28, cbb_Purpose},       {Label16, edt_PrjectName},   {Label19, mmo_Brief},
+        {Label17, edt_Dur},           {Label18, edt_Dosage},       {Label1, edt_Company},
+        {Label20, edt_MainBusiness},  {Label14, cbb_Person},       {Label10, cbb_Region1},
+        {Label9, edt_CompanyAddress}, {Label11, edt_CompanyPhone}, {Label12, edt_CompanyEMail},
+        {Label13, edt_CompanyWeb},    {Label5, edt_Proposer},      {Label6, edt_Phone},
+        {Label7, cbb_Duty},           {Label8, edt_EMail},         {Label15, edt_Address},
+        {Label32, mmo_OtherInfo},
+    };
+    for (const auto& [caption, field] : labelled) {
+        caption->setBuddy(field);
+        field->setAccessibleName(captionWords(caption->text()));
+    }
+    // One caption stands before the three parts of the region.
+    const QString region = captionWords(Label10->text());
+    cbb_Region1->setAccessibleName(region + u" 省份"_s);
+    cbb_Region2->setAccessibleName(region + u" 城市"_s);
+    edt__Region3->setAccessibleName(region + u" 区县"_s);
+    // The line edit of a combo box is where the typing goes; it carries the same name.
+    for (QComboBox* comboBox : findChildren<QComboBox*>())
+        comboBox->lineEdit()->setAccessibleName(comboBox->accessibleName());
+
+    const QString digitsOnly = u"只能输入数字"_s;
+    edt_Count->setAccessibleDescription(digitsOnly);
+    edt_Dur->setAccessibleDescription(u"单位：个月"_s);
+    edt_Dosage->setAccessibleDescription(u"每年的用量，"_s + digitsOnly);
+    mmo_Brief->setAccessibleDescription(u"至少输入20个字符"_s);
+}
+
+void TForm_Main::fitInto(QSize room) {
+    // The header and the band with the button keep their sizes and stay whole; the scroll box
+    // gives up what the screen lacks, and its range grows by as much.
+    const int leastHeight = formHeight - (scrollBoxHeight - leastScrollBoxHeight);
+    const QSize fitted(qBound(leastFormWidth, room.width(), formWidth),
+                       qBound(leastHeight, room.height(), formHeight));
+    const int shift = fitted.height() - height();
+    setFixedSize(fitted);
+    Panel1->resize(fitted.width(), Panel1->height());
+    ScrollBox1->resize(fitted.width(), ScrollBox1->height() + shift);
+    ScrollBox1->setHorizontalScrollBarPolicy(fitted.width() < formWidth ? Qt::ScrollBarAsNeeded
+                                                                        : Qt::ScrollBarAlwaysOff);
+    for (QWidget* footer : {static_cast<QWidget*>(Label21), static_cast<QWidget*>(Label27),
+                            static_cast<QWidget*>(btn_SendEMail)})
+        footer->move(footer->x(), footer->y() + shift);
 }

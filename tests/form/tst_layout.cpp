@@ -1,8 +1,10 @@
 // The request window as the customer sees it: every control in its place, the tab walk,
-// the digits-only fields, the style and a clean close.
+// the digits-only fields, what a screen reader says of each field, the style and a clean close.
 #include "FormFixture.h"
 #include "form/StyleManager.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDirIterator>
@@ -193,6 +195,10 @@ private Q_SLOTS:
     void tabWalk();
     void digitsOnlyFields_data();
     void digitsOnlyFields();
+    void accessibleNames_data();
+    void accessibleNames();
+    void everyFieldHasItsOwnName();
+    void namedComboBoxStaysAComboBox();
     void missingStyleGivesOneErrorBox();
     void shippedStyleLoads();
     void closingWritesNothing();
@@ -330,6 +336,119 @@ void LayoutTest::digitsOnlyFields() {
     edit->clear();
     QTest::keyClicks(edit, u"1a2b"_s);
     QCOMPARE(edit->text(), expected);
+}
+
+void LayoutTest::accessibleNames_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("label"); // the caption beside the field, if any
+
+    const QString digitsOnly = u"只能输入数字"_s;
+    const struct {
+        const char* control;
+        QString name;
+        QString description;
+        const char* label;
+    } rows[] = {
+        {"cbb_Model", u"申请型号"_s, {}, "Label2"},
+        {"edt_ModelNode", u"型号备注"_s, {}, "Label3"},
+        {"edt_Count", u"申请数量"_s, digitsOnly, "Label4"},
+        {"cbb_Purpose", u"用途"_s, {}, "Label28"},
+        {"edt_PrjectName", u"项目名称"_s, {}, "Label16"},
+        {"mmo_Brief", u"项目介绍"_s, u"至少输入20个字符"_s, "Label19"},
+        {"edt_Dur", u"项目时间"_s, u"单位：个月"_s, "Label17"},
+        {"edt_Dosage", u"预计用量"_s, u"每年的用量，"_s + digitsOnly, "Label18"},
+        {"edt_Company", u"企业名称"_s, {}, "Label1"},
+        {"edt_MainBusiness", u"主营业务"_s, {}, "Label20"},
+        {"cbb_Person", u"企业性质"_s, {}, "Label14"},
+        {"cbb_Region1", u"所属地区 省份"_s, {}, "Label10"},
+        {"cbb_Region2", u"所属地区 城市"_s, {}, ""},
+        {"edt__Region3", u"所属地区 区县"_s, {}, ""},
+        {"edt_CompanyAddress", u"通讯地址"_s, {}, "Label9"},
+        {"edt_CompanyPhone", u"座机号码"_s, {}, "Label11"},
+        {"edt_CompanyEMail", u"电子邮箱"_s, {}, "Label12"},
+        {"edt_CompanyWeb", u"企业网址"_s, {}, "Label13"},
+        {"edt_Proposer", u"申请人"_s, {}, "Label5"},
+        {"edt_Phone", u"联系电话"_s, {}, "Label6"},
+        {"cbb_Duty", u"职位"_s, {}, "Label7"},
+        {"edt_EMail", u"邮箱地址"_s, {}, "Label8"},
+        {"edt_Address", u"收货地址"_s, {}, "Label15"},
+        {"mmo_OtherInfo", u"备注说明"_s, {}, "Label32"},
+    };
+    for (const auto& row : rows)
+        QTest::newRow(row.control) << row.name << row.description << QString::fromLatin1(row.label);
+}
+
+void LayoutTest::accessibleNames() {
+    QFETCH(QString, name);
+    QFETCH(QString, description);
+    QFETCH(QString, label);
+
+    FormFixture fixture(sampleConfig()); // combo boxes show an item, which is not their name
+    TForm_Main& form = fixture.createForm();
+    auto* control = form.findChild<QWidget*>(QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(control);
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(control);
+    QVERIFY(field);
+    QCOMPARE(field->text(QAccessible::Name), name);
+    QCOMPARE(field->text(QAccessible::Description), description);
+    if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        QCOMPARE(QAccessible::queryAccessibleInterface(combo->lineEdit())->text(QAccessible::Name),
+                 name);
+    }
+
+    // The caption beside the field is announced as its label, the group's title after it.
+    const auto labels = field->relations(QAccessible::Label);
+    QVERIFY(!labels.isEmpty());
+    const QString firstLabel = labels.first().first->object()->objectName();
+    QCOMPARE(firstLabel, label.isEmpty() ? control->parentWidget()->objectName() : label);
+}
+
+void LayoutTest::everyFieldHasItsOwnName() {
+    FormFixture fixture;
+    TForm_Main& form = fixture.createForm();
+    QStringList names;
+    for (QWidget* widget : form.findChildren<QWidget*>()) {
+        const bool input =
+            qobject_cast<QComboBox*>(widget) || qobject_cast<QPlainTextEdit*>(widget) ||
+            (qobject_cast<QLineEdit*>(widget) && !qobject_cast<QComboBox*>(widget->parentWidget()));
+        if (input)
+            names << QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+    }
+    QCOMPARE(names.size(), 24);
+    QVERIFY(!names.contains(QString()));
+    names.removeDuplicates();
+    QCOMPARE(names.size(), 24);
+}
+
+void LayoutTest::namedComboBoxStaysAComboBox() {
+    FormFixture fixture(sampleConfig());
+    TForm_Main& form = fixture.createForm();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QComboBox* combo = form.cbb_Model;
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(combo);
+    QCOMPARE(field->role(), QAccessible::ComboBox);
+    QCOMPARE(field->text(QAccessible::Value), u"NV-100"_s);
+    QVERIFY(field->state().editable);
+
+    // The list, then the line edit that takes the typing.
+    QCOMPARE(field->childCount(), 2);
+    QCOMPARE(field->child(0)->object(), combo->view());
+    QCOMPARE(field->child(1)->object(), combo->lineEdit());
+    QCOMPARE(field->indexOfChild(field->child(1)), 1);
+    QCOMPARE(field->focusChild()->object(), combo->lineEdit());
+    const QPoint onEdit = combo->lineEdit()->mapToGlobal(combo->lineEdit()->rect().center());
+    QCOMPARE(field->childAt(onEdit.x(), onEdit.y()), field->child(1));
+
+    // A screen reader opens and closes the list.
+    QAccessibleActionInterface* actions = field->actionInterface();
+    QVERIFY(actions);
+    actions->doAction(QAccessibleActionInterface::showMenuAction());
+    QTRY_VERIFY(combo->view()->isVisible());
+    QVERIFY(field->state().expanded);
+    actions->doAction(QAccessibleActionInterface::showMenuAction());
+    QTRY_VERIFY(!combo->view()->isVisible());
 }
 
 void LayoutTest::missingStyleGivesOneErrorBox() {

@@ -1,0 +1,93 @@
+// The window on screens too small for it: the submit button stays on screen and the whole form
+// can still be reached. The screens come from the offscreen platform's configuration (see
+// tests/fixtures/screens/small.json).
+#include "FormFixture.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+class SmallScreenTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void submitButtonStaysOnScreen_data();
+    void submitButtonStaysOnScreen();
+};
+
+void SmallScreenTest::submitButtonStaysOnScreen_data() {
+    QTest::addColumn<QString>("screenName");
+    QTest::newRow("1366 x 768") << u"Laptop"_s;
+    // The offscreen screens have no taskbar: this one is 1080 pixels less a taskbar of 50.
+    QTest::newRow("1920 x 1030 at 125 %") << u"Scaled"_s;
+    QTest::newRow("800 x 600, narrower than the window") << u"Small"_s;
+}
+
+void SmallScreenTest::submitButtonStaysOnScreen() {
+    QFETCH(QString, screenName);
+    QScreen* screen = nullptr;
+    for (QScreen* candidate : QGuiApplication::screens()) {
+        if (candidate->name() == screenName)
+            screen = candidate;
+    }
+    QVERIFY2(screen, "the offscreen platform runs without tests/fixtures/screens/small.json");
+    const QRect available = screen->availableGeometry();
+    QVERIFY(available.height() < 831);
+
+    FormFixture fixture(sampleConfig());
+    TForm_Main& form = fixture.createForm();
+    form.move(available.topLeft());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.screen(), screen);
+
+    // Fixed, frame and all on the screen, centred.
+    QCOMPARE(form.minimumSize(), form.maximumSize());
+    const QRect frame = form.frameGeometry();
+    QVERIFY2(
+        available.contains(frame),
+        qPrintable(
+            u"%1,%2 %3x%4"_s.arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+    QVERIFY((frame.center() - available.center()).manhattanLength() <= 2);
+
+    // The header and the bottom band keep their sizes; the scroll box gives up the difference.
+    const int lost = 831 - form.height();
+    const int width = form.width();
+    QVERIFY(lost > 0);
+    QCOMPARE(width, qMin(913, available.width() - (frame.width() - width)));
+    QCOMPARE(form.Panel1->geometry(), QRect(0, 0, width, 130));
+    QCOMPARE(form.ScrollBox1->geometry(), QRect(0, 130, width, 619 - lost));
+    QCOMPARE(form.btn_SendEMail->geometry(), QRect(28, 766 - lost, 175, 41));
+    QCOMPARE(form.Label21->geometry().topLeft(), QPoint(218, 755 - lost));
+    QCOMPARE(form.Label27->geometry(), QRect(218, 786 - lost, 569, 25));
+    for (const QWidget* footer :
+         {static_cast<QWidget*>(form.btn_SendEMail), static_cast<QWidget*>(form.Label21),
+          static_cast<QWidget*>(form.Label27)})
+        QVERIFY2(form.rect().contains(footer->geometry()), qPrintable(footer->objectName()));
+
+    // Every part of the groups can be scrolled into view.
+    QScrollArea* box = form.ScrollBox1;
+    const QWidget* content = box->widget();
+    const QRect viewport = box->viewport()->rect();
+    QVERIFY(viewport.contains(content->geometry().topLeft()));
+    for (QScrollBar* bar : {box->verticalScrollBar(), box->horizontalScrollBar()})
+        bar->setValue(bar->maximum());
+    QVERIFY(viewport.contains(content->geometry().bottomRight()));
+    QCOMPARE(box->verticalScrollBar()->singleStep(), 8);
+
+    // A click where the button is shown reaches it and runs the checks.
+    fixture.clock.current = fixture.clock.current.addSecs(90);
+    QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {},
+                      form.btn_SendEMail->geometry().center());
+    QCOMPARE(fixture.boxes.informations, QStringList{u"项目简介不得少于20个字"_s});
+    QCOMPARE(fixture.boxes.errors, QStringList());
+}
+
+QTEST_MAIN(SmallScreenTest)
+#include "tst_smallscreen.moc"

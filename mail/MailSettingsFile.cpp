@@ -5,6 +5,8 @@
 #include <QSettings>
 #include <QStringList>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -119,4 +121,32 @@ MailSettingsLoad loadMailSettings(const QString& applicationDir) {
             QDir::toNativeSeparators(path), problems.join(u'\n'));
     }
     return load;
+}
+
+QString mailIniValue(const QString& value) {
+    // QSettings trims unquoted values, ends them at ';', splits them into lists at ',', takes
+    // '\' and '"' as escapes and quotes, and reads a leading '@' as a type marker.
+    const auto special = [](QChar c) {
+        return c == u'\\' || c == u'"' || c == u';' || c == u',' || c.unicode() < 0x20 ||
+               c.unicode() == 0x7F;
+    };
+    const bool plain = value.trimmed() == value && !value.startsWith(u'@') &&
+                       std::none_of(value.begin(), value.end(), special);
+    if (plain)
+        return value;
+
+    QString quoted = u"\""_s;
+    if (value.startsWith(u'@'))
+        quoted += u'@';
+    for (const QChar c : value) {
+        if (c == u'\\' || c == u'"')
+            quoted += u'\\';
+        if (c == u'\n')
+            quoted += u"\\n"_s;
+        else if (c == u'\r')
+            quoted += u"\\r"_s;
+        else
+            quoted += c;
+    }
+    return quoted + u'"';
 }

@@ -13,3 +13,8 @@ struct MailSettingsLoad {
 };
 
 MailSettingsLoad loadMailSettings(const QString& applicationDir);
+
+// What to write after "name=" in mail.ini so that loadMailSettings reads back exactly value: the
+// value itself when the INI reader takes it as it is, otherwise in double quotes with its
+// backslashes, quotes and line breaks escaped (and a leading @ doubled).
+QString mailIniValue(const QString& value);

@@ -1,9 +1,11 @@
+#include "mail/MailSettingsFile.h"
 #include "mail/UnEncryptString.h"
 #include "tools/encipher/EncryptString.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <stdexcept>
@@ -23,6 +25,9 @@ private Q_SLOTS:
     void encipheringRefusesWhatItCannotRepresent_data();
     void encipheringRefusesWhatItCannotRepresent();
     void encipherProgramPrintsAndRefuses();
+    void keyLineReadsBackThroughTheLoader();
+    void keyNeedingTheKeyLineIsPointedOut_data();
+    void keyNeedingTheKeyLineIsPointedOut();
 };
 
 // The expected values follow from the stored bytes by hand; "k" is 0x6B.
@@ -155,11 +160,85 @@ void TestUnEncryptString::encipherProgramPrintsAndRefuses() {
     QCOMPARE(UnEncryptString(lines.at(0), u"k"_s), u"first"_s);
     QCOMPARE(UnEncryptString(lines.at(1), u"k"_s), u"second"_s);
 
-    tool.start(QStringLiteral(ENCIPHER_PROGRAM), {u"--key"_s, u"k"_s, u"申请"_s});
+    // The refusal says where the problem is, never what the account data holds.
+    tool.start(QStringLiteral(ENCIPHER_PROGRAM), {u"--key"_s, u"k"_s, u"ok"_s, u"ab申请"_s});
     QVERIFY(tool.waitForFinished(20000));
     QCOMPARE(tool.exitCode(), 1);
-    QVERIFY(tool.readAllStandardOutput().isEmpty());
-    QVERIFY(tool.readAllStandardError().contains("cannot be represented"));
+    QCOMPARE(tool.readAllStandardOutput().count('\n'), 1);
+    const QString error = QString::fromUtf8(tool.readAllStandardError());
+    QVERIFY2(error.contains(u"text 2: character 3 of the text cannot be represented"_s),
+             qPrintable(error));
+    QVERIFY(!error.contains(u"申"_s) && !error.contains(u"7533"_s) && !error.contains(u"U+"_s));
+}
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+ToolRun runEncipher(const QStringList& arguments) {
+    QProcess tool;
+    tool.start(QStringLiteral(ENCIPHER_PROGRAM), arguments);
+    tool.closeWriteChannel();
+    ToolRun run;
+    if (tool.waitForFinished(20000))
+        run.exitCode = tool.exitCode();
+    run.out = tool.readAllStandardOutput();
+    run.err = tool.readAllStandardError();
+    return run;
+}
+
+} // namespace
+
+// Every printable ASCII character, twice first, inside and twice last in a key: the line printed
+// for mail.ini gives the program's own loader back the very same key.
+void TestUnEncryptString::keyLineReadsBackThroughTheLoader() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (char16_t code = 0x20; code < 0x7F; ++code) {
+        const QChar c(code);
+        const QString key = QString(2, c) + u"k"_s + c + u"y"_s + QString(2, c);
+        const ToolRun run = runEncipher({u"--key"_s, key, u"--key-line"_s});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(run.out.startsWith("key=") && run.out.endsWith('\n'));
+        QCOMPARE(run.out.count('\n'), 1);
+
+        QFile ini(dir.filePath(u"mail.ini"_s));
+        QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write("[MailSettings]\nhost=smtp.example.com\nport=25\nuserName=5AA3\n"
+                  "password=5AA3\nsenderAddress=5AA3\nrecipientAddress=s@example.com\n" +
+                  run.out + "tls=starttls\n");
+        ini.close();
+        const MailSettingsLoad load = loadMailSettings(dir.path());
+        QVERIFY2(load.problem.isEmpty(), qPrintable(load.problem));
+        QVERIFY2(load.settings.key == key, run.out.constData());
+    }
+}
+
+void TestUnEncryptString::keyNeedingTheKeyLineIsPointedOut_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("needsKeyLine");
+    QTest::newRow("letters and digits") << u"TenCharKey"_s << false;
+    QTest::newRow("other plain signs") << u"a=b#c!d@e"_s << false;
+    QTest::newRow("backslash") << u"ab\\cd"_s << true;
+    QTest::newRow("double quote") << u"ab\"cd"_s << true;
+    QTest::newRow("semicolon") << u"ab;cd"_s << true;
+    QTest::newRow("comma") << u"ab,cd"_s << true;
+    QTest::newRow("space at an end") << u"abcd "_s << true;
+    QTest::newRow("at sign first") << u"@@abcd"_s << true;
+}
+
+void TestUnEncryptString::keyNeedingTheKeyLineIsPointedOut() {
+    QFETCH(QString, key);
+    QFETCH(bool, needsKeyLine);
+    const ToolRun run = runEncipher({u"--key"_s, key, u"--start"_s, u"7"_s, u"user"_s});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(QString::fromLatin1(run.out), EncryptString(u"user"_s, key, 7) + u'\n');
+    QCOMPARE(run.err.contains("--key-line"), needsKeyLine);
+    QVERIFY(!run.err.contains(key.toUtf8()));
 }
 
 QTEST_GUILESS_MAIN(TestUnEncryptString)

@@ -4,10 +4,11 @@
 
 namespace {
 
-std::string describe(const char* what, qsizetype position, char16_t code) {
-    return std::string(what) + " character " + std::to_string(position + 1) + " (U+" +
-           QString::number(code, 16).toUpper().rightJustified(4, u'0').toStdString() +
-           ") cannot be represented: only codes 1 to 255 can be enciphered";
+// Says where the character is, never which: the texts are account data, the key a secret.
+std::string describe(const char* what, qsizetype position, const char* allowed) {
+    return "character " + std::to_string(position + 1) + " of the " + what +
+           " cannot be represented: only " + allowed +
+           " can be enciphered (Latin-1; no Chinese or other wide characters)";
 }
 
 // The stored byte that UnEncryptString turns into `plain`, given the byte stored before it and
@@ -22,21 +23,25 @@ int storedByte(int plain, int previous, int keyCode) {
 
 } // namespace
 
+void checkEncipherKey(const QString& Key) {
+    if (Key.isEmpty())
+        throw EncipherError("the key must not be empty");
+    for (qsizetype i = 0; i < Key.size(); ++i) {
+        if (Key.at(i).unicode() > 255)
+            throw EncipherError(describe("key", i, "codes 0 to 255"));
+    }
+}
+
 QString EncryptString(const QString& Text, const QString& Key, int startValue) {
     if (startValue < 0 || startValue > 255)
         throw EncipherError("the start value must lie between 0 and 255");
-    if (Key.isEmpty())
-        throw EncipherError("the key must not be empty");
+    checkEncipherKey(Key);
     if (Text.isEmpty())
         throw EncipherError("an empty text cannot be enciphered: deciphering needs one character");
-    for (qsizetype i = 0; i < Key.size(); ++i) {
-        if (Key.at(i).unicode() > 255)
-            throw EncipherError(describe("key", i, Key.at(i).unicode()));
-    }
     for (qsizetype i = 0; i < Text.size(); ++i) {
         const char16_t code = Text.at(i).unicode();
         if (code == 0 || code > 255)
-            throw EncipherError(describe("text", i, code));
+            throw EncipherError(describe("text", i, "codes 1 to 255"));
     }
 
     QString out = QString::number(startValue, 16).rightJustified(2, u'0');

@@ -6,11 +6,15 @@
 
 // The maker's side of UnEncryptString: enciphers a text for mail.ini. Every character of Text and
 // of Key must have a code from 1 to 255 (Text) or 0 to 255 (Key), and neither may be empty;
-// otherwise EncipherError says which character cannot be represented.
+// otherwise EncipherError says where the character that cannot be represented is, without
+// showing it.
 class EncipherError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Throws EncipherError when Key cannot serve: empty, or a character beyond code 255.
+void checkEncipherKey(const QString& Key);
 
 // startValue (0 to 255) is the first stored byte; any value works, a random one hides repeated
 // texts. The result is upper-case hexadecimal, two digits per byte.

@@ -1,6 +1,7 @@
 // sample-request-encipher: prepares the enciphered values of mail.ini (userName, password,
 // senderAddress) for a key of the maker's choice.
 
+#include "mail/MailSettingsFile.h"
 #include "tools/encipher/EncryptString.h"
 
 #include <QCommandLineParser>
@@ -17,13 +18,13 @@ namespace {
 int encipherLines(const QStringList& texts, const QString& key, int startValue, bool randomStart) {
     QTextStream out(stdout);
     QTextStream err(stderr);
-    for (const QString& text : texts) {
+    for (qsizetype i = 0; i < texts.size(); ++i) {
         const int start = randomStart ? int(QRandomGenerator::system()->bounded(256)) : startValue;
         try {
-            out << EncryptString(text, key, start) << '\n';
+            out << EncryptString(texts.at(i), key, start) << '\n';
         } catch (const EncipherError& error) {
             out.flush();
-            err << "sample-request-encipher: " << error.what() << '\n';
+            err << "sample-request-encipher: text " << i + 1 << ": " << error.what() << '\n';
             return 1;
         }
     }
@@ -41,13 +42,17 @@ int main(int argc, char* argv[]) {
         u"Enciphers texts for mail.ini (userName, password, senderAddress).\n"
         "Texts come from the arguments, or one per line from standard input when none is given "
         "(keeps a password out of the shell history). One line of upper-case hexadecimal is "
-        "printed per text."_s);
+        "printed per text.\n"
+        "With --key-line, prints instead the key= line to paste into mail.ini."_s);
     parser.addHelpOption();
     parser.addOption({u"key"_s, u"The key, as written in mail.ini (required)."_s, u"key"_s});
     parser.addOption({u"start"_s,
                       u"Start value 0-255 (decimal, or hexadecimal with 0x) for reproducible "
                       "output; random by default."_s,
                       u"value"_s});
+    parser.addOption({u"key-line"_s,
+                      u"Print only the key= line for mail.ini, quoted and escaped where the key "
+                      "needs it, so that the program reads back exactly this key."_s});
     parser.addPositionalArgument(u"text"_s, u"Texts to encipher."_s, u"[text...]"_s);
     parser.process(app);
 
@@ -68,8 +73,19 @@ int main(int argc, char* argv[]) {
             return 2;
         }
     }
-    if (key.contains(u';') || key.contains(u',') || key.contains(u'"') || key.trimmed() != key) {
-        err << "sample-request-encipher: note: write this key in double quotes in mail.ini\n";
+    try {
+        checkEncipherKey(key);
+    } catch (const EncipherError& error) {
+        err << "sample-request-encipher: " << error.what() << '\n';
+        return 1;
+    }
+    if (parser.isSet(u"key-line"_s)) {
+        QTextStream(stdout) << "key=" << mailIniValue(key) << '\n';
+        return 0;
+    }
+    if (mailIniValue(key) != key) {
+        err << "sample-request-encipher: note: this key cannot be written into mail.ini as it "
+               "is; paste the line printed by --key-line\n";
     }
 
     QStringList texts = parser.positionalArguments();

@@ -81,6 +81,19 @@ void TestMailDelivery::deliversWhatWasSent_data() {
     QTest::newRow("lines of dots")
         << u"样品申请"_s << u".\r\n..\r\n"_s << u".\r\n..\r\n"_s << u"gb2312"_s;
     QTest::newRow("empty body") << u"样品申请"_s << QString() << QString() << u"gb2312"_s;
+
+    // Characters a lax GB2312 encoder takes, as bytes no GB2312 reader decodes: each must
+    // arrive intact, in subject and body alike, under the charset the mail declares.
+    const QList<std::pair<const char*, QString>> outsideGb2312{
+        {"〇 in a date", u"二〇二五年"_s},  {"℡", u"℡"_s},
+        {"small roman numeral ⅱ", u"ⅱ"_s},  {"parenthesized ㈱", u"㈱"_s},
+        {"C1 control U+0085", u"\u0085"_s}, {"private use U+E000", u"\uE000"_s},
+        {"𠮷 outside the BMP", u"𠮷"_s},
+    };
+    for (const auto& [name, text] : outsideGb2312) {
+        QTest::newRow(name) << u"样品申请-"_s + text << u"日期\t"_s + text + u"\r\n"_s
+                            << u"日期\t"_s + text + u"\r\n"_s << u"gb18030"_s;
+    }
 }
 
 void TestMailDelivery::deliversWhatWasSent() {
@@ -105,6 +118,7 @@ void TestMailDelivery::deliversWhatWasSent() {
     QCOMPARE(mail.value(u"subject").toString(), subject);
     QCOMPARE(mail.value(u"body").toString(), arrivedBody);
     QCOMPARE(mail.value(u"charset").toString(), charset);
+    QCOMPARE(mail.value(u"subjectCharsets").toVariant().toStringList(), QStringList{charset});
     QCOMPARE(mail.value(u"contentType").toString(), u"text/plain"_s);
     QCOMPARE(mail.value(u"transferEncoding").toString(), u"base64"_s);
     QCOMPARE(mail.value(u"mimeVersion").toString(), u"1.0"_s);

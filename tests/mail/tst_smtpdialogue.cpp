@@ -151,6 +151,9 @@ void TestSmtpDialogue::dialogue() {
     }
     MailSettings settings = m_account.settings(server.port());
     settings.tls = MailSettings::Tls(tls);
+    // A silence that must run out does so after 1 s; anywhere else a wait would last a minute,
+    // far beyond what a loaded machine needs for the round trips themselves.
+    settings.timeoutSeconds = waitsForTimeout ? 1 : 60;
     if (!listening) {
         ScriptedSmtpServer closed;
         QVERIFY(closed.listen());
@@ -171,7 +174,7 @@ void TestSmtpDialogue::dialogue() {
     if (waitsForTimeout)
         QVERIFY2(elapsed >= 900, qPrintable(QString::number(elapsed)));
     else
-        QVERIFY2(elapsed < 900, qPrintable(QString::number(elapsed)));
+        QVERIFY2(elapsed < 30000, qPrintable(QString::number(elapsed)));
 
     if (steps.startsWith(u"EHLO")) {
         const QByteArray hello = server.commandLines().first();

@@ -16,6 +16,38 @@ const QString connectionFailed = u"连接失败,请重试!"_s;
 const QString sendingFailed = u"邮件发送失败!"_s;
 const QString sent = u"邮件发送成功!"_s;
 const QString fullDialogue = u"EHLO AUTH <user> <password> MAIL RCPT DATA . QUIT"_s;
+
+// "STEP=reply" lines replacing the server's standard replies.
+void applyScript(ScriptedSmtpServer& server, const QStringList& script) {
+    for (const QString& line : script) {
+        const qsizetype equals = line.indexOf(u'=');
+        server.setReply(line.left(equals), line.mid(equals + 1).toLatin1());
+    }
+}
+
+// Runs one step of a client driven directly, to its end.
+template <typename Start> bool runStep(SmtpClient& client, Start&& start) {
+    QEventLoop loop;
+    bool ok = false;
+    QObject::connect(&client, &SmtpClient::finished, &loop, [&](bool result) {
+        ok = result;
+        loop.quit();
+    });
+    start();
+    if (client.isBusy())
+        loop.exec();
+    client.disconnect(&loop);
+    return ok;
+}
+
+SmtpClient::Options clearTextTo(quint16 port) {
+    SmtpClient::Options options;
+    options.host = u"127.0.0.1"_s;
+    options.port = port;
+    options.tls = MailSettings::Tls::None;
+    options.timeoutMilliseconds = 30000;
+    return options;
+}
 } // namespace
 
 // The client's side of every step and fault, against a scripted server.
@@ -145,10 +177,7 @@ void TestSmtpDialogue::dialogue() {
 
     ScriptedSmtpServer server;
     QVERIFY(server.listen());
-    for (const QString& line : script) {
-        const qsizetype equals = line.indexOf(u'=');
-        server.setReply(line.left(equals), line.mid(equals + 1).toLatin1());
-    }
+    applyScript(server, script);
     MailSettings settings = m_account.settings(server.port());
     settings.tls = MailSettings::Tls(tls);
     // A silence that must run out does so after 1 s; anywhere else a wait would last a minute,
@@ -247,24 +276,9 @@ void TestSmtpDialogue::dataLinesAreDotStuffed() {
     QVERIFY(server.listen());
     SmtpClient client;
     const auto run = [&](auto&& start) {
-        QEventLoop loop;
-        bool ok = false;
-        connect(&client, &SmtpClient::finished, &loop, [&](bool result) {
-            ok = result;
-            loop.quit();
-        });
-        start();
-        if (client.isBusy())
-            loop.exec();
-        client.disconnect(&loop);
-        return ok;
+        return runStep(client, start);
     };
-    SmtpClient::Options options;
-    options.host = u"127.0.0.1"_s;
-    options.port = server.port();
-    options.tls = MailSettings::Tls::None;
-    options.timeoutMilliseconds = 5000;
-    QVERIFY(run([&] { client.open(options); }));
+    QVERIFY(run([&] { client.open(clearTextTo(server.port())); }));
     QVERIFY(run([&] {
         client.send({{}, {}, u"a@example.com"_s, u"b@example.com"_s},
                     "Subject: x\r\n\r\n.starts with a dot\r\n.\r\nlast line");
@@ -299,10 +313,7 @@ void TestSmtpDialogue::floodWhileAMessageIsShown() {
 
     ScriptedSmtpServer server;
     QVERIFY(server.listen());
-    for (const QString& line : script) {
-        const qsizetype equals = line.indexOf(u'=');
-        server.setReply(line.left(equals), line.mid(equals + 1).toLatin1());
-    }
+    applyScript(server, script);
     MailSettings settings = m_account.settings(server.port());
     settings.timeoutSeconds = 30;
 
@@ -331,24 +342,9 @@ void TestSmtpDialogue::finalReplyBeforeTheMessageLeft() {
     server.setReply(u"DATA_LINE"_s, "250 queued\r\n<stall>");
     SmtpClient client;
     const auto run = [&](auto&& start) {
-        QEventLoop loop;
-        bool ok = false;
-        connect(&client, &SmtpClient::finished, &loop, [&](bool result) {
-            ok = result;
-            loop.quit();
-        });
-        start();
-        if (client.isBusy())
-            loop.exec();
-        client.disconnect(&loop);
-        return ok;
+        return runStep(client, start);
     };
-    SmtpClient::Options options;
-    options.host = u"127.0.0.1"_s;
-    options.port = server.port();
-    options.tls = MailSettings::Tls::None;
-    options.timeoutMilliseconds = 30000;
-    QVERIFY(run([&] { client.open(options); }));
+    QVERIFY(run([&] { client.open(clearTextTo(server.port())); }));
 
     const QByteArray message =
         "Subject: x\r\n\r\n" + (QByteArray(1022, 'x') + "\r\n").repeated(32768);

@@ -11,16 +11,22 @@ bool isDigit(char c) {
 std::optional<SmtpReply> SmtpReplyReader::takeReply() {
     if (m_protocolError)
         return std::nullopt;
-    if (m_buffer.contains('\0')) {
-        m_protocolError = true;
-        return std::nullopt;
-    }
-    qsizetype lineStart = 0;
+    // Only the reply being read is judged, line by line: a fault in bytes after it must not
+    // swallow a whole reply before it, or the outcome would depend on how the server's bytes
+    // were split into packets. Lines judged before are not read again, so a reply that arrives a
+    // few bytes at a time costs no more than one that arrives whole.
+    const QByteArrayView received(m_buffer);
     while (true) {
-        const qsizetype lineEnd = m_buffer.indexOf('\n', lineStart);
+        const qsizetype lineEnd = m_buffer.indexOf('\n', m_judged);
+        const qsizetype readUpTo = lineEnd < 0 ? m_buffer.size() : lineEnd + 1;
+        if (readUpTo > maximumReplySize ||
+            received.sliced(m_judged, readUpTo - m_judged).contains('\0')) {
+            m_protocolError = true;
+            return std::nullopt;
+        }
         if (lineEnd < 0)
-            break;
-        QByteArray line = m_buffer.mid(lineStart, lineEnd - lineStart);
+            return std::nullopt;
+        QByteArrayView line = received.sliced(m_judged, lineEnd - m_judged);
         if (line.endsWith('\r'))
             line.chop(1);
         const bool wellFormed = line.size() >= 3 && isDigit(line[0]) && isDigit(line[1]) &&
@@ -30,16 +36,14 @@ std::optional<SmtpReply> SmtpReplyReader::takeReply() {
             m_protocolError = true;
             return std::nullopt;
         }
-        lineStart = lineEnd + 1;
+        m_judged = lineEnd + 1;
         if (line.size() == 3 || line[3] == ' ') {
             SmtpReply reply;
-            reply.code = line.left(3).toInt();
-            reply.lines = m_buffer.left(lineStart);
-            m_buffer.remove(0, lineStart);
+            reply.code = (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
+            reply.lines = m_buffer.left(m_judged);
+            m_buffer.remove(0, m_judged);
+            m_judged = 0;
             return reply;
         }
     }
-    if (m_buffer.size() > maximumReplySize)
-        m_protocolError = true;
-    return std::nullopt;
 }

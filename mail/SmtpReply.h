@@ -19,7 +19,10 @@ public:
 
     void append(const QByteArray& bytes) { m_buffer += bytes; }
     bool hasPendingBytes() const { return !m_buffer.isEmpty(); }
-    void clear() { m_buffer.clear(); }
+    void clear() {
+        m_buffer.clear();
+        m_judged = 0;
+    }
 
     // The next whole reply, or nothing while it is incomplete. Sets protocolError() instead when
     // what was received cannot be a reply.
@@ -28,5 +31,6 @@ public:
 
 private:
     QByteArray m_buffer;
+    qsizetype m_judged = 0; // whole lines of the reply being read that were found well-formed
     bool m_protocolError = false;
 };

@@ -41,7 +41,8 @@ public:
 
     double lastSendTime() const { return lastSendDT; }
 
-    // Controls, in the order of the form's description.
+    // Controls: each member holds the control whose objectName is the member's name;
+    // createControls() makes them all.
     QPushButton* btn_SendEMail;
     QLabel* Label21;
     QScrollArea* ScrollBox1;
@@ -155,6 +156,8 @@ private:
     // under a resting pointer, not the user's move.
     QPoint m_pointerAtLastScroll;
     bool m_contentScrolled = false;
+    // Set while SendMail runs: the window then takes no input from the mouse either.
+    bool m_mailOnItsWay = false;
     // Takes OnMouseWheel off the application before the controls are destroyed.
     std::unique_ptr<QObject> m_wheelFilterOwner;
 };

@@ -13,6 +13,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QWheelEvent>
 
 #include <functional>
@@ -46,6 +49,28 @@ private:
     std::function<bool(QEvent*)> m_onMouseWheel;
 };
 
+// The top-left corner of the control's client area: inside the border the style draws around
+// it. A line edit and a combo box leave their border to the style, so their contents rect starts
+// on the border itself; a frame (the memos) keeps its border out of its contents already.
+QPoint clientOrigin(const QWidget* control) {
+    int border = 0;
+    if (const auto* edit = qobject_cast<const QLineEdit*>(control)) {
+        if (edit->hasFrame()) {
+            QStyleOptionFrame option;
+            option.initFrom(edit);
+            border = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+        }
+    } else if (const auto* combo = qobject_cast<const QComboBox*>(control)) {
+        if (combo->hasFrame()) {
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            option.editable = combo->isEditable();
+            border = combo->style()->pixelMetric(QStyle::PM_ComboBoxFrameWidth, &option, combo);
+        }
+    }
+    return control->contentsRect().topLeft() + QPoint(border, border);
+}
+
 } // namespace
 
 void TForm_Main::bindMouseHandlers() {
@@ -60,6 +85,12 @@ void TForm_Main::bindMouseHandlers() {
     };
     for (QWidget* control : std::as_const(m_hoverControls))
         control->installEventFilter(this);
+
+    // Only the pointer's entry and the keyboard move the focus: Qt's default lets a turn of the
+    // wheel focus a combo box under the pointer. A combo box that is not the active control
+    // leaves the turn to the form, so its selection stays as it is.
+    for (QComboBox* combo : findChildren<QComboBox*>())
+        combo->setFocusPolicy(Qt::StrongFocus);
 
     // Inside the scroll box the wheel belongs to the form, not to the box's own three-line step.
     // The box hands the turns over its area on to its bar, so the bar sees them all.
@@ -101,6 +132,11 @@ bool TForm_Main::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Wheel:
         if (watched == ScrollBox1->verticalScrollBar())
             return wheelTurned(static_cast<QWheelEvent*>(event));
+        if (qobject_cast<QComboBox*>(watched)) {
+            // Not taken here: the turn travels on to the scroll box like any other.
+            event->ignore();
+            return true;
+        }
         break;
     default:
         break;
@@ -143,12 +179,14 @@ bool TForm_Main::isComboBoxActive() const {
 }
 
 void TForm_Main::MouseEnter(QWidget* Sender) {
+    // While a mail is on its way the window takes no input.
+    if (m_mailOnItsWay)
+        return;
     // The window's own focus widget: an inactive window hands it the focus when activated.
     Sender->setFocus();
     if (qobject_cast<QAbstractButton*>(Sender))
         return;
-    const QPoint clientOrigin = Sender->mapTo(this, Sender->contentsRect().topLeft());
-    const qreal physicalY = clientOrigin.y() * devicePixelRatio();
+    const qreal physicalY = Sender->mapTo(this, clientOrigin(Sender)).y() * devicePixelRatio();
     int step = 0;
     if (physicalY > lowerHoverEdge)
         step = hoverStep;
@@ -165,6 +203,8 @@ void TForm_Main::MouseLeave(QWidget* /*Sender*/) {
 }
 
 void TForm_Main::FormMouseWheel(int wheelDelta) {
+    if (m_mailOnItsWay)
+        return;
     // One line per event, however far the wheel turned; towards the user is down.
     ScrollBox1->verticalScrollBar()->triggerAction(wheelDelta < 0
                                                        ? QAbstractSlider::SliderSingleStepAdd

@@ -14,6 +14,9 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QScopedValueRollback>
+#include <QTextDocument>
 
 using namespace Qt::StringLiterals;
 
@@ -37,16 +40,31 @@ public:
 
 private:
     void enter() {
+        m_focus = m_window->focusWidget();
         m_window->setEnabled(false);
         QApplication::setOverrideCursor(Qt::WaitCursor);
     }
     void leave() {
         QApplication::restoreOverrideCursor();
         m_window->setEnabled(true);
+        // Disabling the window took the focus from its active control: give it back.
+        if (m_focus)
+            m_focus->setFocus();
     }
 
     QWidget* m_window;
+    QPointer<QWidget> m_focus;
 };
+
+// A memo's text as the user typed it, line breaks as CR LF. toPlainText() would turn a no-break
+// space into a plain one; the document's raw text keeps every character and marks a break
+// between paragraphs (Enter) or within one (Shift+Enter) with a separator of its own.
+QString typedText(const QPlainTextEdit* memo) {
+    QString text = memo->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    text.replace(QChar::LineSeparator, u'\n');
+    return withCrLfBreaks(text);
+}
 
 } // namespace
 
@@ -58,7 +76,7 @@ RequestTexts TForm_Main::requestTexts() const {
         .cbb_Purpose = cbb_Purpose->currentText(),
         .edt_PrjectName = edt_PrjectName->text(),
         // Memo breaks as the mail carries them; the length rule counts them so too.
-        .mmo_Brief = withCrLfBreaks(mmo_Brief->toPlainText()),
+        .mmo_Brief = typedText(mmo_Brief),
         .edt_Dur = edt_Dur->text(),
         .edt_Dosage = edt_Dosage->text(),
         .edt_Company = edt_Company->text(),
@@ -76,11 +94,12 @@ RequestTexts TForm_Main::requestTexts() const {
         .edt_Phone = edt_Phone->text(),
         .edt_EMail = edt_EMail->text(),
         .edt_Address = edt_Address->text(),
-        .mmo_OtherInfo = withCrLfBreaks(mmo_OtherInfo->toPlainText()),
+        .mmo_OtherInfo = typedText(mmo_OtherInfo),
     };
 }
 
 bool TForm_Main::deliver(const QString& subject, const QString& body) {
+    const QScopedValueRollback mailOnItsWay(m_mailOnItsWay, true);
     BusyWindow busy(this);
     return SendMail(m_environment.mailSettings, subject, body, [&](const QString& message) {
         busy.pauseFor([&] { m_environment.messageBoxes->information(message); });

@@ -28,8 +28,9 @@ public:
     QSettings::Status status() const { return m_ini.status(); }
     const QStringList& problems() const { return m_problems; }
 
-    // Every described field must be present and hold a value: deciphering needs a key and at
-    // least one enciphered pair, delivery a host and a recipient.
+    // Every key of [MailSettings] but the optional tls, caFile and timeoutSeconds must be present
+    // and hold a value: deciphering needs a key and at least one enciphered pair, delivery a host
+    // and a recipient.
     QString required(const QString& name) {
         if (!m_ini.contains(name)) {
             m_problems << u"缺少 %1"_s.arg(name);

@@ -1,7 +1,11 @@
 // How the request window answers the mouse: focus follows the pointer, hovering near the edges of
 // the visible area scrolls it by 32 pixels, the wheel scrolls one line, and a turn of the wheel
-// never changes a combo box's selection. Run once at device pixel ratio 1 and once at 2.
+// never changes a combo box's selection. Run once at device pixel ratio 1 and once at 2, in the
+// program's own look.
 #include "FormFixture.h"
+#include "MailTestSettings.h"
+#include "ScriptedSmtpServer.h"
+#include "form/StyleManager.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -53,9 +57,25 @@ bool showActive(TForm_Main& form) {
     return QTest::qWaitFor([&form] { return form.underMouse(); });
 }
 
-// Form client Y of the control's client origin, in logical pixels.
+// The thickness of the border drawn along the control's top, in logical pixels, as its picture
+// shows it: the rows, down the middle of its text area, in the colour of the topmost one.
+int drawnTopBorder(QWidget* control) {
+    int x = control->width() / 2;
+    if (auto* combo = qobject_cast<QComboBox*>(control))
+        x = combo->lineEdit()->geometry().center().x();
+    const QPixmap picture = control->grab();
+    const QImage image = picture.toImage();
+    const int column = qRound(x * picture.devicePixelRatio());
+    const QColor border = image.pixelColor(column, 0);
+    int rows = 0;
+    while (rows < image.height() && image.pixelColor(column, rows) == border)
+        ++rows;
+    return qRound(rows / picture.devicePixelRatio());
+}
+
+// Form client Y of the control's client origin, just inside its border, in logical pixels.
 int clientY(TForm_Main& form, QWidget* control) {
-    return control->mapTo(&form, control->contentsRect().topLeft()).y();
+    return control->mapTo(&form, QPoint(0, drawnTopBorder(control))).y();
 }
 
 // Where the pointer goes on a control: near its top, so that it is visible even when its lower
@@ -117,12 +137,36 @@ void turnWheel(QWidget* receiver, QPoint angleDelta) {
     turnWheel(receiver, angleDelta, receiver->rect().center());
 }
 
+QStringList comboTexts(TForm_Main& form) {
+    QStringList texts;
+    for (const QComboBox* combo : form.findChildren<QComboBox*>())
+        texts << combo->currentText();
+    return texts;
+}
+
+// Every field a request needs, filled in.
+void fillInRequiredFields(TForm_Main& form) {
+    for (QLineEdit* edit : form.findChildren<QLineEdit*>()) {
+        if (edit->text().isEmpty() && !qobject_cast<QComboBox*>(edit->parentWidget()))
+            edit->setText(u"1"_s);
+    }
+    form.mmo_Brief->setPlainText(u"为国网改造项目开发新一代智能电表需要样品"_s);
+}
+
 } // namespace
 
 class MouseTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() {
+        // Where a control's client area starts depends on the border its look draws: the user's.
+        RecordingMessageBoxes boxes;
+        QVERIFY(TrySetStyle(*qApp, u"Metropolis UI Blue"_s, boxes));
+    }
+
+    void cleanupTestCase() { qApp->setStyleSheet({}); }
+
     void init() {
         // Start every test with the pointer outside any window.
         QCursor::setPos(3000, 3000);
@@ -147,6 +191,9 @@ private Q_SLOTS:
             << u"edt_CompanyEMail"_s << 600 << 1 << hoverStep;
         QTest::newRow("combo box below the lower edge, over its line edit")
             << u"cbb_Region1"_s << 600 << 10 << hoverStep;
+        QTest::newRow("combo box just below the lower edge")
+            << u"cbb_Region2"_s << 600 << 1 << hoverStep;
+        QTest::newRow("combo box on the upper edge") << u"cbb_Person"_s << 300 << 0 << 0;
         QTest::newRow("edit box on the lower edge") << u"edt_CompanyAddress"_s << 600 << 0 << 0;
         QTest::newRow("memo on the upper edge") << u"mmo_Brief"_s << 300 << 0 << 0;
         QTest::newRow("edit box just above the upper edge")
@@ -332,6 +379,10 @@ private Q_SLOTS:
         QTest::newRow("scroll box's empty area") << u"ScrollBox1.content"_s << QPoint(0, 120) << -8;
         QTest::newRow("header above the scroll box") << u"Label22"_s << QPoint(0, -120) << 8;
         QTest::newRow("button below the scroll box") << u"btn_SendEMail"_s << QPoint(0, 120) << -8;
+        // The wheel never moves the focus, nor picks in a combo box that is not the active control.
+        QTest::newRow("combo box, over its line edit")
+            << u"cbb_Person.edit"_s << QPoint(0, -120) << 8;
+        QTest::newRow("combo box, over its button") << u"cbb_Duty"_s << QPoint(0, 120) << -8;
     }
 
     void wheelScrollsOneLine() {
@@ -352,12 +403,17 @@ private Q_SLOTS:
             target = form.ScrollBox1->widget();
         else if (auto* memo = form.findChild<QPlainTextEdit*>(receiver))
             target = memo->viewport();
+        else if (receiver.endsWith(u".edit"_s))
+            target = form.findChild<QComboBox*>(receiver.chopped(5))->lineEdit();
         else
             target = form.findChild<QWidget*>(receiver);
         QVERIFY(target);
+        const QStringList picks = comboTexts(form);
 
         turnWheel(target, angleDelta);
         QCOMPARE(scrollBar(form)->value(), 200 + step);
+        QCOMPARE(form.focusWidget(), form.edt_Company);
+        QCOMPARE(comboTexts(form), picks);
     }
 
     void wheelOverAMemoWithMoreTextScrollsTheText() {
@@ -419,6 +475,55 @@ private Q_SLOTS:
         QCOMPARE(combo->currentIndex(), index);
         QCOMPARE(combo->currentText(), text);
         QCOMPARE(scrollBar(form)->value(), value);
+    }
+
+    void mouseDoesNothingWhileAMailIsOnItsWay() {
+        ScriptedSmtpServer server;
+        QVERIFY(server.listen());
+        server.setReply(u"DOT"_s, {}); // the mail is accepted only when the test says so
+        MailSettings mail = MailTestAccount().settings(server.port());
+        mail.timeoutSeconds = 120;
+        FormFixture fixture(sampleConfig());
+        TForm_Main& form = fixture.createForm(mail);
+        fillInRequiredFields(form);
+        fixture.clock.current = fixture.clock.current.addSecs(90); // the customer took a while
+        QVERIFY(showActive(form));
+        const int lowY = qRound(600 / form.devicePixelRatio()) + 40;
+        QVERIFY(placeAt(form, form.edt_CompanyPhone, lowY, 2 * hoverStep + lineStep));
+        const int before = scrollBar(form)->value();
+
+        // Once the server holds the mail, the user moves the pointer over a low edit box and
+        // turns the wheel over it and over the scroll bar.
+        bool held = false;
+        int valueWhileHeld = -1;
+        bool phoneFocusedWhileHeld = true;
+        QTimer whileHeld;
+        whileHeld.setInterval(10);
+        connect(&whileHeld, &QTimer::timeout, &form, [&] {
+            if (held || !server.steps().contains(u"."_s))
+                return;
+            held = true;
+            movePointer(form.edt_CompanyPhone, hoverPoint(form.edt_CompanyPhone));
+            turnWheel(form.edt_CompanyPhone, {0, -120});
+            turnWheel(scrollBar(form), {0, -120});
+            QCoreApplication::processEvents();
+            valueWhileHeld = scrollBar(form)->value();
+            phoneFocusedWhileHeld = form.focusWidget() == form.edt_CompanyPhone;
+            server.sendHeldReply("250 queued\r\n");
+        });
+        whileHeld.start();
+        form.btn_SendEMail->click();
+        QVERIFY(held);
+        QCOMPARE(fixture.boxes.informations, QStringList{u"邮件发送成功!"_s});
+        QCOMPARE(valueWhileHeld, before);
+        QVERIFY(!phoneFocusedWhileHeld);
+
+        // Once the mail is gone, the pointer and the wheel work as before.
+        movePointer(form.edt_CompanyEMail, hoverPoint(form.edt_CompanyEMail));
+        QTRY_COMPARE(form.focusWidget(), form.edt_CompanyEMail);
+        QCOMPARE(scrollBar(form)->value(), before + hoverStep);
+        turnWheel(form.edt_CompanyEMail, {0, -120});
+        QCOMPARE(scrollBar(form)->value(), before + hoverStep + lineStep);
     }
 
     void wheelFilterGoesWithTheForm() {

@@ -115,6 +115,8 @@ private Q_SLOTS:
     void fieldChecks_data();
     void fieldChecks();
     void completeRequestArrives();
+    void memoTextsArriveAsTyped_data();
+    void memoTextsArriveAsTyped();
     void resendInterval_data();
     void resendInterval();
     void storedSendTime_data();
@@ -198,22 +200,43 @@ void SubmitTest::fieldChecks_data() {
     QTest::addColumn<QString>("focused");
 
     const QString validBrief = u"为国网改造项目开发新一代智能电表需要样品"_s; // 20 characters
+    const QString shortBrief = u"短"_s;
+    // In the order they are made.
     const struct {
         const char* field;
         const char* message;
     } checks[] = {
-        {"edt_Count", "申请数量不可为空"},        {"edt_PrjectName", "项目名称不可为空"},
-        {"edt_Dur", "项目时间不可为空"},          {"edt_Dosage", "预计用量不可为空"},
-        {"edt_Company", "企业名称不可为空"},      {"edt_CompanyAddress", "公司地址不可为空"},
-        {"edt_CompanyPhone", "座机电话不可为空"}, {"edt_CompanyEMail", "电子邮箱不可为空"},
-        {"edt_CompanyWeb", "企业网址不可为空"},   {"edt_Proposer", "申请人不可为空"},
-        {"edt_Phone", "手机号码不可为空"},        {"edt_EMail", "邮箱地址不可为空"},
-        {"edt_Address", "收货地址不可为空"},
+        {"edt_Count", "申请数量不可为空"},          {"edt_PrjectName", "项目名称不可为空"},
+        {"mmo_Brief", "项目简介不得少于20个字"},    {"edt_Dur", "项目时间不可为空"},
+        {"edt_Dosage", "预计用量不可为空"},         {"edt_Company", "企业名称不可为空"},
+        {"edt_CompanyAddress", "公司地址不可为空"}, {"edt_CompanyPhone", "座机电话不可为空"},
+        {"edt_CompanyEMail", "电子邮箱不可为空"},   {"edt_CompanyWeb", "企业网址不可为空"},
+        {"edt_Proposer", "申请人不可为空"},         {"edt_Phone", "手机号码不可为空"},
+        {"edt_EMail", "邮箱地址不可为空"},          {"edt_Address", "收货地址不可为空"},
     };
-    for (const auto& check : checks)
-        QTest::newRow(check.field)
-            << QStringList{QString::fromLatin1(check.field)} << validBrief
-            << QString::fromUtf8(check.message) << QString::fromLatin1(check.field);
+    const auto isBrief = [](const char* field) {
+        return qstrcmp(field, "mmo_Brief") == 0;
+    };
+    for (const auto& check : checks) {
+        if (!isBrief(check.field))
+            QTest::newRow(check.field)
+                << QStringList{QString::fromLatin1(check.field)} << validBrief
+                << QString::fromUtf8(check.message) << QString::fromLatin1(check.field);
+    }
+    // Two neighbours failing at once: the earlier one speaks.
+    for (std::size_t k = 0; k + 1 < std::size(checks); ++k) {
+        QStringList cleared;
+        QString brief = validBrief;
+        for (const char* field : {checks[k].field, checks[k + 1].field}) {
+            if (isBrief(field))
+                brief = shortBrief;
+            else
+                cleared << QString::fromLatin1(field);
+        }
+        QTest::addRow("%s before %s", checks[k].field, checks[k + 1].field)
+            << cleared << brief << QString::fromUtf8(checks[k].message)
+            << QString::fromLatin1(checks[k].field);
+    }
 
     QTest::newRow("initial project description") << QStringList() << u"项目来源和内容简要说明\n"_s
                                                  << u"项目简介不得少于20个字"_s << u"mmo_Brief"_s;
@@ -228,6 +251,14 @@ void SubmitTest::fieldChecks_data() {
         << u"收货地址不可为空"_s << u"edt_Address"_s;
     QTest::newRow("the brief comes before later fields")
         << QStringList{u"edt_Dur"_s} << u"短"_s << u"项目简介不得少于20个字"_s << u"mmo_Brief"_s;
+    // A line break counts as two characters. An empty "focused": every check passed, and the
+    // request went on to its delivery.
+    QTest::newRow("16 characters and 2 line breaks")
+        << QStringList() << u"为国网改造项目\n开发新一代智能电表\n"_s << u"连接失败,请重试!"_s
+        << QString();
+    QTest::newRow("15 characters and 2 line breaks")
+        << QStringList() << u"为国网改造项目\n开发新一代智能表\n"_s << u"项目简介不得少于20个字"_s
+        << u"mmo_Brief"_s;
 }
 
 void SubmitTest::fieldChecks() {
@@ -250,7 +281,8 @@ void SubmitTest::fieldChecks() {
     form.btn_SendEMail->click();
     QCOMPARE(fixture.boxes.informations, QStringList{message});
     QCOMPARE(fixture.boxes.errors, QStringList());
-    QCOMPARE(form.focusWidget()->objectName(), focused);
+    if (!focused.isEmpty())
+        QCOMPARE(form.focusWidget()->objectName(), focused);
     QCOMPARE(fileContent(fixture.configPath()), before);
 }
 
@@ -264,6 +296,7 @@ void SubmitTest::completeRequestArrives() {
     // While the mail is on its way the window takes no input and shows that it is busy.
     bool disabledDuringDelivery = false;
     bool waitCursorDuringDelivery = false;
+    form.btn_SendEMail->setFocus(); // as the user's click gives it
     QTimer::singleShot(0, &form, [&] {
         disabledDuringDelivery = !form.isEnabled();
         waitCursorDuringDelivery = QApplication::overrideCursor() &&
@@ -276,6 +309,7 @@ void SubmitTest::completeRequestArrives() {
     QVERIFY(waitCursorDuringDelivery);
     QVERIFY(form.isEnabled());
     QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(form.focusWidget(), form.btn_SendEMail);
 
     const QStringList received = session.sink.receivedFiles();
     QCOMPARE(received.size(), 1);
@@ -290,6 +324,50 @@ void SubmitTest::completeRequestArrives() {
     QCOMPARE(fromDateTimeValue(form.lastSendTime()), fixture.clock.now());
     QVERIFY(fileContent(fixture.configPath()).contains("sendDateTime=\"2026/12/15 10:01:30\""));
     QCOMPARE((QStringList{form.edt_Company->text(), form.mmo_Brief->toPlainText()}), textsBefore);
+}
+
+void SubmitTest::memoTextsArriveAsTyped_data() {
+    QTest::addColumn<QString>("memo");
+    QTest::addColumn<QString>("typed");  // keys; U+2028 stands for Shift+Enter
+    QTest::addColumn<QString>("pasted"); // then put in as a paste does
+    QTest::addColumn<QString>("line");   // the body line that carries the memo
+
+    QTest::newRow("no-break space")
+        << u"mmo_Brief"_s << u"NV-200\u00a0for the meters of a grid project"_s << QString()
+        << u"项目简介\tNV-200\u00a0for the meters of a grid project"_s;
+    QTest::newRow("tab") << u"mmo_OtherInfo"_s << u"Ship"_s << u"\tto the lab"_s
+                         << u"备注信息\tShip\tto the lab"_s;
+    QTest::newRow("Enter and Shift+Enter") << u"mmo_OtherInfo"_s << u"one\ntwo\u2028three"_s
+                                           << QString() << u"备注信息\tone\r\ntwo\r\nthree"_s;
+}
+
+void SubmitTest::memoTextsArriveAsTyped() {
+    QFETCH(QString, memo);
+    QFETCH(QString, typed);
+    QFETCH(QString, pasted);
+    QFETCH(QString, line);
+
+    Session session;
+    QVERIFY(startSession(session));
+    auto* target = session.form->findChild<QPlainTextEdit*>(memo);
+    QVERIFY(target);
+    target->clear();
+    for (const QChar key : std::as_const(typed)) {
+        if (key == u'\n')
+            QTest::keyClick(target, Qt::Key_Return);
+        else if (key == QChar::LineSeparator)
+            QTest::keyClick(target, Qt::Key_Return, Qt::ShiftModifier);
+        else
+            QTest::keyClicks(target, QString(key));
+    }
+    target->insertPlainText(pasted);
+
+    session.form->btn_SendEMail->click();
+    QCOMPARE(session.fixture.boxes.informations, QStringList{sentMessage});
+    const QStringList received = session.sink.receivedFiles();
+    QCOMPARE(received.size(), 1);
+    const QString body = MailSink::readMail(received.first())[u"body"_s].toString();
+    QVERIFY2(body.contains(u"\r\n"_s + line + u"\r\n"_s), qPrintable(body));
 }
 
 void SubmitTest::resendInterval_data() {

@@ -73,6 +73,9 @@ void TestMailDelivery::deliversWhatWasSent_data() {
     QTest::newRow("gb18030 for a character outside gb2312 in the body")
         << u"样品申请-公司-王五"_s << u"备注信息\t😀 €\r\n"_s << u"备注信息\t😀 €\r\n"_s
         << u"gb18030"_s;
+    // GB 2312 has no no-break space: a substitute would be a plain space.
+    QTest::newRow("no-break space and tab") << u"样品申请"_s << u"备注信息\t甲\u00a0乙\t丙\r\n"_s
+                                            << u"备注信息\t甲\u00a0乙\t丙\r\n"_s << u"gb18030"_s;
     QTest::newRow("long subject spread over encoded words")
         << u"样品申请-"_s + QString(60, u'测') + u"-末尾"_s << requestBody << requestBody
         << u"gb2312"_s;

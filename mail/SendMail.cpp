@@ -5,7 +5,6 @@
 #include "mail/UnEncryptString.h"
 
 #include <QDateTime>
-#include <QEventLoop>
 
 #include <memory>
 #include <stdexcept>
@@ -14,34 +13,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Runs one step of the client to its end, keeping the event loop (and so the window) alive.
-template <typename Start> bool runStep(SmtpClient& client, Start&& start) {
-    QEventLoop loop;
-    bool ok = false;
-    const QMetaObject::Connection done =
-        QObject::connect(&client, &SmtpClient::finished, &loop, [&](bool result) {
-            ok = result;
-            loop.quit();
-        });
-    start();
-    if (client.isBusy())
-        loop.exec();
-    QObject::disconnect(done);
-    return ok;
-}
-
 void disconnect(SmtpClient& client) {
-    runStep(client, [&] { client.quit(); });
-}
-
-SmtpClient::Options connectionOptions(const MailSettings& settings) {
-    SmtpClient::Options options;
-    options.host = settings.host;
-    options.port = static_cast<quint16>(settings.port);
-    options.tls = settings.tls;
-    options.caFile = settings.caFile;
-    options.timeoutMilliseconds = settings.timeoutSeconds * 1000;
-    return options;
+    runSmtpStep(client, [&] { client.quit(); });
 }
 
 QString senderAddress(const MailSettings& settings) {
@@ -63,7 +36,7 @@ bool SendMail(const MailSettings& settings, const QString& subject, const QStrin
     try {
         envelope.userName = UnEncryptString(settings.userName, settings.key);
         envelope.password = UnEncryptString(settings.password, settings.key);
-        connected = runStep(*client, [&] { client->open(connectionOptions(settings)); });
+        connected = runSmtpStep(*client, [&] { client->open(SmtpClient::optionsFor(settings)); });
     } catch (const std::exception&) {
         connected = false;
     }
@@ -89,7 +62,7 @@ bool SendMail(const MailSettings& settings, const QString& subject, const QStrin
     }
 
     bool sent = false;
-    if (runStep(*client, [&] { client->send(envelope, message); })) {
+    if (runSmtpStep(*client, [&] { client->send(envelope, message); })) {
         // Shown while the session is still open: QUIT follows once the user has read it.
         showMessage(u"邮件发送成功!"_s);
         sent = true;

@@ -53,6 +53,20 @@ SmtpClient::~SmtpClient() {
     m_socket->abort();
 }
 
+SmtpClient::Options SmtpClient::optionsFor(const MailSettings& settings) {
+    Options options;
+    options.host = settings.host;
+    options.port = static_cast<quint16>(settings.port);
+    options.tls = settings.tls;
+    options.caFile = settings.caFile;
+    options.timeoutMilliseconds = settings.timeoutSeconds * 1000;
+    return options;
+}
+
+bool SmtpClient::encrypted() const {
+    return m_socket->isEncrypted();
+}
+
 QString SmtpClient::helloName() {
     const QString name = QHostInfo::localHostName();
     // EHLO needs a domain name; a computer name with other characters cannot be one.
@@ -115,7 +129,18 @@ void SmtpClient::open(const Options& options) {
 }
 
 void SmtpClient::send(const Envelope& envelope, const QByteArray& message) {
+    m_verifyOnly = false;
+    startTransaction(envelope, message);
+}
+
+void SmtpClient::verify(const Envelope& envelope) {
+    m_verifyOnly = true;
+    startTransaction(envelope, {});
+}
+
+void SmtpClient::startTransaction(const Envelope& envelope, const QByteArray& message) {
     m_busy = true;
+    m_loggedIn = false;
     if (m_state != State::Ready) {
         drop(Error::Disconnected);
         return;
@@ -185,7 +210,8 @@ void SmtpClient::onReadyRead() {
     }
     if (!reply)
         return;
-    m_lastReply = reply->lines;
+    if (m_state != State::Rset) // the refusal that caused the RSET tells more
+        m_lastReply = reply->lines;
     m_timer.stop();
     if (m_state == State::Quit) {
         closeAfterQuit();
@@ -277,6 +303,7 @@ void SmtpClient::handleReply(const SmtpReply& reply) {
             refuse(Error::AuthRefused);
         break;
     case State::AuthUser:
+        m_loggedIn = reply.code == 235;
         if (reply.code == 235)
             startEnvelope();
         else if (reply.code == 334)
@@ -285,6 +312,7 @@ void SmtpClient::handleReply(const SmtpReply& reply) {
             refuse(Error::AuthRefused);
         break;
     case State::AuthPassword:
+        m_loggedIn = reply.code == 235;
         if (reply.code == 235)
             startEnvelope();
         else
@@ -320,6 +348,15 @@ void SmtpClient::handleReply(const SmtpReply& reply) {
     case State::Rset:
         m_state = State::Ready;
         finish(false);
+        break;
+    case State::VerifyRset:
+        if (reply.code == 250) {
+            succeed(State::Ready);
+        } else {
+            m_error = Error::Rejected;
+            m_state = State::Ready;
+            finish(false);
+        }
         break;
     case State::Quit:
         closeAfterQuit();
@@ -362,6 +399,8 @@ void SmtpClient::afterHello(bool extended, const SmtpReply& reply) {
 }
 
 void SmtpClient::startEnvelope() {
+    if (m_verifyOnly)
+        return command(State::VerifyRset, "RSET");
     command(State::MailFrom, "MAIL FROM:<" + m_envelope.from.toUtf8() + '>');
 }
 

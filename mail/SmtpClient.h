@@ -4,6 +4,7 @@
 #include "mail/SmtpReply.h"
 
 #include <QByteArray>
+#include <QEventLoop>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -56,14 +57,23 @@ public:
     // only under Tls::None), sends the envelope and the message (CR LF lines, not yet
     // dot-stuffed). On a refusal, RSET is sent before the step ends.
     void send(const Envelope& envelope, const QByteArray& message);
+    // Logs in exactly as send() would, then RSET instead of the envelope: nothing is sent. A
+    // check that the account and the session work.
+    void verify(const Envelope& envelope);
     // QUIT when connected (its reply, or the lack of one, does not matter), then closes. Always
     // succeeds; harmless when not connected.
     void quit();
 
     bool isBusy() const { return m_busy; }
     Error error() const { return m_error; }
-    // The server's last reply, for tests. Never show it to the user.
+    // Whether the last send() or verify() logged in (the server accepted AUTH LOGIN).
+    bool loggedIn() const { return m_loggedIn; }
+    bool encrypted() const;
+    // The server's last reply (after a refusal, the refusal rather than the answer to RSET), for
+    // tests and the maker's check. Never show it to the customer.
     QByteArray lastReply() const { return m_lastReply; }
+
+    static Options optionsFor(const MailSettings& settings);
 
     // The lines of the DATA phase: lines starting with a dot get another, then the ending dot.
     static QByteArray dotStuffed(const QByteArray& message);
@@ -91,6 +101,7 @@ private:
         Data,
         Content,
         Rset,
+        VerifyRset,
         Quit,
     };
 
@@ -104,6 +115,7 @@ private:
     bool messageUnsent() const;
     void afterHello(bool extended, const SmtpReply& reply);
     void startSession();
+    void startTransaction(const Envelope& envelope, const QByteArray& message);
     void startEnvelope();
     void command(State next, const QByteArray& line);
     void succeed(State next);
@@ -123,4 +135,23 @@ private:
     Error m_error = Error::None;
     QByteArray m_lastReply;
     QStringList m_capabilities; // of the latest EHLO
+    bool m_verifyOnly = false;
+    bool m_loggedIn = false;
 };
+
+// Runs one step of the client (a call of open, send, verify or quit) to its end in a local event
+// loop, so a window keeps painting meanwhile. Returns the step's result.
+template <typename Start> bool runSmtpStep(SmtpClient& client, Start&& start) {
+    QEventLoop loop;
+    bool ok = false;
+    const QMetaObject::Connection done =
+        QObject::connect(&client, &SmtpClient::finished, &loop, [&](bool result) {
+            ok = result;
+            loop.quit();
+        });
+    start();
+    if (client.isBusy())
+        loop.exec();
+    QObject::disconnect(done);
+    return ok;
+}

@@ -25,7 +25,6 @@ private Q_SLOTS:
     void tlsRefusedWhenNotTrusted();
 
 private:
-    bool makeCertificate(const QString& name);
     QString path(const QString& name) const { return m_dir.filePath(name); }
     QStringList send(const MailSettings& settings, const QString& subject, const QString& body,
                      bool* result = nullptr);
@@ -34,19 +33,10 @@ private:
     MailTestAccount m_account;
 };
 
-bool TestMailDelivery::makeCertificate(const QString& name) {
-    QProcess openssl;
-    openssl.start(u"openssl"_s, {u"req"_s, u"-x509"_s, u"-nodes"_s, u"-newkey"_s, u"rsa:2048"_s,
-                                 u"-days"_s, u"1"_s, u"-subj"_s, u"/CN=localhost"_s, u"-addext"_s,
-                                 u"subjectAltName=IP:127.0.0.1,DNS:localhost"_s, u"-keyout"_s,
-                                 path(name + u".key"_s), u"-out"_s, path(name + u".pem"_s)});
-    return openssl.waitForFinished(60000) && openssl.exitCode() == 0;
-}
-
 void TestMailDelivery::initTestCase() {
     QVERIFY(m_dir.isValid());
-    QVERIFY(makeCertificate(u"server"_s));
-    QVERIFY(makeCertificate(u"stranger"_s));
+    QVERIFY(MailSink::makeCertificate(path(u"server"_s)));
+    QVERIFY(MailSink::makeCertificate(path(u"stranger"_s)));
 }
 
 QStringList TestMailDelivery::send(const MailSettings& settings, const QString& subject,

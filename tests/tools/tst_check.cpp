@@ -1,0 +1,250 @@
+#include "MailSink.h"
+#include "ReadOnlyFolder.h"
+#include "tools/encipher/EncryptString.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Distinctive values, so that a leak of any of them into the report shows.
+const QString userName = u"owner-7QX"_s;
+const QString password = u"Pa55-w0rd-Zq"_s;
+const QString senderAddress = u"maker-out@example.net"_s;
+const QString key = u"Ke1-Zebra9"_s;
+
+const QString goodConfig = uR"(<?xml version="1.0" encoding="UTF-8"?>
+<SAMPLE>
+	<COMBOBOXS>
+		<CBB_MODEL items="甲型|乙型" />
+		<CBB_PERSON items="国有企业|民营企业" />
+		<CBB_PURPOSE items="研发|量产" />
+		<CBB_DUTY items="工程师" />
+		<CBB_REGION items="北京市|河北省">
+			<PROVINCE parentText="北京市" items="东城区" />
+			<PROVINCE parentText="河北省" items="石家庄市" />
+		</CBB_REGION>
+	</COMBOBOXS>
+</SAMPLE>
+)"_s;
+
+enum class Server { Tls, PlainText, ClosedPort };
+
+bool writeText(const QString& path, const QString& text) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0;
+}
+
+struct ToolRun {
+    int exitCode = -1;
+    QString output;
+};
+
+ToolRun runCheck(const QStringList& arguments) {
+    QProcess tool;
+    tool.start(QStringLiteral(CHECK_PROGRAM), arguments);
+    if (!tool.waitForFinished(180000))
+        return {};
+    return {tool.exitCode(),
+            QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError())};
+}
+
+// The lines of failed steps, without their mark.
+QStringList failedLines(const QString& output) {
+    QStringList lines;
+    for (const QString& line : output.split(u'\n')) {
+        if (line.startsWith(u"✗ "_s))
+            lines << line.mid(2);
+    }
+    return lines;
+}
+
+} // namespace
+
+// Deployments checked by the real tool against aiosmtpd: each must fail at its one step.
+class CheckTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void deployments_data();
+    void deployments();
+    void sendTestDeliversAnExampleRequest();
+    void usageErrors_data();
+    void usageErrors();
+
+private:
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+    QString deployment(const QString& name, const QString& config, quint16 port,
+                       const QStringList& iniChanges);
+
+    QTemporaryDir m_dir;
+    MailSink m_tlsSink;   // STARTTLS and AUTH LOGIN, as a provider's submission port
+    MailSink m_plainSink; // AUTH LOGIN but no STARTTLS
+    quint16 m_closedPort = 0;
+};
+
+void CheckTest::initTestCase() {
+    QVERIFY(m_dir.isValid());
+    QVERIFY(MailSink::makeCertificate(path(u"server"_s)));
+    const QString auth = userName + u':' + password;
+    QVERIFY2(m_tlsSink.start(path(u"outbox-tls"_s),
+                             {auth, path(u"server.pem"_s), path(u"server.key"_s)}),
+             qPrintable(m_tlsSink.errorText()));
+    QVERIFY2(m_plainSink.start(path(u"outbox-plain"_s), {auth, {}, {}}),
+             qPrintable(m_plainSink.errorText()));
+    QTcpServer closed; // a port that was free a moment ago and has no listener now
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    m_closedPort = closed.serverPort();
+}
+
+// A folder as the maker would ship it. iniChanges replace a line of mail.ini ("name=value") or
+// remove it ("name" alone).
+QString CheckTest::deployment(const QString& name, const QString& config, quint16 port,
+                              const QStringList& iniChanges) {
+    const QString folder = path(name);
+    QDir().mkpath(folder);
+    if (!config.isEmpty())
+        writeText(folder + u"/config.xml"_s, config);
+    QFile::copy(path(u"server.pem"_s), folder + u"/server.pem"_s);
+
+    QStringList lines{
+        u"host=127.0.0.1"_s,
+        u"port=%1"_s.arg(port),
+        u"userName="_s + EncryptString(userName, key, 0x21),
+        u"password="_s + EncryptString(password, key, 0x9A),
+        u"senderAddress="_s + EncryptString(senderAddress, key, 0x5C),
+        u"recipientAddress=samples@example.com"_s,
+        u"key="_s + key,
+        u"tls=starttls"_s,
+        u"caFile=server.pem"_s,
+        u"timeoutSeconds=20"_s,
+    };
+    for (const QString& change : iniChanges) {
+        const QString field = change.section(u'=', 0, 0);
+        lines.removeIf([&](const QString& line) { return line.section(u'=', 0, 0) == field; });
+        if (change.contains(u'='))
+            lines << change;
+    }
+    writeText(folder + u"/mail.ini"_s, u"[MailSettings]\n"_s + lines.join(u'\n') + u'\n');
+    return folder;
+}
+
+void CheckTest::deployments_data() {
+    QTest::addColumn<QString>("config");
+    QTest::addColumn<int>("server");
+    QTest::addColumn<QStringList>("iniChanges");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QString>("failingStep");
+    QTest::addColumn<QString>("why"); // in the failing step's line
+
+    const int tls = int(Server::Tls);
+    QTest::newRow("good") << goodConfig << tls << QStringList() << false << QString() << QString();
+    QTest::newRow("missing config.xml")
+        << QString() << tls << QStringList() << false << u"config.xml"_s << u"找不到"_s;
+    QTest::newRow("config without CBB_DUTY")
+        << QString(goodConfig).remove(u"<CBB_DUTY items=\"工程师\" />"_s) << tls << QStringList()
+        << false << u"下拉列表"_s << u"缺少 CBB_DUTY"_s;
+    QTest::newRow("province without cities")
+        << QString(goodConfig).replace(u"items=\"石家庄市\""_s, u"items=\"\""_s) << tls
+        << QStringList() << false << u"城市"_s << u"没有城市：河北省"_s;
+    QTest::newRow("future sendDateTime")
+        << QString(goodConfig)
+               .replace(u"<SAMPLE>"_s, u"<SAMPLE sendDateTime=\"2099/01/01 08:00:00\">"_s)
+        << tls << QStringList() << false << u"sendDateTime"_s << u"晚于现在"_s;
+    QTest::newRow("read-only folder")
+        << goodConfig << tls << QStringList() << true << u"文件夹可写"_s << u"无法在"_s;
+    QTest::newRow("missing mail.ini field")
+        << goodConfig << tls << QStringList{u"recipientAddress"_s} << false << u"mail.ini"_s
+        << u"缺少 recipientAddress"_s;
+    QTest::newRow("key that does not decipher")
+        << goodConfig << tls << QStringList{u"key=Wrong-key9"_s} << false << u"解密"_s
+        << u"key 可能不对"_s;
+    QTest::newRow("wrong password refused by the server")
+        << goodConfig << tls
+        << QStringList{u"password="_s + EncryptString(u"guess-again"_s, key, 0x9A)} << false
+        << u"登录"_s << u"535"_s;
+    QTest::newRow("no STARTTLS under tls=starttls")
+        << goodConfig << int(Server::PlainText) << QStringList() << false << u"服务器"_s
+        << u"不提供 STARTTLS"_s;
+    QTest::newRow("untrusted certificate") << goodConfig << tls << QStringList{u"caFile"_s} << false
+                                           << u"服务器"_s << u"证书无法验证"_s;
+    QTest::newRow("closed port") << goodConfig << int(Server::ClosedPort) << QStringList() << false
+                                 << u"服务器"_s << u"无法连接"_s;
+}
+
+void CheckTest::deployments() {
+    QFETCH(QString, config);
+    QFETCH(int, server);
+    QFETCH(QStringList, iniChanges);
+    QFETCH(bool, readOnly);
+    QFETCH(QString, failingStep);
+    QFETCH(QString, why);
+
+    const quint16 port = Server(server) == Server::Tls         ? m_tlsSink.port()
+                         : Server(server) == Server::PlainText ? m_plainSink.port()
+                                                               : m_closedPort;
+    const QString folder =
+        deployment(QString::fromLatin1(QTest::currentDataTag()), config, port, iniChanges);
+    std::unique_ptr<ReadOnlyFolder> locked;
+    if (readOnly) {
+        locked = std::make_unique<ReadOnlyFolder>(folder);
+        QVERIFY(locked->refusesWrites());
+    }
+    const qsizetype mailsBefore = m_tlsSink.receivedFiles().size();
+
+    const ToolRun run = runCheck({folder});
+    QCOMPARE(run.exitCode, failingStep.isEmpty() ? 0 : 1);
+    const QStringList failures = failedLines(run.output);
+    if (failingStep.isEmpty()) {
+        QVERIFY2(failures.isEmpty(), qPrintable(run.output));
+        QVERIFY2(run.output.contains(u"✓ 登录：AUTH LOGIN 通过"_s), qPrintable(run.output));
+    } else {
+        QVERIFY2(failures.size() == 1 && failures.first().startsWith(failingStep + u"："_s) &&
+                     failures.first().contains(why),
+                 qPrintable(run.output));
+    }
+    for (const QString& secret : {userName, password, senderAddress, u"owner"_s, u"Pa55"_s})
+        QVERIFY2(!run.output.contains(secret), qPrintable(run.output));
+    QCOMPARE(m_tlsSink.receivedFiles().size(), mailsBefore); // nothing sent without --send-test
+}
+
+void CheckTest::sendTestDeliversAnExampleRequest() {
+    const QString folder = deployment(u"send-test"_s, goodConfig, m_tlsSink.port(), {});
+    const qsizetype mailsBefore = m_tlsSink.receivedFiles().size();
+
+    const ToolRun run = runCheck({u"--send-test"_s, folder});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.output));
+    QVERIFY2(run.output.contains(u"✓ 测试邮件："_s), qPrintable(run.output));
+    const QStringList files = m_tlsSink.receivedFiles();
+    QCOMPARE(files.size(), mailsBefore + 1);
+    const QJsonObject mail = MailSink::readMail(files.last());
+    QCOMPARE(mail.value(u"subject").toString(), u"样品申请-测试-测试"_s);
+    QCOMPARE(mail.value(u"from").toString(), senderAddress);
+    QCOMPARE(mail.value(u"to").toString(), u"samples@example.com"_s);
+    QVERIFY(mail.value(u"body").toString().startsWith(u"样品申请\r\n样品型号\t"_s));
+}
+
+void CheckTest::usageErrors_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("unknown option") << QStringList{u"--sent-test"_s};
+    QTest::newRow("two folders") << QStringList{m_dir.path(), m_dir.path()};
+    QTest::newRow("no such folder") << QStringList{path(u"nowhere"_s)};
+}
+
+void CheckTest::usageErrors() {
+    QFETCH(QStringList, arguments);
+    const ToolRun run = runCheck(arguments);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.output.contains(u"--help"_s), qPrintable(run.output));
+}
+
+QTEST_GUILESS_MAIN(CheckTest)
+#include "tst_check.moc"

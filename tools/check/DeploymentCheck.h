@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+// One line of the check's report.
+struct CheckLine {
+    enum class Mark {
+        Passed,
+        Failed,
+        Skipped,  // could not be checked because an earlier step failed
+        Progress, // a sign of life before a step that may take a while
+    };
+    Mark mark;
+    QString step;   // short name of the step
+    QString detail; // what was found
+    QString advice; // what to do, for a failed step
+};
+
+struct DeploymentCheckOptions {
+    QString folder; // the folder that will be shipped: config.xml and mail.ini
+    bool sendTest = false;
+    QDateTime now = QDateTime::currentDateTime();
+};
+
+// Checks a deployment as the program would see it: config.xml, mail.ini, the SMTP server with
+// the deciphered account (logged in, then RSET and QUIT, nothing sent), and with sendTest one
+// test request mail. Reports each step as it ends; returns true when every step passed. The
+// deciphered account values, or any part of them, never appear in a report.
+bool checkDeployment(const DeploymentCheckOptions& options,
+                     const std::function<void(const CheckLine&)>& report);

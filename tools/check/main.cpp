@@ -1,0 +1,93 @@
+// sample-request-check: is the folder about to be shipped ready? Checks config.xml, mail.ini and
+// the mail server as the program would meet them.
+
+#include "tools/check/DeploymentCheck.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString description =
+    u"检查要发布的程序文件夹：config.xml、mail.ini，以及用解密后的账户登录邮件服务器"
+    "（登录后 RSET、QUIT，不发送邮件）。每一步打印一行：✓ 通过，✗ 未通过及处理办法。\n"
+    "Checks the folder about to be shipped: config.xml, mail.ini, and a login to the mail server "
+    "with the deciphered account (then RSET and QUIT; nothing is sent). One line per step: "
+    "✓ passed, ✗ failed with what to do.\n\n"
+    "退出状态 / exit status: 0 全部通过 / every step passed; 1 有一步未通过 / a step failed; "
+    "2 用法错误 / usage error."_s;
+
+int usageError(const QString& text) {
+    QTextStream(stderr) << "sample-request-check: " << text << '\n'
+                        << u"用法见 --help / see --help"_s << '\n';
+    return 2;
+}
+
+QString lineFor(const CheckLine& line) {
+    switch (line.mark) {
+    case CheckLine::Mark::Passed:
+        return u"✓ %1：%2"_s.arg(line.step, line.detail);
+    case CheckLine::Mark::Failed:
+        return u"✗ %1：%2 → %3"_s.arg(line.step, line.detail, line.advice);
+    case CheckLine::Mark::Skipped:
+        return u"– %1：%2"_s.arg(line.step, line.detail);
+    case CheckLine::Mark::Progress:
+        break;
+    }
+    return u"… %1：%2"_s.arg(line.step, line.detail);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(u"sample-request-check"_s);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(description);
+    const QCommandLineOption help({u"h"_s, u"help"_s}, u"显示本说明 / show this help"_s);
+    const QCommandLineOption sendTest(
+        u"send-test"_s,
+        u"另外发一封测试申请（主题“样品申请-测试-测试”）到 recipientAddress / also send one "
+        "test request to recipientAddress"_s);
+    parser.addOption(help);
+    parser.addOption(sendTest);
+    parser.addPositionalArgument(
+        u"folder"_s,
+        u"要检查的文件夹，默认是本工具所在的文件夹 / the folder to check; default: this tool's "
+        "own folder"_s,
+        u"[folder]"_s);
+
+    if (!parser.parse(QCoreApplication::arguments()))
+        return usageError(parser.errorText());
+    if (parser.isSet(help)) {
+        QTextStream(stdout) << parser.helpText();
+        return 0;
+    }
+    const QStringList arguments = parser.positionalArguments();
+    if (arguments.size() > 1)
+        return usageError(u"只能指定一个文件夹 / give one folder at most"_s);
+    const QString folder =
+        arguments.isEmpty() ? QCoreApplication::applicationDirPath() : arguments.first();
+    if (!QFileInfo(folder).isDir())
+        return usageError(
+            u"找不到文件夹 %1 / no such folder"_s.arg(QDir::toNativeSeparators(folder)));
+
+    QTextStream out(stdout);
+    DeploymentCheckOptions options;
+    options.folder = folder;
+    options.sendTest = parser.isSet(sendTest);
+    int failed = 0;
+    const bool passed = checkDeployment(options, [&](const CheckLine& line) {
+        if (line.mark == CheckLine::Mark::Failed)
+            ++failed;
+        out << lineFor(line) << Qt::endl; // each line as soon as its step ends
+    });
+    out << (passed ? u"全部通过，可以发布。"_s : u"%1 项未通过。"_s.arg(failed)) << Qt::endl;
+    return passed ? 0 : 1;
+}

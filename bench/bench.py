@@ -1,0 +1,340 @@
+#!/usr/bin/python3
+"""Runs the benchmark's paired measurements and prints one table (called by scripts/bench).
+
+Every row compares the program with an anchor, measured in alternating pairs (A B, B A, ...), and
+prints the medians and their ratio. Nothing here judges the figures: the script always ends with
+exit code 0 once the table is printed; a target column only says what the figures are held to.
+"""
+
+import argparse
+import datetime
+import os
+import platform
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+import xml.etree.ElementTree as ET
+
+USER, PASSWORD = "bench-user", "bench-secret"
+SENDER, RECIPIENT = "sender@example.com", "samples@example.com"
+KEY = "BenchKey42"
+GROWTH_FACTORS = (1, 10, 100, 1000)
+
+
+class Run:
+    """One finished process: wall time, CPU time, peak RSS and what it printed."""
+
+    def __init__(self, wall_ms, cpu_ms, rss_kib, stdout, code):
+        self.wall_ms, self.cpu_ms, self.rss_kib = wall_ms, cpu_ms, rss_kib
+        self.stdout, self.code = stdout, code
+
+
+def run(command, env=None, stdin_path=None, check=True):
+    """Starts `command`, waits for it, and measures it from just before the start to its exit."""
+    with tempfile.TemporaryFile() as out:
+        stdin = open(stdin_path, "rb") if stdin_path else subprocess.DEVNULL
+        try:
+            started = time.monotonic_ns()
+            process = subprocess.Popen(command, env=env, stdin=stdin, stdout=out)
+            _, status, usage = os.wait4(process.pid, 0)
+            ended = time.monotonic_ns()
+        finally:
+            if stdin_path:
+                stdin.close()
+        process.returncode = os.waitstatus_to_exitcode(status)
+        out.seek(0)
+        result = Run((ended - started) / 1e6, (usage.ru_utime + usage.ru_stime) * 1e3,
+                     usage.ru_maxrss, out.read().decode(), process.returncode)
+        result.started_ns = started
+    if check and result.code != 0:
+        sys.exit("bench: %s ended with %d" % (" ".join(command), result.code))
+    return result
+
+
+class MailSink:
+    """tools/mail-sink/mail_sink.py on a free loopback port, until stop()."""
+
+    def __init__(self, source, outbox, cert=None, key=None):
+        command = ["/usr/bin/python3", os.path.join(source, "tools/mail-sink/mail_sink.py"),
+                   "--host", "127.0.0.1", "--port", "0", "--outbox", outbox,
+                   "--auth", "%s:%s" % (USER, PASSWORD)]
+        if cert:
+            command += ["--tls-cert", cert, "--tls-key", key]
+        quiet = dict(os.environ, PYTHONWARNINGS="ignore")  # aiosmtpd's deprecation notes
+        self.process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        env=quiet)
+        line = self.process.stdout.readline().decode()
+        if not line.startswith("ready "):
+            sys.exit("bench: the mail sink did not start")
+        self.port = int(line.split()[1])
+
+    def stop(self):
+        self.process.stdin.close()
+        self.process.wait(timeout=30)
+
+
+def encipher(build, text, start):
+    tool = os.path.join(build, "bin/sample-request-encipher")
+    return run([tool, "--key", KEY, "--start", str(start), text]).stdout.strip()
+
+
+def write_mail_ini(folder, build, port, tls, ca_file=""):
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "mail.ini"), "w") as ini:
+        ini.write("[MailSettings]\nhost=127.0.0.1\nport=%d\n" % port)
+        ini.write("userName=%s\n" % encipher(build, USER, 0x3C))
+        ini.write("password=%s\n" % encipher(build, PASSWORD, 0xC3))
+        ini.write("senderAddress=%s\n" % encipher(build, SENDER, 0x7E))
+        ini.write("recipientAddress=%s\nkey=%s\ntls=%s\ncaFile=%s\ntimeoutSeconds=30\n"
+                  % (RECIPIENT, KEY, tls, ca_file))
+
+
+def write_msmtprc(path, port, cert=None):
+    with open(path, "w") as rc:
+        rc.write("account bench\nhost 127.0.0.1\nport %d\nfrom %s\n" % (port, SENDER))
+        rc.write("auth login\nuser %s\npassword %s\n" % (USER, PASSWORD))
+        if cert:
+            rc.write("tls on\ntls_starttls on\ntls_trust_file %s\n" % cert)
+        else:
+            rc.write("tls off\n")
+    os.chmod(path, 0o600)  # msmtp refuses a password in a file others may read
+
+
+def make_certificate(folder):
+    cert, key = os.path.join(folder, "server.pem"), os.path.join(folder, "server.key")
+    subprocess.run(["openssl", "req", "-x509", "-nodes", "-newkey", "rsa:2048", "-days", "1",
+                    "-subj", "/CN=localhost", "-addext",
+                    "subjectAltName=IP:127.0.0.1,DNS:localhost", "-keyout", key, "-out", cert],
+                   check=True, capture_output=True)
+    return cert, key
+
+
+def qt_environment(work):
+    """Qt's offscreen platform, with a runtime folder of its own so that Qt has nothing to say."""
+    runtime = os.path.join(work, "runtime")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    return dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=runtime)
+
+
+def paired(pairs, program, anchor):
+    """Runs program() and anchor() in alternating order; returns their results as two lists."""
+    a, b = [], []
+    program()
+    anchor()  # warm-up: caches, the server's first connection
+    for i in range(pairs):
+        if i % 2 == 0:
+            a.append(program())
+            b.append(anchor())
+        else:
+            b.append(anchor())
+            a.append(program())
+    return a, b
+
+
+class Table:
+    def __init__(self):
+        self.rows = []
+
+    def section(self, title, anchor):
+        self.rows.append((title, anchor))
+
+    def row(self, label, program, anchor, unit, target=None, within=None):
+        """target: the highest ratio allowed (or None); within: its own check when not a ratio."""
+        ratio = program / anchor if anchor else float("nan")
+        if within is None and target is not None:
+            within = ratio <= target
+        self.rows.append((label, program, anchor, ratio, unit, target, within))
+
+    def print(self):
+        print("%-46s %11s %11s %7s  %s" % ("", "program", "anchor", "ratio", "target"))
+        for row in self.rows:
+            if len(row) == 2:
+                print("\n%s  (anchor: %s)" % row)
+                continue
+            label, program, anchor, ratio, unit, target, within = row
+            goal = ""
+            if isinstance(target, str):
+                goal = target
+            elif target is not None:
+                goal = "<= %.2f x" % target
+            if within is not None:
+                goal += "  met" if within else "  NOT met"
+            print("  %-44s %8.2f %-2s %8.2f %-2s %7.2f  %s"
+                  % (label, program, unit, anchor, unit, ratio, goal))
+
+
+def median(values):
+    return statistics.median(values)
+
+
+def bench_delivery(table, args, work, name, sink, cert=None):
+    folder = os.path.join(work, name)
+    write_mail_ini(folder, args.build, sink.port, "starttls" if cert else "none",
+                   cert or "")
+    driver = os.path.join(args.build, "bin/bench-delivery")
+    message = os.path.join(folder, "message.eml")
+    run([driver, "message", folder, message])
+    rc = os.path.join(folder, "msmtprc")
+    write_msmtprc(rc, sink.port, cert)
+    msmtp = lambda: run(["msmtp", "-C", rc, "-a", "bench", "--", RECIPIENT], stdin_path=message)
+
+    whole, anchor = paired(args.pairs, lambda: run([driver, "send", folder, "1"]), msmtp)
+    inner, anchor2 = paired(args.pairs, lambda: run([driver, "send", folder, "4"]), msmtp)
+    # The first send of a process pays for loading; the later ones show the steady cost.
+    later = [median([float(x) for x in r.stdout.split()[1:]]) for r in inner]
+    first = [float(r.stdout.split()[0]) for r in whole]
+
+    title = "Delivery, %s" % ("STARTTLS (certificate trusted through caFile)" if cert else
+                              "plain, AUTH LOGIN")
+    table.section(title, "msmtp %s the same bytes to the same aiosmtpd server"
+                  % ("with tls_trust_file," if cert else "sending"))
+    table.row("whole process, start to exit", median(r.wall_ms for r in whole),
+              median(r.wall_ms for r in anchor), "ms", 1.0)
+    table.row("whole process, CPU time", median(r.cpu_ms for r in whole),
+              median(r.cpu_ms for r in anchor), "ms")
+    table.row("in-process, 2nd-4th send: call to success", median(later),
+              median(r.wall_ms for r in anchor2), "ms", 1.0)
+    table.row("(1st send of a process: call to success)", median(first),
+              median(r.wall_ms for r in anchor), "ms")
+
+
+def bench_startup(table, args, work):
+    folder = os.path.join(work, "program")
+    os.makedirs(folder, exist_ok=True)
+    bin_dir = os.path.join(args.build, "bin")
+    # A folder of its own, as deployed: the program, config.xml and a complete mail.ini.
+    shutil.copy2(os.path.join(bin_dir, "sample-request"), folder)
+    shutil.copy2(os.path.join(bin_dir, "config.xml"), folder)
+    write_mail_ini(folder, args.build, 25, "none")
+    report = os.path.join(work, "paint-report")
+    hook = os.path.join(args.build, "bench/libbench-paint-hook.so")
+    env = dict(qt_environment(work), LD_PRELOAD=hook, BENCH_PAINT_REPORT=report)
+
+    def first_paint(command, extra=None):
+        if os.path.exists(report):
+            os.remove(report)
+        result = run(command, env=dict(env, **(extra or {})))
+        with open(report) as lines:
+            values = lines.read().split()
+        result.paint_ms = (int(values[0]) - result.started_ns) / 1e6
+        result.extra = values[1:]
+        return result
+
+    program = [os.path.join(folder, "sample-request")]
+    anchor = [os.path.join(bin_dir, "bench-anchor")]
+    picture = os.path.join(work, "program.png")
+    first_paint(program, {"BENCH_GRAB": picture})
+    differing = int(first_paint(anchor, {"BENCH_COMPARE": picture}).extra[0])
+
+    a, b = paired(args.pairs, lambda: first_paint(program), lambda: first_paint(anchor))
+    table.section("Start-up, offscreen platform",
+                  "bench-anchor, the same 61 controls and look without the program's logic; "
+                  "%d of 913x831 pixels differ from the program's window" % differing)
+    table.row("exec to first complete paint", median(r.paint_ms for r in a),
+              median(r.paint_ms for r in b), "ms", 1.05)
+    table.row("peak RSS", median(r.rss_kib for r in a) / 1024,
+              median(r.rss_kib for r in b) / 1024, "MB", 1.05)
+    table.row("CPU time until then", median(r.cpu_ms for r in a),
+              median(r.cpu_ms for r in b), "ms")
+
+
+def grown_config(shipped, factor, path):
+    """The shipped config.xml with every province's cities repeated `factor` times."""
+    tree = ET.parse(shipped)
+    cities = 0
+    for province in tree.getroot().find("COMBOBOXS").find("CBB_REGION"):
+        names = province.get("items", "").split("|")
+        grown = names + ["%s%d" % (n, copy) for copy in range(2, factor + 1) for n in names]
+        province.set("items", "|".join(grown))
+        cities += len(grown)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    tree.write(path, encoding="UTF-8", xml_declaration=True)
+    return cities
+
+
+def bench_growth(table, args, work):
+    driver = os.path.join(args.build, "bin/bench-growth")
+    shipped = os.path.join(args.source, "resources/config.xml")
+    env = qt_environment(work)
+    folders, cities = {}, {}
+    for factor in GROWTH_FACTORS:
+        folders[factor] = os.path.join(work, "growth-%d" % factor)
+        cities[factor] = grown_config(shipped, factor, os.path.join(folders[factor], "config.xml"))
+    loads = {f: [] for f in GROWTH_FACTORS}
+    switches = {f: [] for f in GROWTH_FACTORS}
+    openings = {f: [] for f in GROWTH_FACTORS}
+    for round_ in range(args.pairs + 1):
+        order = GROWTH_FACTORS if round_ % 2 == 0 else tuple(reversed(GROWTH_FACTORS))
+        for factor in order:
+            words = run([driver, folders[factor]], env=env).stdout.split()
+            if round_ == 0:
+                continue  # warm-up
+            s, o = words.index("switch"), words.index("open")
+            loads[factor].append(float(words[0]))
+            switches[factor] += [float(x) for x in words[s + 1:o]]
+            openings[factor] += [float(x) for x in words[o + 1:]]
+
+    table.section("Growth of config.xml (%s cities shipped)" % cities[1],
+                  "the same figure with the shipped file; the ratio against the factor")
+    for factor in GROWTH_FACTORS[1:]:
+        ratio = median(loads[factor]) / median(loads[1])
+        table.row("%dx: load (window with filled lists)" % factor, median(loads[factor]),
+                  median(loads[1]), "ms", "<= %d x (linear)" % factor, ratio <= factor)
+    last = GROWTH_FACTORS[-1]
+    for factor in GROWTH_FACTORS:
+        big = factor == last
+        table.row("%dx: province switch, median" % factor, median(switches[factor]),
+                  median(switches[1]), "ms")
+        table.row("%dx: province switch, worst of the run" % factor, max(switches[factor]),
+                  max(switches[1]), "ms", "<= 1 ms" if big else None,
+                  max(switches[factor]) <= 1.0 if big else None)
+        table.row("%dx: open the city list, median" % factor, median(openings[factor]),
+                  median(openings[1]), "ms")
+        table.row("%dx: open the city list, worst" % factor, max(openings[factor]),
+                  max(openings[1]), "ms", "<= 10 ms" if big else None,
+                  max(openings[factor]) <= 10.0 if big else None)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", required=True, help="the Release build folder")
+    parser.add_argument("--source", required=True, help="the source tree")
+    parser.add_argument("--pairs", type=int, default=9, help="pairs per row (at least 7)")
+    parser.add_argument("--only", choices=("delivery", "startup", "growth"), action="append",
+                        help="run only these parts (repeatable)")
+    args = parser.parse_args()
+    args.pairs = max(args.pairs, 7)
+    parts = args.only or ["delivery", "startup", "growth"]
+
+    table = Table()
+    load_before = os.getloadavg()
+    with tempfile.TemporaryDirectory(prefix="sample-request-bench-") as work:
+        if "delivery" in parts:
+            cert, key = make_certificate(work)
+            plain = MailSink(args.source, os.path.join(work, "outbox-plain"))
+            tls = MailSink(args.source, os.path.join(work, "outbox-tls"), cert, key)
+            try:
+                bench_delivery(table, args, work, "plain", plain)
+                bench_delivery(table, args, work, "starttls", tls, cert)
+            finally:
+                plain.stop()
+                tls.stop()
+        if "startup" in parts:
+            bench_startup(table, args, work)
+        if "growth" in parts:
+            bench_growth(table, args, work)
+    load_after = os.getloadavg()
+
+    print("sample-request benchmark, %s, %s, %d CPUs, %d pairs per row, medians"
+          % (datetime.datetime.now().strftime("%Y-%m-%d %H:%M"), platform.machine(),
+             os.cpu_count(), args.pairs))
+    print("load average %.2f before, %.2f after (more than the CPUs means noisy figures)\n"
+          % (load_before[0], load_after[0]))
+    table.print()
+
+
+if __name__ == "__main__":
+    main()

@@ -55,8 +55,7 @@ const Control controls[] = {
     {Kind::Edit, "edt_ModelNode", "GroupBox1", 544, 44, 273, 33, u"无"_s},
     {Kind::Combo, "cbb_Model", "GroupBox1", 128, 44, 273, 33, u"SRX-R101 贴片电阻 0603"_s},
     {Kind::Edit, "edt_Count", "GroupBox1", 128, 83, 273, 33, u"1"_s},
-    {Kind::Edit, "edt_PrjectName", "GroupBox1", 128, 122, 689, 33,
-     u"XXX设备研发/XXX项目实施等"_s},
+    {Kind::Edit, "edt_PrjectName", "GroupBox1", 128, 122, 689, 33, u"XXX设备研发/XXX项目实施等"_s},
     {Kind::Edit, "edt_Dur", "GroupBox1", 128, 265, 209, 33, u"1"_s},
     {Kind::Edit, "edt_Dosage", "GroupBox1", 544, 265, 233, 33, u"500"_s},
     {Kind::Memo, "mmo_Brief", "GroupBox1", 128, 161, 689, 89, u"项目来源和内容简要说明"_s},
@@ -161,9 +160,8 @@ int main(int argc, char* argv[]) {
     QWidget window;
     window.setObjectName(u"Form_Main"_s);
     window.setWindowTitle(u"Norvane-样品申请"_s);
-    window.setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint |
-                          Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint);
+    window.setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     window.setFixedSize(913, 831);
     window.setFont(face(19));
 

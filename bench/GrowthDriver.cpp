@@ -69,7 +69,8 @@ int main(int argc, char* argv[]) {
 
     QElapsedTimer timer;
     timer.start();
-    auto form = std::make_unique<TForm_Main>(FormEnvironment{arguments.at(1), &boxes, &clock, mail});
+    auto form =
+        std::make_unique<TForm_Main>(FormEnvironment{arguments.at(1), &boxes, &clock, mail});
     const double load = milliseconds(timer);
     if (boxes.shown > 0)
         return 1;

@@ -51,8 +51,8 @@ protected:
         // left to do, the window is complete.
         m_window = widget;
         QCoreApplication::instance()->removeEventFilter(this);
-        connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
-                this, &FirstPaintWatch::report, Qt::DirectConnection);
+        connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+                &FirstPaintWatch::report, Qt::DirectConnection);
         return false;
     }
 

@@ -116,7 +116,8 @@ def qt_environment(work):
     """Qt's offscreen platform, with a runtime folder of its own so that Qt has nothing to say."""
     runtime = os.path.join(work, "runtime")
     os.makedirs(runtime, mode=0o700, exist_ok=True)
-    return dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=runtime)
+    return dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=runtime,
+                QT_LOGGING_RULES="qt.qpa.*=false")
 
 
 def paired(pairs, program, anchor):

@@ -13,9 +13,25 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QStringListModel>
 #include <QWindow>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Puts a whole list into a combo box at once and selects its first item; an empty list leaves
+// the text empty.
+void replaceItems(QComboBox* comboBox, const QStringList& items) {
+    // Every combo box of the window has a string list model (see the layout).
+    static_cast<QStringListModel*>(comboBox->model())->setStringList(items);
+    if (items.isEmpty())
+        comboBox->setEditText(QString());
+    else
+        comboBox->setCurrentIndex(0);
+}
+
+} // namespace
 
 TForm_Main::TForm_Main(const FormEnvironment& environment, QWidget* parent)
     : QWidget(parent), m_environment(environment) {
@@ -61,6 +77,7 @@ void TForm_Main::FormCreate() {
     installWheelFilter();
 
     myXML_Doc = std::make_unique<SettingsDocument>();
+    m_citiesByProvince.reset();
     myXML_FileName = ApplicationPath + u"config.xml"_s;
     myXML_Doc->load(myXML_FileName);
 
@@ -94,29 +111,32 @@ void TForm_Main::fillPickList(std::string_view elementName, QComboBox* comboBox,
     const pugi::xml_node element = requireChildElement(node_Comboboxs, elementName);
     mySplitString(attributeText(element, "items"), u"|"_s, scratch);
     const QSignalBlocker quiet(comboBox);
-    comboBox->clear();
-    comboBox->setEditText(QString());
-    comboBox->addItems(scratch);
-    if (comboBox->count() > 0)
-        comboBox->setCurrentIndex(0);
+    replaceItems(comboBox, scratch);
+}
+
+const QHash<QString, QStringList>& TForm_Main::citiesByProvince() {
+    if (m_citiesByProvince)
+        return *m_citiesByProvince;
+    const pugi::xml_node regions = requireChildElement(comboboxsNode(), "CBB_REGION");
+    QHash<QString, QStringList> cities;
+    QStringList scratch;
+    // Comments, processing instructions and text count as children without attributes, so they
+    // stand for an empty province. Only the first child of a province counts.
+    for (const pugi::xml_node child : regions.children()) {
+        const QString province = attributeText(child, "parentText");
+        if (cities.contains(province))
+            continue;
+        mySplitString(attributeText(child, "items"), u"|"_s, scratch);
+        cities.insert(province, scratch);
+    }
+    return m_citiesByProvince.emplace(std::move(cities));
 }
 
 void TForm_Main::cbb_Region1Change(QObject* /*Sender*/) {
-    QStringList scratch;
-    cbb_Region2->clear();
-    cbb_Region2->setEditText(QString());
-    const pugi::xml_node regions = requireChildElement(comboboxsNode(), "CBB_REGION");
-    // Comments, processing instructions and text count as children without attributes, so they
-    // match an empty province.
-    for (const pugi::xml_node child : regions.children()) {
-        if (attributeText(child, "parentText") != cbb_Region1->currentText())
-            continue;
-        mySplitString(attributeText(child, "items"), u"|"_s, scratch);
-        cbb_Region2->clear();
-        cbb_Region2->setEditText(QString());
-        cbb_Region2->addItems(scratch);
-        if (cbb_Region2->count() > 0)
-            cbb_Region2->setCurrentIndex(0);
-        break;
-    }
+    // Emptied first, so that a document without its region list leaves no stale cities.
+    replaceItems(cbb_Region2, {});
+    const QHash<QString, QStringList>& cities = citiesByProvince();
+    const auto match = cities.constFind(cbb_Region1->currentText());
+    if (match != cities.cend())
+        replaceItems(cbb_Region2, *match);
 }

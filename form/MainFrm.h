@@ -2,11 +2,13 @@
 
 #include "mail/MailSettings.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <pugixml.hpp>
 #include <string_view>
 
@@ -128,6 +130,7 @@ private:
     void installWheelFilter();
     void fillPickList(std::string_view elementName, QComboBox* comboBox, QStringList& scratch);
     pugi::xml_node comboboxsNode() const;
+    const QHash<QString, QStringList>& citiesByProvince();
     RequestTexts requestTexts() const;
     bool deliver(const QString& subject, const QString& body);
     template <typename Handler> void guarded(Handler&& handler);
@@ -145,6 +148,8 @@ private:
     pugi::xml_node node_Root;
     pugi::xml_node node_Comboboxs;
     double lastSendDT = 0;
+    // The cities of each parentText, from the first CBB_REGION child that has it, split once.
+    std::optional<QHash<QString, QStringList>> m_citiesByProvince;
 
     // Mouse behaviour
     bool OnMouseWheel(QEvent* message);

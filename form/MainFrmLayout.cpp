@@ -14,6 +14,7 @@
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStringListModel>
 
 #include <utility>
 
@@ -69,6 +70,11 @@ QComboBox* combo(QWidget* parent, const char* name, int left, int top, int width
                  const QString& initialText = u"ComboBox1"_s) {
     NamedComboBoxAccessible::install();
     auto* result = place(new QComboBox(parent), name, left, top, width, fieldHeight);
+    // A whole pick list goes in with one call (see replaceItems), and the drop-down measures one
+    // item for all: a list of thousands of cities opens as fast as one of ten.
+    result->setModel(new QStringListModel(result));
+    if (auto* list = qobject_cast<QListView*>(result->view()))
+        list->setUniformItemSizes(true);
     result->setEditable(true);
     result->lineEdit()->setFont(result->font());
     result->view()->setFont(result->font());

@@ -1,11 +1,6 @@
 #include "form/SplitString.h"
 
 void mySplitString(QString Source, const QString& Deli, QStringList& StringList) {
-    StringList.clear();
-    for (qsizetype EndOfCurrentString = Source.indexOf(Deli);
-         !Deli.isEmpty() && EndOfCurrentString >= 0; EndOfCurrentString = Source.indexOf(Deli)) {
-        StringList.append(Source.left(EndOfCurrentString));
-        Source.remove(0, EndOfCurrentString + Deli.size());
-    }
-    StringList.append(Source);
+    // Without a delimiter there is nothing to split at: the whole text is the one piece.
+    StringList = Deli.isEmpty() ? QStringList{Source} : Source.split(Deli, Qt::KeepEmptyParts);
 }

@@ -4,9 +4,9 @@
 //
 //   bench-growth <program folder>
 //
-// Prints one line: load milliseconds (creating the window and filling its lists), then
-// "switch" and the milliseconds of each switch, then "open" and those of each opening. A switch
-// or an opening lasts until the window has nothing left to do, repainting included.
+// Prints one line of JSON: "load" (creating the window and filling its lists), "switch" (each
+// switch) and "open" (each opening), each time as [wall milliseconds, CPU milliseconds]. A switch
+// or an opening lasts until the window has no event left to handle, repainting included.
 
 #include "form/Fonts.h"
 #include "form/MainFrm.h"
@@ -19,9 +19,15 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <cstdio>
 #include <memory>
+#include <time.h>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -38,21 +44,45 @@ private:
     }
 };
 
-// Runs the event loop until it would wait for something new.
+// Handles events until none is left: posted events, timers due, repaints. (Qt's event loop on
+// glib signals aboutToBlock at every turn, so that signal cannot say the loop is idle.)
 void settle() {
-    QEventLoop loop;
-    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
-                     &loop, &QEventLoop::quit);
-    loop.exec();
+    while (QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents)) {
+    }
 }
 
-double milliseconds(const QElapsedTimer& clock) {
-    return double(clock.nsecsElapsed()) / 1e6;
+// Wall time and the CPU time of this thread, in milliseconds, since start().
+class Stopwatch {
+public:
+    void start() {
+        m_wall.start();
+        m_cpu = cpuNanoseconds();
+    }
+    QJsonArray elapsed() const {
+        return {double(m_wall.nsecsElapsed()) / 1e6, double(cpuNanoseconds() - m_cpu) / 1e6};
+    }
+
+private:
+    static qint64 cpuNanoseconds() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    }
+
+    QElapsedTimer m_wall;
+    qint64 m_cpu = 0;
+};
+
+// The offscreen platform warns at every popup that it can neither raise nor grab: no news here.
+void onlyCriticalMessages(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(text));
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
+    qInstallMessageHandler(onlyCriticalMessages);
     QApplication application(argc, argv);
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() != 2) {
@@ -67,39 +97,34 @@ int main(int argc, char* argv[]) {
     MailSettings mail;
     mail.recipientAddress = QStringLiteral("samples@example.com");
 
-    QElapsedTimer timer;
+    Stopwatch timer;
     timer.start();
     auto form =
         std::make_unique<TForm_Main>(FormEnvironment{arguments.at(1), &boxes, &clock, mail});
-    const double load = milliseconds(timer);
+    const QJsonArray load = timer.elapsed();
     if (boxes.shown > 0)
         return 1;
     form->show();
     settle();
 
-    QList<double> switches;
-    QList<double> openings;
+    QJsonArray switches;
+    QJsonArray openings;
     const int provinces = form->cbb_Region1->count();
     for (int step = 1; step <= provinces; ++step) {
         timer.start();
         form->cbb_Region1->setCurrentIndex(step % provinces);
         settle();
-        switches << milliseconds(timer);
+        switches.append(timer.elapsed());
 
         timer.start();
         form->cbb_Region2->showPopup();
         settle();
-        openings << milliseconds(timer);
+        openings.append(timer.elapsed());
         form->cbb_Region2->hidePopup();
         settle();
     }
 
-    std::printf("%.3f switch", load);
-    for (const double ms : switches)
-        std::printf(" %.3f", ms);
-    std::printf(" open");
-    for (const double ms : openings)
-        std::printf(" %.3f", ms);
-    std::printf("\n");
+    const QJsonObject report{{u"load"_s, load}, {u"switch"_s, switches}, {u"open"_s, openings}};
+    std::printf("%s\n", QJsonDocument(report).toJson(QJsonDocument::Compact).constData());
     return 0;
 }

@@ -47,8 +47,8 @@ protected:
         auto* widget = static_cast<QWidget*>(watched);
         if (!widget->isWindow())
             return false;
-        // Every part of the window is painted in this pass; once the event loop has nothing
-        // left to do, the window is complete.
+        // Every control of the window is painted in this pass; when the event loop comes round
+        // again, the pass has ended and the picture is complete.
         m_window = widget;
         QCoreApplication::instance()->removeEventFilter(this);
         connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,

@@ -8,6 +8,7 @@ exit code 0 once the table is printed; a target column only says what the figure
 
 import argparse
 import datetime
+import json
 import os
 import platform
 import shutil
@@ -142,29 +143,30 @@ class Table:
     def section(self, title, anchor):
         self.rows.append((title, anchor))
 
-    def row(self, label, program, anchor, unit, target=None, within=None):
-        """target: the highest ratio allowed (or None); within: its own check when not a ratio."""
+    def row(self, label, program, anchor, unit, target=None, within=None, note=""):
+        """target: the highest ratio allowed, or a text when `within` holds its own check."""
         ratio = program / anchor if anchor else float("nan")
         if within is None and target is not None:
             within = ratio <= target
-        self.rows.append((label, program, anchor, ratio, unit, target, within))
+        self.rows.append((label, program, anchor, ratio, unit, target, within, note))
 
     def print(self):
-        print("%-46s %11s %11s %7s  %s" % ("", "program", "anchor", "ratio", "target"))
+        print("%-46s %11s %11s %7s  %-22s %s" % ("", "program", "anchor", "ratio", "target",
+                                               "program's CPU time"))
         for row in self.rows:
             if len(row) == 2:
                 print("\n%s  (anchor: %s)" % row)
                 continue
-            label, program, anchor, ratio, unit, target, within = row
+            label, program, anchor, ratio, unit, target, within, note = row
             goal = ""
             if isinstance(target, str):
                 goal = target
             elif target is not None:
                 goal = "<= %.2f x" % target
             if within is not None:
-                goal += "  met" if within else "  NOT met"
-            print("  %-44s %8.2f %-2s %8.2f %-2s %7.2f  %s"
-                  % (label, program, unit, anchor, unit, ratio, goal))
+                goal += ": met" if within else ": NOT met"
+            print("  %-44s %8.2f %-2s %8.2f %-2s %7.2f  %-22s %s"
+                  % (label, program, unit, anchor, unit, ratio, goal, note))
 
 
 def median(values):
@@ -270,33 +272,33 @@ def bench_growth(table, args, work):
     for round_ in range(args.pairs + 1):
         order = GROWTH_FACTORS if round_ % 2 == 0 else tuple(reversed(GROWTH_FACTORS))
         for factor in order:
-            words = run([driver, folders[factor]], env=env).stdout.split()
+            report = json.loads(run([driver, folders[factor]], env=env).stdout)
             if round_ == 0:
                 continue  # warm-up
-            s, o = words.index("switch"), words.index("open")
-            loads[factor].append(float(words[0]))
-            switches[factor] += [float(x) for x in words[s + 1:o]]
-            openings[factor] += [float(x) for x in words[o + 1:]]
+            loads[factor].append(report["load"])
+            switches[factor] += report["switch"]
+            openings[factor] += report["open"]
 
-    table.section("Growth of config.xml (%s cities shipped)" % cities[1],
+    wall = lambda times: [t[0] for t in times]
+    cpu = lambda times: [t[1] for t in times]
+    table.section("Growth of config.xml (%d cities shipped)" % cities[1],
                   "the same figure with the shipped file; the ratio against the factor")
     for factor in GROWTH_FACTORS[1:]:
-        ratio = median(loads[factor]) / median(loads[1])
-        table.row("%dx: load (window with filled lists)" % factor, median(loads[factor]),
-                  median(loads[1]), "ms", "<= %d x (linear)" % factor, ratio <= factor)
-    last = GROWTH_FACTORS[-1]
+        ratio = median(wall(loads[factor])) / median(wall(loads[1]))
+        table.row("%dx: load (window with filled lists)" % factor, median(wall(loads[factor])),
+                  median(wall(loads[1])), "ms", "<= %d x (linear)" % factor, ratio <= factor)
     for factor in GROWTH_FACTORS:
-        big = factor == last
-        table.row("%dx: province switch, median" % factor, median(switches[factor]),
-                  median(switches[1]), "ms")
-        table.row("%dx: province switch, worst of the run" % factor, max(switches[factor]),
-                  max(switches[1]), "ms", "<= 1 ms" if big else None,
-                  max(switches[factor]) <= 1.0 if big else None)
-        table.row("%dx: open the city list, median" % factor, median(openings[factor]),
-                  median(openings[1]), "ms")
-        table.row("%dx: open the city list, worst" % factor, max(openings[factor]),
-                  max(openings[1]), "ms", "<= 10 ms" if big else None,
-                  max(openings[factor]) <= 10.0 if big else None)
+        held = factor == GROWTH_FACTORS[-1]
+        for name, times, limit in (("province switch", switches, 1.0),
+                                   ("open the city list", openings, 10.0)):
+            table.row("%dx: %s, median" % (factor, name), median(wall(times[factor])),
+                      median(wall(times[1])), "ms",
+                      note="CPU %.2f ms" % median(cpu(times[factor])))
+            worst = max(wall(times[factor]))
+            table.row("%dx: %s, worst of the run" % (factor, name), worst,
+                      max(wall(times[1])), "ms", "<= %g ms" % limit if held else None,
+                      worst <= limit if held else None,
+                      note="CPU %.2f ms" % max(cpu(times[factor])))
 
 
 def main():

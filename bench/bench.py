@@ -64,17 +64,20 @@ class MailSink:
                    "--auth", "%s:%s" % (USER, PASSWORD)]
         if cert:
             command += ["--tls-cert", cert, "--tls-key", key]
-        quiet = dict(os.environ, PYTHONWARNINGS="ignore")  # aiosmtpd's deprecation notes
+        # aiosmtpd's notes (deprecations) go to a log, shown only when the sink does not start.
+        self.log = open(outbox.rstrip("/") + ".log", "w+")
         self.process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        env=quiet)
+                                        stderr=self.log)
         line = self.process.stdout.readline().decode()
         if not line.startswith("ready "):
-            sys.exit("bench: the mail sink did not start")
+            self.log.seek(0)
+            sys.exit("bench: the mail sink did not start\n" + self.log.read())
         self.port = int(line.split()[1])
 
     def stop(self):
         self.process.stdin.close()
         self.process.wait(timeout=30)
+        self.log.close()
 
 
 def encipher(build, text, start):

@@ -1,11 +1,14 @@
 #include "mail/SmtpClient.h"
 
+#include <QHash>
 #include <QHostInfo>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QTcpSocket>
 
 #include <algorithm>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -31,21 +34,32 @@ QStringList capabilitiesOf(const SmtpReply& reply) {
     return capabilities;
 }
 
+// What verified TLS trusts: the system's authorities, which Qt looks up in the system's store
+// only when a handshake needs them, and the certificates of caFile, read once per process.
+// nullopt when caFile holds no certificate.
+std::optional<QSslConfiguration> trustedConfiguration(const QString& caFile) {
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    if (caFile.isEmpty())
+        return configuration;
+    static QHash<QString, QSslConfiguration> withCaFile;
+    if (const auto known = withCaFile.constFind(caFile); known != withCaFile.cend())
+        return *known;
+    // Unlike setCaCertificates() and the list forms of addCaCertificates(), adding from a path
+    // keeps the on-demand lookup of the system's authorities.
+    if (!configuration.addCaCertificates(caFile, QSsl::Pem,
+                                         QSslCertificate::PatternSyntax::FixedString))
+        return std::nullopt;
+    withCaFile.insert(caFile, configuration);
+    return configuration;
+}
+
 } // namespace
 
-SmtpClient::SmtpClient(QObject* parent) : QObject(parent), m_socket(new QSslSocket(this)) {
+SmtpClient::SmtpClient(QObject* parent) : QObject(parent) {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &SmtpClient::onTimeout);
-    connect(m_socket, &QSslSocket::connected, this, &SmtpClient::onConnected);
-    connect(m_socket, &QSslSocket::encrypted, this, &SmtpClient::onEncrypted);
-    connect(m_socket, &QSslSocket::readyRead, this, &SmtpClient::onReadyRead);
-    connect(m_socket, &QSslSocket::disconnected, this, &SmtpClient::onSocketLost);
-    connect(m_socket, &QSslSocket::errorOccurred, this, &SmtpClient::onSocketLost);
-    // A long message is still moving: that is not silence.
-    connect(m_socket, &QSslSocket::bytesWritten, this, [this] {
-        if (m_timer.isActive())
-            m_timer.start();
-    });
+    useSocket(false);
 }
 
 SmtpClient::~SmtpClient() {
@@ -63,8 +77,35 @@ SmtpClient::Options SmtpClient::optionsFor(const MailSettings& settings) {
     return options;
 }
 
+void SmtpClient::useSocket(bool tls) {
+    if (m_socket) {
+        if (bool(tlsSocket()) == tls)
+            return;
+        m_socket->disconnect(this);
+        m_socket->abort();
+        m_socket->deleteLater(); // this may run inside one of its signals
+    }
+    m_socket = tls ? new QSslSocket(this) : new QTcpSocket(this);
+    connect(m_socket, &QTcpSocket::connected, this, &SmtpClient::onConnected);
+    connect(m_socket, &QTcpSocket::readyRead, this, &SmtpClient::onReadyRead);
+    connect(m_socket, &QTcpSocket::disconnected, this, &SmtpClient::onSocketLost);
+    connect(m_socket, &QTcpSocket::errorOccurred, this, &SmtpClient::onSocketLost);
+    // A long message is still moving: that is not silence.
+    connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
+        if (m_timer.isActive())
+            m_timer.start();
+    });
+    if (QSslSocket* socket = tlsSocket())
+        connect(socket, &QSslSocket::encrypted, this, &SmtpClient::onEncrypted);
+}
+
+QSslSocket* SmtpClient::tlsSocket() const {
+    return qobject_cast<QSslSocket*>(m_socket);
+}
+
 bool SmtpClient::encrypted() const {
-    return m_socket->isEncrypted();
+    const QSslSocket* socket = tlsSocket();
+    return socket && socket->isEncrypted();
 }
 
 QString SmtpClient::helloName() {
@@ -104,26 +145,21 @@ void SmtpClient::open(const Options& options) {
     m_capabilities.clear();
     m_busy = true;
 
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    QList<QSslCertificate> trusted = QSslConfiguration::systemCaCertificates();
-    if (!options.caFile.isEmpty()) {
-        const QList<QSslCertificate> extra = QSslCertificate::fromPath(
-            options.caFile, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
-        if (extra.isEmpty()) {
+    useSocket(options.tls != MailSettings::Tls::None);
+    if (QSslSocket* socket = tlsSocket()) {
+        const std::optional<QSslConfiguration> trusted = trustedConfiguration(options.caFile);
+        if (!trusted) {
             drop(Error::Tls);
             return;
         }
-        trusted += extra;
+        socket->setSslConfiguration(*trusted);
+        socket->setPeerVerifyName(options.host);
     }
-    tls.setCaCertificates(trusted);
-    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    m_socket->setSslConfiguration(tls);
-    m_socket->setPeerVerifyName(options.host);
 
     m_state = State::Connecting;
     m_timer.start(options.timeoutMilliseconds);
     if (options.tls == MailSettings::Tls::Implicit)
-        m_socket->connectToHostEncrypted(options.host, options.port);
+        tlsSocket()->connectToHostEncrypted(options.host, options.port);
     else
         m_socket->connectToHost(options.host, options.port);
 }
@@ -150,7 +186,7 @@ void SmtpClient::startTransaction(const Envelope& envelope, const QByteArray& me
     m_error = Error::None;
     // The account goes out only inside TLS, unless the settings chose clear text outright: a
     // server (or someone in between) that leaves STARTTLS out gets the mail without a login.
-    const bool loginAllowed = m_socket->isEncrypted() || m_options.tls == MailSettings::Tls::None;
+    const bool loginAllowed = encrypted() || m_options.tls == MailSettings::Tls::None;
     if (envelope.userName.isEmpty() || !offersLogin(m_capabilities) || !loginAllowed)
         startEnvelope();
     else
@@ -229,7 +265,8 @@ void SmtpClient::onReadyRead() {
 }
 
 bool SmtpClient::messageUnsent() const {
-    return m_socket->bytesToWrite() > 0 || m_socket->encryptedBytesToWrite() > 0;
+    const QSslSocket* socket = tlsSocket();
+    return m_socket->bytesToWrite() > 0 || (socket && socket->encryptedBytesToWrite() > 0);
 }
 
 void SmtpClient::onSocketLost() {
@@ -293,7 +330,7 @@ void SmtpClient::handleReply(const SmtpReply& reply) {
         } else {
             m_state = State::Handshake;
             m_timer.start();
-            m_socket->startClientEncryption();
+            tlsSocket()->startClientEncryption();
         }
         break;
     case State::AuthLogin:
@@ -372,7 +409,7 @@ void SmtpClient::handleReply(const SmtpReply& reply) {
 void SmtpClient::afterHello(bool extended, const SmtpReply& reply) {
     m_capabilities = extended ? capabilitiesOf(reply) : QStringList();
     const bool startTlsOffered = m_capabilities.contains(u"STARTTLS"_s);
-    if (m_socket->isEncrypted()) {
+    if (encrypted()) {
         succeed(State::Ready);
         return;
     }

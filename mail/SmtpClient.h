@@ -11,6 +11,7 @@
 #include <QTimer>
 
 class QSslSocket;
+class QTcpSocket;
 
 // Our SMTP client: one dialogue, driven by the socket's signals. Each of open(), send() and
 // quit() starts one step; finished() tells its end, possibly before the call returns, so check
@@ -105,6 +106,9 @@ private:
         Quit,
     };
 
+    void useSocket(bool tls);
+    QSslSocket* tlsSocket() const;
+
     void onConnected();
     void onEncrypted();
     void onReadyRead();
@@ -124,7 +128,9 @@ private:
     void closeAfterQuit();
     void finish(bool ok);
 
-    QSslSocket* m_socket;
+    // A QSslSocket only when TLS may be spoken: without it, neither the TLS library nor any
+    // certificate is loaded.
+    QTcpSocket* m_socket = nullptr; // never null after construction
     QTimer m_timer;
     SmtpReplyReader m_reader;
     Options m_options;

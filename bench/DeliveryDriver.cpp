@@ -7,6 +7,7 @@
 //   bench-delivery message <program folder> <file>
 //       writes the same mail, as it goes over the wire, for the other mailer to send.
 
+#include "form/RequestBody.h"
 #include "form/RequestMail.h"
 #include "mail/MailSettingsFile.h"
 #include "mail/MimeMessage.h"

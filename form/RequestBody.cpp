@@ -1,5 +1,8 @@
 #include "form/RequestBody.h"
 
+#include <set>
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -50,6 +53,80 @@ QString readFields(const RequestBodyLine& line, QStringView rest, RequestTexts& 
         return u"%1一行之后有多余的内容"_s.arg(quoted(line.label));
     return {};
 }
+
+// Reads the body's lines into the fields, from shape line `s` on, starting at body line `at`. A
+// field may hold lines that look like the labelled line after it (a memo holding a tab): when the
+// first such line does not lead to a reading of the whole body, the next one is tried. Places
+// already found to lead nowhere are not tried again.
+class BodyReader {
+public:
+    explicit BodyReader(QStringList lines) : m_lines(std::move(lines)) {}
+
+    bool read(std::size_t s, qsizetype at, RequestTexts& texts) {
+        const RequestBodyLine& line = m_shape[s];
+        if (at >= m_lines.size() || !startsLine(line, m_lines.at(at))) {
+            fail(u"缺少%1一行"_s.arg(quoted(line.label)));
+            return false;
+        }
+        // The empty lines of the shape that follow, then the labelled line after them.
+        std::size_t next = s + 1;
+        while (next < m_shape.size() && m_shape[next].label.isEmpty())
+            ++next;
+        const qsizetype emptyLines = qsizetype(next - s - 1);
+
+        // Where the next labelled line may start.
+        QList<qsizetype> ends;
+        if (next == m_shape.size()) {
+            ends << m_lines.size();
+        } else {
+            for (qsizetype end = at + 1; end < m_lines.size(); ++end) {
+                if (startsLine(m_shape[next], m_lines.at(end)))
+                    ends << end;
+            }
+            if (ends.isEmpty())
+                fail(u"缺少%1一行"_s.arg(quoted(m_shape[next].label)));
+        }
+        for (const qsizetype end : ends) {
+            if (m_deadEnds.contains({next, end}))
+                continue;
+            bool blank = true;
+            for (qsizetype e = end - emptyLines; e < end; ++e)
+                blank = blank && e > at && m_lines.at(e).isEmpty();
+            if (!blank) {
+                fail(u"%1一行之后缺少空行"_s.arg(quoted(line.label)));
+                continue;
+            }
+            RequestTexts attempt = texts;
+            const QString text = m_lines.mid(at, end - emptyLines - at).join(u"\r\n"_s);
+            const QString problem =
+                readFields(line, QStringView(text).mid(line.label.size()), attempt);
+            if (!problem.isEmpty()) {
+                fail(problem);
+                continue;
+            }
+            if (next == m_shape.size() || read(next, end, attempt)) {
+                texts = attempt;
+                return true;
+            }
+        }
+        m_deadEnds.insert({s, at});
+        return false;
+    }
+
+    // The first problem met, which is where reading line by line without trying again stops.
+    const QString& problem() const { return m_problem; }
+
+private:
+    void fail(const QString& problem) {
+        if (m_problem.isEmpty())
+            m_problem = problem;
+    }
+
+    const QStringList m_lines;
+    const std::vector<RequestBodyLine>& m_shape = requestBodyShape();
+    std::set<std::pair<std::size_t, qsizetype>> m_deadEnds;
+    QString m_problem;
+};
 
 } // namespace
 
@@ -110,39 +187,9 @@ RequestBodyReading readRequestBody(QStringView body) {
     if (lines.size() > 1 && lines.constLast().isEmpty())
         lines.removeLast(); // the break that ends the last line
 
-    const std::vector<RequestBodyLine>& shape = requestBodyShape();
+    BodyReader reader(std::move(lines));
     RequestTexts texts;
-    qsizetype at = 0; // the body line where the current shape line starts
-    for (std::size_t s = 0; s < shape.size();) {
-        const RequestBodyLine& line = shape[s];
-        if (at >= lines.size() || !startsLine(line, lines.at(at)))
-            return {std::nullopt, u"缺少%1一行"_s.arg(quoted(line.label))};
-
-        // The empty lines of the shape that follow, then the labelled line after them.
-        std::size_t next = s + 1;
-        while (next < shape.size() && shape[next].label.isEmpty())
-            ++next;
-        const qsizetype emptyLines = qsizetype(next - s - 1);
-
-        qsizetype end = lines.size(); // first body line of the next labelled line
-        if (next < shape.size()) {
-            end = at + 1;
-            while (end < lines.size() && !startsLine(shape[next], lines.at(end)))
-                ++end;
-            if (end == lines.size())
-                return {std::nullopt, u"缺少%1一行"_s.arg(quoted(shape[next].label))};
-        }
-        for (qsizetype e = end - emptyLines; e < end; ++e) {
-            if (e <= at || !lines.at(e).isEmpty())
-                return {std::nullopt, u"%1一行之后缺少空行"_s.arg(quoted(line.label))};
-        }
-
-        const QString text = lines.mid(at, end - emptyLines - at).join(u"\r\n"_s);
-        const QString problem = readFields(line, QStringView(text).mid(line.label.size()), texts);
-        if (!problem.isEmpty())
-            return {std::nullopt, problem};
-        at = end;
-        s = next;
-    }
+    if (!reader.read(0, 0, texts))
+        return {std::nullopt, reader.problem()};
     return {texts, {}};
 }

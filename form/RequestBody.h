@@ -45,5 +45,7 @@ struct RequestBodyReading {
 
 // Reads a composed body back into the form's texts. Line breaks may be CR LF or LF; recovered
 // memo texts have CR LF breaks, as the form gives them. A line that does not start with the
-// label of the line expected next continues the value before it (a memo of several lines).
+// label of the line expected next continues the value before it (a memo of several lines). A
+// field whose own lines look like the line expected next (a memo holding a tab) is read so that
+// the whole body reads: the first such line that allows it ends the field.
 RequestBodyReading readRequestBody(QStringView body);

@@ -1,7 +1,7 @@
 // mail.ini as any bytes, loaded and deciphered as delivery does it. A file the loader calls usable
 // must hold every value delivery needs, within range; deciphering must refuse exactly the texts
 // that are not pairs of hexadecimal digits, and what it gives must encipher back to a text that
-// deciphers the same.
+// deciphers the same. The key= line the maker's tool prints must load back as the same key.
 
 #include "FuzzCheck.h"
 
@@ -71,26 +71,41 @@ void checkDeciphering(const QString& enciphered, const QString& key, const QStri
     }
 }
 
+// Writes mail.ini in the scratch folder. QSettings keeps the files it has read and reads one again
+// only when its size or time changed: every file gets a time of its own. (A folder of its own
+// would make the cache grow with every input, and libFuzzer would search for a leak each time.)
+QString writeMailIni(const QByteArray& content) {
+    static qint64 written = 0;
+    QFile file(scratchFolder() + u"/mail.ini"_s);
+    require(file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                file.write(content) == content.size() && file.flush() &&
+                file.setFileTime(QDateTime::fromMSecsSinceEpoch(++written * 1000),
+                                 QFileDevice::FileModificationTime),
+            "cannot write mail.ini");
+    return scratchFolder();
+}
+
+// The key= line the maker's tool prints must load back as exactly that key, for every key the
+// tool accepts: here the input's first bytes read as Latin-1.
+void checkKeyLine(const QByteArray& input) {
+    const QString key = QString::fromLatin1(input.left(40));
+    try {
+        checkEncipherKey(key);
+    } catch (const EncipherError&) {
+        return;
+    }
+    const QString line = u"key="_s + mailIniValue(key);
+    const QString loaded =
+        loadMailSettings(writeMailIni("[MailSettings]\n" + line.toUtf8() + "\n")).settings.key;
+    if (loaded != key)
+        propertyViolated(u"the line %1 loads as the key [%2]"_s.arg(line, loaded));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // QSettings keeps the files it has read and reads one again only when its size or time
-    // changed: every input gets a time of its own. (A folder of its own would make the cache
-    // grow with every input, and libFuzzer would search for a leak each time.)
-    static qint64 run = 0;
-    const QString folder = scratchFolder();
-    {
-        QFile file(folder + u"/mail.ini"_s);
-        require(file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                    file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size)) ==
-                        static_cast<qint64>(size) &&
-                    file.flush() &&
-                    file.setFileTime(QDateTime::fromMSecsSinceEpoch(++run * 1000),
-                                     QFileDevice::FileModificationTime),
-                "cannot write mail.ini");
-    }
-
-    const MailSettingsLoad load = loadMailSettings(folder);
+    const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const MailSettingsLoad load = loadMailSettings(writeMailIni(input));
     const MailSettings& s = load.settings;
     if (load.problem.isEmpty()) {
         require(!s.host.isEmpty() && !s.userName.isEmpty() && !s.password.isEmpty() &&
@@ -103,5 +118,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkDeciphering(s.userName, s.key, u"userName"_s);
     checkDeciphering(s.password, s.key, u"password"_s);
     checkDeciphering(s.senderAddress, s.key, u"senderAddress"_s);
+    checkKeyLine(input);
     return 0;
 }

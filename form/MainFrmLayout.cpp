@@ -69,10 +69,12 @@ QLineEdit* digitsEdit(QWidget* parent, const char* name, int left, int top, int 
 QComboBox* combo(QWidget* parent, const char* name, int left, int top, int width,
                  const QString& initialText = u"ComboBox1"_s) {
     NamedComboBoxAccessible::install();
-    auto* result = place(new QComboBox(parent), name, left, top, width, fieldHeight);
+    auto* box = new QComboBox(parent);
     // A whole pick list goes in with one call (see replaceItems), and the drop-down measures one
-    // item for all: a list of thousands of cities opens as fast as one of ten.
-    result->setModel(new QStringListModel(result));
+    // item for all: a list of thousands of cities opens as fast as one of ten. The model is set
+    // before the drop-down exists, which then starts with it.
+    box->setModel(new QStringListModel(box));
+    auto* result = place(box, name, left, top, width, fieldHeight);
     if (auto* list = qobject_cast<QListView*>(result->view()))
         list->setUniformItemSizes(true);
     result->setEditable(true);

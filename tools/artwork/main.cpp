@@ -75,7 +75,10 @@ int main(int argc, char* argv[]) {
     }
     const QString folder = arguments.at(1) + u'/';
     const bool written = save(logo(128), folder + u"images/logo.png"_s, "PNG") &&
-                         save(logo(256), folder + u"images/icon.png"_s, "PNG") &&
+                         // The window icon: 32 pixels on a screen at twice the density is the
+                         // largest a title bar or task bar shows; a bigger picture costs the start
+                         // of the program its decoding and memory for nothing.
+                         save(logo(64), folder + u"images/icon.png"_s, "PNG") &&
                          save(logo(48), folder + u"app.ico"_s, "ICO") &&
                          save(arrowDown(), folder + u"styles/arrow-down.png"_s, "PNG");
     return written ? 0 : 1;

@@ -117,11 +117,15 @@ def make_certificate(folder):
 
 
 def qt_environment(work):
-    """Qt's offscreen platform, with a runtime folder of its own so that Qt has nothing to say."""
+    """Qt's offscreen platform on a 1920 x 1080 screen (its own is 800 x 800, where the window
+    would shrink to fit), with a runtime folder of its own so that Qt has nothing to say."""
     runtime = os.path.join(work, "runtime")
     os.makedirs(runtime, mode=0o700, exist_ok=True)
-    return dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=runtime,
-                QT_LOGGING_RULES="qt.qpa.*=false")
+    screen = os.path.join(work, "screen.json")
+    with open(screen, "w") as config:
+        json.dump({"screens": [{"name": "bench", "width": 1920, "height": 1080}]}, config)
+    return dict(os.environ, QT_QPA_PLATFORM="offscreen:configfile=" + screen,
+                XDG_RUNTIME_DIR=runtime, QT_LOGGING_RULES="qt.qpa.*=false")
 
 
 def paired(pairs, program, anchor):
@@ -236,7 +240,7 @@ def bench_startup(table, args, work):
     differing = int(first_paint(anchor, {"BENCH_COMPARE": picture}).extra[0])
 
     a, b = paired(args.pairs, lambda: first_paint(program), lambda: first_paint(anchor))
-    table.section("Start-up, offscreen platform",
+    table.section("Start-up, offscreen platform, 1920 x 1080",
                   "bench-anchor, the same 61 controls and look without the program's logic; "
                   "%d of 913x831 pixels differ from the program's window" % differing)
     table.row("exec to first complete paint", median(r.paint_ms for r in a),

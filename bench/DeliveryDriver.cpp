@@ -1,5 +1,6 @@
 // The program's side of the delivery measurement: hands one request mail — the body of a fully
-// filled-in form — to SendMail with the mail.ini of a program folder, as the submit button does.
+// filled-in form — to SendMail with the mail.ini of a program folder, as the submit button does,
+// and like the program through the delivery module, which it loads at the first send.
 //
 //   bench-delivery send <program folder> <count>
 //       sends <count> times in one process; prints, per send, the milliseconds from the call to

@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStringListModel>
@@ -133,10 +134,10 @@ const QHash<QString, QStringList>& TForm_Main::citiesByProvince() {
 }
 
 void TForm_Main::cbb_Region1Change(QObject* /*Sender*/) {
-    // Emptied first, so that a document without its region list leaves no stale cities.
-    replaceItems(cbb_Region2, {});
+    // A document without its region list leaves no stale cities either.
+    auto emptied = qScopeGuard([this] { replaceItems(cbb_Region2, {}); });
     const QHash<QString, QStringList>& cities = citiesByProvince();
-    const auto match = cities.constFind(cbb_Region1->currentText());
-    if (match != cities.cend())
-        replaceItems(cbb_Region2, *match);
+    emptied.dismiss();
+    // No child for the province: no cities.
+    replaceItems(cbb_Region2, cities.value(cbb_Region1->currentText()));
 }

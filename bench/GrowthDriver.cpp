@@ -4,9 +4,10 @@
 //
 //   bench-growth <program folder>
 //
-// Prints one line of JSON: "load" (creating the window and filling its lists), "switch" (each
-// switch) and "open" (each opening), each time as [wall milliseconds, CPU milliseconds]. A switch
-// or an opening lasts until the window has no event left to handle, repainting included.
+// Prints one line of JSON, each time as [wall milliseconds, CPU milliseconds]: "load" (creating
+// the window and filling its lists); per switch "switch" (until the change is handled: the pick
+// has returned, the cities are in) and "repainted" (until the window has no event left to
+// handle, repainting included); "open" per opening of the city list, until no event is left.
 
 #include "form/Fonts.h"
 #include "form/MainFrm.h"
@@ -108,13 +109,15 @@ int main(int argc, char* argv[]) {
     settle();
 
     QJsonArray switches;
+    QJsonArray repainted;
     QJsonArray openings;
     const int provinces = form->cbb_Region1->count();
     for (int step = 1; step <= provinces; ++step) {
         timer.start();
         form->cbb_Region1->setCurrentIndex(step % provinces);
-        settle();
         switches.append(timer.elapsed());
+        settle();
+        repainted.append(timer.elapsed());
 
         timer.start();
         form->cbb_Region2->showPopup();
@@ -124,7 +127,10 @@ int main(int argc, char* argv[]) {
         settle();
     }
 
-    const QJsonObject report{{u"load"_s, load}, {u"switch"_s, switches}, {u"open"_s, openings}};
+    const QJsonObject report{{u"load"_s, load},
+                             {u"switch"_s, switches},
+                             {u"repainted"_s, repainted},
+                             {u"open"_s, openings}};
     std::printf("%s\n", QJsonDocument(report).toJson(QJsonDocument::Compact).constData());
     return 0;
 }

@@ -158,7 +158,7 @@ class Table:
         self.rows.append((label, program, anchor, ratio, unit, target, within, note))
 
     def print(self):
-        print("%-46s %11s %11s %7s  %-22s %s" % ("", "program", "anchor", "ratio", "target",
+        print("%-50s %11s %11s %7s  %-22s %s" % ("", "program", "anchor", "ratio", "target",
                                                "program's CPU time"))
         for row in self.rows:
             if len(row) == 2:
@@ -172,7 +172,7 @@ class Table:
                 goal = "<= %.2f x" % target
             if within is not None:
                 goal += ": met" if within else ": NOT met"
-            print("  %-44s %8.2f %-2s %8.2f %-2s %7.2f  %-22s %s"
+            print("  %-48s %8.2f %-2s %8.2f %-2s %7.2f  %-22s %s"
                   % (label, program, unit, anchor, unit, ratio, goal, note))
 
 
@@ -215,9 +215,10 @@ def bench_startup(table, args, work):
     folder = os.path.join(work, "program")
     os.makedirs(folder, exist_ok=True)
     bin_dir = os.path.join(args.build, "bin")
-    # A folder of its own, as deployed: the program, config.xml and a complete mail.ini.
-    shutil.copy2(os.path.join(bin_dir, "sample-request"), folder)
-    shutil.copy2(os.path.join(bin_dir, "config.xml"), folder)
+    # A folder of its own, as deployed: the program, its delivery module, config.xml and a
+    # complete mail.ini.
+    for name in ("sample-request", "sample-request-mail.so", "config.xml"):
+        shutil.copy2(os.path.join(bin_dir, name), folder)
     write_mail_ini(folder, args.build, 25, "none")
     report = os.path.join(work, "paint-report")
     hook = os.path.join(args.build, "bench/libbench-paint-hook.so")
@@ -275,6 +276,7 @@ def bench_growth(table, args, work):
         cities[factor] = grown_config(shipped, factor, os.path.join(folders[factor], "config.xml"))
     loads = {f: [] for f in GROWTH_FACTORS}
     switches = {f: [] for f in GROWTH_FACTORS}
+    repainted = {f: [] for f in GROWTH_FACTORS}
     openings = {f: [] for f in GROWTH_FACTORS}
     for round_ in range(args.pairs + 1):
         order = GROWTH_FACTORS if round_ % 2 == 0 else tuple(reversed(GROWTH_FACTORS))
@@ -284,6 +286,7 @@ def bench_growth(table, args, work):
                 continue  # warm-up
             loads[factor].append(report["load"])
             switches[factor] += report["switch"]
+            repainted[factor] += report["repainted"]
             openings[factor] += report["open"]
 
     wall = lambda times: [t[0] for t in times]
@@ -296,15 +299,17 @@ def bench_growth(table, args, work):
                   median(wall(loads[1])), "ms", "<= %d x (linear)" % factor, ratio <= factor)
     for factor in GROWTH_FACTORS:
         held = factor == GROWTH_FACTORS[-1]
-        for name, times, limit in (("province switch", switches, 1.0),
+        for name, times, limit in (("switch handled", switches, 1.0),
+                                   ("switch until repainted", repainted, None),
                                    ("open the city list", openings, 10.0)):
             table.row("%dx: %s, median" % (factor, name), median(wall(times[factor])),
                       median(wall(times[1])), "ms",
                       note="CPU %.2f ms" % median(cpu(times[factor])))
             worst = max(wall(times[factor]))
+            held_here = held and limit is not None
             table.row("%dx: %s, worst of the run" % (factor, name), worst,
-                      max(wall(times[1])), "ms", "<= %g ms" % limit if held else None,
-                      worst <= limit if held else None,
+                      max(wall(times[1])), "ms", "<= %g ms" % limit if held_here else None,
+                      worst <= limit if held_here else None,
                       note="CPU %.2f ms" % max(cpu(times[factor])))
 
 

@@ -44,6 +44,14 @@ bool hasName(const pugi::xml_node& node, std::string_view name) {
     return colon != std::string_view::npos && qualified.substr(colon + 1) == name;
 }
 
+bool readsBackAs(const QByteArray& bytes, const QByteArray& utf8) {
+    try {
+        return decodeXml(bytes).text == QString::fromUtf8(utf8);
+    } catch (const XmlFault&) {
+        return false;
+    }
+}
+
 // Parses the decoded text; raises XmlFault where the parser or a check found a problem.
 void parseInto(pugi::xml_document& document, const QByteArray& utf8) {
     checkNoNulCharacter(utf8);
@@ -91,10 +99,13 @@ void SettingsDocument::recordSend(const QDateTime& now, const QLocale& locale) {
 }
 
 void SettingsDocument::save() {
-    std::optional<QByteArray> bytes = encodeXml(utf8Text(m_document), m_encoding);
-    if (!bytes) {
-        // A character the file's encoding lacks: UTF-8 has them all, and the declaration must
-        // say so for the file to read back the same.
+    const QByteArray utf8 = utf8Text(m_document);
+    std::optional<QByteArray> bytes = encodeXml(utf8, m_encoding);
+    if (!bytes || !readsBackAs(*bytes, utf8)) {
+        // A character the file's encoding lacks, or a declaration that the saved file would
+        // read in another encoding than the one it was read in (one that stood behind other
+        // content and was ignored, and now comes first): UTF-8 has every character, and the
+        // declaration must say so for the file to read back the same.
         m_document.first_child().attribute("encoding").set_value("UTF-8");
         m_encoding = {};
         bytes = encodeXml(utf8Text(m_document), m_encoding);

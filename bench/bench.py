@@ -317,7 +317,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", required=True, help="the Release build folder")
     parser.add_argument("--source", required=True, help="the source tree")
-    parser.add_argument("--pairs", type=int, default=9, help="pairs per row (at least 7)")
+    parser.add_argument("--pairs", type=int, default=11, help="pairs per row (at least 7)")
     parser.add_argument("--only", choices=("delivery", "startup", "growth"), action="append",
                         help="run only these parts (repeatable)")
     args = parser.parse_args()

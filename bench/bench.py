@@ -26,11 +26,11 @@ GROWTH_FACTORS = (1, 10, 100, 1000)
 
 
 class Run:
-    """One finished process: wall time, CPU time, peak RSS and what it printed."""
+    """One finished process: when it started, wall time, CPU time, peak RSS, what it printed."""
 
-    def __init__(self, wall_ms, cpu_ms, rss_kib, stdout, code):
-        self.wall_ms, self.cpu_ms, self.rss_kib = wall_ms, cpu_ms, rss_kib
-        self.stdout, self.code = stdout, code
+    def __init__(self, started_ns, wall_ms, cpu_ms, rss_kib, stdout, code):
+        self.started_ns, self.wall_ms, self.cpu_ms = started_ns, wall_ms, cpu_ms
+        self.rss_kib, self.stdout, self.code = rss_kib, stdout, code
 
 
 def run(command, env=None, stdin_path=None, check=True):
@@ -47,9 +47,8 @@ def run(command, env=None, stdin_path=None, check=True):
                 stdin.close()
         process.returncode = os.waitstatus_to_exitcode(status)
         out.seek(0)
-        result = Run((ended - started) / 1e6, (usage.ru_utime + usage.ru_stime) * 1e3,
+        result = Run(started, (ended - started) / 1e6, (usage.ru_utime + usage.ru_stime) * 1e3,
                      usage.ru_maxrss, out.read().decode(), process.returncode)
-        result.started_ns = started
     if check and result.code != 0:
         sys.exit("bench: %s ended with %d" % (" ".join(command), result.code))
     return result
@@ -191,8 +190,8 @@ def bench_delivery(table, args, work, name, sink, cert=None):
     write_msmtprc(rc, sink.port, cert)
     msmtp = lambda: run(["msmtp", "-C", rc, "-a", "bench", "--", RECIPIENT], stdin_path=message)
 
-    whole, anchor = paired(args.pairs, lambda: run([driver, "send", folder, "1"]), msmtp)
-    inner, anchor2 = paired(args.pairs, lambda: run([driver, "send", folder, "4"]), msmtp)
+    whole, msmtp_whole = paired(args.pairs, lambda: run([driver, "send", folder, "1"]), msmtp)
+    inner, msmtp_inner = paired(args.pairs, lambda: run([driver, "send", folder, "4"]), msmtp)
     # The first send of a process pays for loading; the later ones show the steady cost.
     later = [median([float(x) for x in r.stdout.split()[1:]]) for r in inner]
     first = [float(r.stdout.split()[0]) for r in whole]
@@ -202,13 +201,13 @@ def bench_delivery(table, args, work, name, sink, cert=None):
     table.section(title, "msmtp %s the same bytes to the same aiosmtpd server"
                   % ("with tls_trust_file," if cert else "sending"))
     table.row("whole process, start to exit", median(r.wall_ms for r in whole),
-              median(r.wall_ms for r in anchor), "ms", 1.0)
+              median(r.wall_ms for r in msmtp_whole), "ms", 1.0)
     table.row("whole process, CPU time", median(r.cpu_ms for r in whole),
-              median(r.cpu_ms for r in anchor), "ms")
+              median(r.cpu_ms for r in msmtp_whole), "ms")
     table.row("in-process, 2nd-4th send: call to success", median(later),
-              median(r.wall_ms for r in anchor2), "ms", 1.0)
+              median(r.wall_ms for r in msmtp_inner), "ms", 1.0)
     table.row("(1st send of a process: call to success)", median(first),
-              median(r.wall_ms for r in anchor), "ms")
+              median(r.wall_ms for r in msmtp_whole), "ms")
 
 
 def bench_startup(table, args, work):

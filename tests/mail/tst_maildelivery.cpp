@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 

@@ -173,6 +173,13 @@ void TestUnEncryptString::encipherProgramPrintsAndRefuses() {
 
 namespace {
 
+// The tool prints text lines, which end in CR LF on Windows.
+#ifdef Q_OS_WIN
+const QString lineEnd = u"\r\n"_s;
+#else
+const QString lineEnd = u"\n"_s;
+#endif
+
 struct ToolRun {
     int exitCode = -1;
     QByteArray out;
@@ -236,7 +243,7 @@ void TestUnEncryptString::keyNeedingTheKeyLineIsPointedOut() {
     QFETCH(bool, needsKeyLine);
     const ToolRun run = runEncipher({u"--key"_s, key, u"--start"_s, u"7"_s, u"user"_s});
     QCOMPARE(run.exitCode, 0);
-    QCOMPARE(QString::fromLatin1(run.out), EncryptString(u"user"_s, key, 7) + u'\n');
+    QCOMPARE(QString::fromLatin1(run.out), EncryptString(u"user"_s, key, 7) + lineEnd);
     QCOMPARE(run.err.contains("--key-line"), needsKeyLine);
     QVERIFY(!run.err.contains(key.toUtf8()));
 }

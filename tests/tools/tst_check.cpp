@@ -196,7 +196,8 @@ void CheckTest::deployments() {
     std::unique_ptr<ReadOnlyFolder> locked;
     if (readOnly) {
         locked = std::make_unique<ReadOnlyFolder>(folder);
-        QVERIFY(locked->refusesWrites());
+        if (!locked->refusesWrites())
+            QSKIP("cannot make a folder refuse writes here");
     }
     const qsizetype mailsBefore = m_tlsSink.receivedFiles().size();
 

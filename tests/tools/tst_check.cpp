@@ -196,8 +196,13 @@ void CheckTest::deployments() {
     std::unique_ptr<ReadOnlyFolder> locked;
     if (readOnly) {
         locked = std::make_unique<ReadOnlyFolder>(folder);
+#ifdef Q_OS_WIN
+        // A folder's read-only attribute does not stop Windows from creating files in it.
         if (!locked->refusesWrites())
-            QSKIP("cannot make a folder refuse writes here");
+            QSKIP("no folder here refuses writes");
+#else
+        QVERIFY(locked->refusesWrites());
+#endif
     }
     const qsizetype mailsBefore = m_tlsSink.receivedFiles().size();
 

@@ -4,7 +4,6 @@
 #include "mail/SmtpClient.h"
 
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTest>
 
 #include <stdexcept>
@@ -23,21 +22,6 @@ void applyScript(ScriptedSmtpServer& server, const QStringList& script) {
         const qsizetype equals = line.indexOf(u'=');
         server.setReply(line.left(equals), line.mid(equals + 1).toLatin1());
     }
-}
-
-// Runs one step of a client driven directly, to its end.
-template <typename Start> bool runStep(SmtpClient& client, Start&& start) {
-    QEventLoop loop;
-    bool ok = false;
-    QObject::connect(&client, &SmtpClient::finished, &loop, [&](bool result) {
-        ok = result;
-        loop.quit();
-    });
-    start();
-    if (client.isBusy())
-        loop.exec();
-    client.disconnect(&loop);
-    return ok;
 }
 
 SmtpClient::Options clearTextTo(quint16 port) {
@@ -276,7 +260,7 @@ void TestSmtpDialogue::dataLinesAreDotStuffed() {
     QVERIFY(server.listen());
     SmtpClient client;
     const auto run = [&](auto&& start) {
-        return runStep(client, start);
+        return runSmtpStep(client, start);
     };
     QVERIFY(run([&] { client.open(clearTextTo(server.port())); }));
     QVERIFY(run([&] {
@@ -342,7 +326,7 @@ void TestSmtpDialogue::finalReplyBeforeTheMessageLeft() {
     server.setReply(u"DATA_LINE"_s, "250 queued\r\n<stall>");
     SmtpClient client;
     const auto run = [&](auto&& start) {
-        return runStep(client, start);
+        return runSmtpStep(client, start);
     };
     QVERIFY(run([&] { client.open(clearTextTo(server.port())); }));
 

@@ -69,19 +69,26 @@ void SettingsDocument::load(const QString& fileName) {
     m_fileName = fileName;
     m_document.reset();
     m_encoding = {};
+    m_loadError.clear();
 
-    const QByteArray content = readConfigFile(fileName);
     try {
-        DecodedXml decoded = decodeXml(content);
-        parseInto(m_document, decoded.text.toUtf8());
-        m_encoding = decoded.encoding;
-    } catch (const XmlFault& fault) {
-        // The parser keeps what it read before the error; a later save must never write that
-        // truncated tree over the file.
-        m_document.reset();
-        raise(u"配置文件格式错误：%1\n第 %2 行，第 %3 列：%4"_s.arg(
-            QDir::toNativeSeparators(fileName), QString::number(fault.line),
-            QString::number(fault.column), fault.description));
+        const QByteArray content = readConfigFile(fileName);
+        try {
+            DecodedXml decoded = decodeXml(content);
+            parseInto(m_document, decoded.text.toUtf8());
+            m_encoding = decoded.encoding;
+        } catch (const XmlFault& fault) {
+            // The parser keeps what it read before the error; a later save must never write that
+            // truncated tree over the file.
+            m_document.reset();
+            raise(u"配置文件格式错误：%1\n第 %2 行，第 %3 列：%4"_s.arg(
+                QDir::toNativeSeparators(fileName), QString::number(fault.line),
+                QString::number(fault.column), fault.description));
+        }
+    } catch (const std::runtime_error& error) {
+        // Kept for recordSend: the element is not missing, the file could not be read.
+        m_loadError = QString::fromUtf8(error.what());
+        throw;
     }
 }
 
@@ -90,6 +97,8 @@ pugi::xml_node SettingsDocument::root() const {
 }
 
 void SettingsDocument::recordSend(const QDateTime& now, const QLocale& locale) {
+    if (!m_loadError.isEmpty())
+        raise(u"无法记录本次发送的时间：配置文件无法读取。\n"_s + m_loadError);
     pugi::xml_node sample = requireChildElement(m_document, "SAMPLE");
     pugi::xml_attribute stamp = sample.attribute("sendDateTime");
     if (!stamp)

@@ -30,7 +30,7 @@ public:
     // Sets sendDateTime on SAMPLE to `now` in its stored text form and saves the whole document
     // to fileName() atomically, in the encoding it was read in (UTF-8, with the declaration saying
     // so, when a character has no form there): a failed save leaves the old file as it was and
-    // raises.
+    // raises. After a failed load it writes nothing and raises the load's error again.
     void recordSend(const QDateTime& now, const QLocale& locale);
 
 private:
@@ -39,6 +39,7 @@ private:
     QString m_fileName;
     pugi::xml_document m_document;
     XmlEncoding m_encoding;
+    QString m_loadError; // why the last load failed; empty after a good one
 };
 
 // First child element of `parent` whose qualified name or local name equals `name`; null when

@@ -233,6 +233,8 @@ private Q_SLOTS:
     void recordSendKeepsEncoding();
     void recordSendWritesUtf8WhatTheEncodingLacks();
     void recordSendWithoutSampleRaises();
+    void recordSendAfterFailedLoadSaysSo_data();
+    void recordSendAfterFailedLoadSaysSo();
     void failedSaveLeavesOldFile();
     void fullDiskLeavesOldFile_data();
     void fullDiskLeavesOldFile();
@@ -756,6 +758,33 @@ void TestSettings::recordSendWithoutSampleRaises() {
     const QString error =
         errorOf([&] { settings.recordSend(at(2025, 1, 2, 3, 4, 5), QLocale(u"zh_CN"_s)); });
     QVERIFY2(error.contains(u"SAMPLE"_s), qPrintable(error));
+    QCOMPARE(fileBytes(path), before);
+}
+
+void TestSettings::recordSendAfterFailedLoadSaysSo_data() {
+    QTest::addColumn<QString>("fixtureName");
+    QTest::addColumn<QString>("whereItFailed");
+
+    QTest::newRow("malformed") << u"malformed.xml"_s << u"第 4 行"_s;
+    QTest::newRow("bytes not in the declared encoding") << u"encodings/truncated.xml"_s << u"第 "_s;
+}
+
+void TestSettings::recordSendAfterFailedLoadSaysSo() {
+    QFETCH(QString, fixtureName);
+    QFETCH(QString, whereItFailed);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"config.xml"_s);
+    QVERIFY(QFile::copy(fixture(fixtureName), path));
+    const QByteArray before = fileBytes(path);
+
+    SettingsDocument settings;
+    const QString loadError = errorOf([&] { settings.load(path); });
+    QVERIFY(!loadError.isEmpty());
+    const QString error =
+        errorOf([&] { settings.recordSend(at(2025, 1, 2, 3, 4, 5), QLocale(u"zh_CN"_s)); });
+    QVERIFY2(error.contains(u"无法读取"_s) && error.contains(loadError), qPrintable(error));
+    QVERIFY2(error.contains(whereItFailed), qPrintable(error));
+    QVERIFY2(!error.contains(u"缺少元素"_s), qPrintable(error));
     QCOMPARE(fileBytes(path), before);
 }
 

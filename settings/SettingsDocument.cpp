@@ -70,6 +70,7 @@ void SettingsDocument::load(const QString& fileName) {
     m_document.reset();
     m_encoding = {};
     m_loadError.clear();
+    m_loadFailedOnEncoding = false;
 
     try {
         const QByteArray content = readConfigFile(fileName);
@@ -81,6 +82,7 @@ void SettingsDocument::load(const QString& fileName) {
             // The parser keeps what it read before the error; a later save must never write that
             // truncated tree over the file.
             m_document.reset();
+            m_loadFailedOnEncoding = fault.encoding;
             raise(u"配置文件格式错误：%1\n第 %2 行，第 %3 列：%4"_s.arg(
                 QDir::toNativeSeparators(fileName), QString::number(fault.line),
                 QString::number(fault.column), fault.description));

@@ -22,6 +22,9 @@ public:
     void load(const QString& fileName);
 
     const QString& fileName() const { return m_fileName; }
+    // The last load failed because the bytes do not read in the file's encoding (or it names
+    // an unknown one).
+    bool loadFailedOnEncoding() const { return m_loadFailedOnEncoding; }
     pugi::xml_document& document() { return m_document; }
 
     // The first top-level element named SAMPLE; null when there is none.
@@ -40,6 +43,7 @@ private:
     pugi::xml_document m_document;
     XmlEncoding m_encoding;
     QString m_loadError; // why the last load failed; empty after a good one
+    bool m_loadFailedOnEncoding = false;
 };
 
 // First child element of `parent` whose qualified name or local name equals `name`; null when

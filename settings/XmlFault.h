@@ -9,6 +9,9 @@ struct XmlFault {
     qsizetype line = 1;
     qsizetype column = 1;
     QString description;
+    // The bytes do not read in the file's encoding, or the encoding is unknown: saving the file
+    // as UTF-8, or declaring the encoding it was saved in, mends it.
+    bool encoding = false;
 };
 
 // The fault at byte `offset` of UTF-8 text.

@@ -121,6 +121,11 @@ QString hexByte(uchar byte) {
     return u"0x"_s + QString::number(byte, 16).toUpper().rightJustified(2, u'0');
 }
 
+XmlFault encodingFault(XmlFault fault) {
+    fault.encoding = true;
+    return fault;
+}
+
 // Where the first bad byte lies, in lines and characters of the text before it.
 XmlFault badByteFault(QByteArrayView bytes, qsizetype badOffset, const XmlEncoding& encoding,
                       const QString& shownName) {
@@ -129,9 +134,9 @@ XmlFault badByteFault(QByteArrayView bytes, qsizetype badOffset, const XmlEncodi
     if (const std::optional<QString> before =
             charset::decode(bytes.first(badOffset), encoding.converter)) {
         const QByteArray utf8 = before->toUtf8();
-        return faultAt(utf8, utf8.size(), description);
+        return encodingFault(faultAt(utf8, utf8.size(), description));
     }
-    return faultAt(bytes, badOffset, description);
+    return encodingFault(faultAt(bytes, badOffset, description));
 }
 
 } // namespace
@@ -162,8 +167,8 @@ DecodedXml decodeXml(const QByteArray& bytes) {
             result.encoding.converter = converterFor(declaration->name);
             shownName = declaration->name;
             if (!charset::isKnown(result.encoding.converter)) {
-                throw faultAt(body, declaration->offset,
-                              u"未知的编码“%1”"_s.arg(declaration->name));
+                throw encodingFault(
+                    faultAt(body, declaration->offset, u"未知的编码“%1”"_s.arg(declaration->name)));
             }
         }
     }
@@ -177,8 +182,8 @@ DecodedXml decodeXml(const QByteArray& bytes) {
         const std::optional<EncodingDeclaration> reread =
             head ? declaredEncoding(QStringView(*head)) : std::nullopt;
         if (!reread || reread->name != declaration->name) {
-            throw faultAt(body, declaration->offset,
-                          u"文件内容不是声明的编码“%1”"_s.arg(declaration->name));
+            throw encodingFault(faultAt(body, declaration->offset,
+                                        u"文件内容不是声明的编码“%1”"_s.arg(declaration->name)));
         }
     }
 

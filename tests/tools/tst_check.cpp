@@ -149,6 +149,9 @@ void CheckTest::deployments_data() {
     QTest::newRow("good") << goodConfig << tls << QStringList() << false << QString() << QString();
     QTest::newRow("missing config.xml")
         << QString() << tls << QStringList() << false << u"config.xml"_s << u"找不到"_s;
+    QTest::newRow("config.xml in another encoding than declared")
+        << QString(goodConfig).replace(u"UTF-8"_s, u"US-ASCII"_s) << tls << QStringList() << false
+        << u"config.xml"_s << u"另存为 UTF-8"_s;
     QTest::newRow("config without CBB_DUTY")
         << QString(goodConfig).remove(u"<CBB_DUTY items=\"工程师\" />"_s) << tls << QStringList()
         << false << u"下拉列表"_s << u"缺少 CBB_DUTY"_s;

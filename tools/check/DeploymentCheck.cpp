@@ -147,7 +147,10 @@ private:
             m_config.load(QDir(m_folder).filePath(u"config.xml"_s));
         } catch (const std::exception& error) {
             fail(u"config.xml"_s, QString::fromUtf8(error.what()).replace(u'\n', u' '),
-                 u"把程序的 config.xml 放进该文件夹，并确认它是完整的 XML。"_s);
+                 m_config.loadFailedOnEncoding()
+                     ? u"把文件另存为 UTF-8，或在文件开头的声明里写明它实际保存时所用的编码，"
+                       u"例如 <?xml version=\"1.0\" encoding=\"GBK\"?>。"_s
+                     : u"把程序的 config.xml 放进该文件夹，并确认它是完整的 XML。"_s);
             return false;
         }
         pass(u"config.xml"_s, u"已读取 %1"_s.arg(path(u"config.xml"_s)));

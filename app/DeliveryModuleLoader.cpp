@@ -22,7 +22,7 @@ namespace {
                                  .toStdString());
 }
 
-// The module's build identity, or why it has none that matches the program's.
+// Why the module's build identity is not the program's; empty when it is.
 QString identityMismatch(QLibrary& module) {
     const auto* identity =
         static_cast<const char*>(reinterpret_cast<const void*>(module.resolve(buildIdentityName)));
@@ -44,8 +44,8 @@ bool sendMailThrough(const QString& moduleFolder, const MailSettings& settings,
                      const std::function<void(const QString&)>& showMessage) {
     const QString path =
         QDir(moduleFolder).absoluteFilePath(QStringLiteral(DELIVERY_MODULE_FILE_NAME));
-    // Given a file that is missing, QLibrary goes on to other names (lib…, without the suffix):
-    // only this one may be loaded.
+    // Given a file that is missing, QLibrary goes on to other names (lib in front, a suffix
+    // behind), and takes what it finds there: only this one may be loaded.
     if (!QFileInfo(path).isFile())
         refuse(path, u"找不到该文件"_s);
     // Loading a module that is loaded already only counts it; nothing unloads a module in use.

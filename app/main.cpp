@@ -1,3 +1,4 @@
+#include "app/DeliveryModuleLoader.h"
 #include "form/Fonts.h"
 #include "form/MainFrm.h"
 #include "form/QtMessageBoxes.h"
@@ -29,7 +30,8 @@ int main(int argc, char* argv[]) {
         messageBoxes.error(mail.problem);
 
     SystemClock clock;
-    TForm_Main Form_Main({programFolder, &messageBoxes, &clock, mail.settings});
+    TForm_Main Form_Main(
+        {programFolder, &messageBoxes, &clock, mail.settings, &sendMailThroughModule});
     messageBoxes.setWindow(&Form_Main);
     Form_Main.show();
     return QApplication::exec();

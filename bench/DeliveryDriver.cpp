@@ -1,6 +1,6 @@
 // The program's side of the delivery measurement: hands one request mail — the body of a fully
-// filled-in form — to SendMail with the mail.ini of a program folder, as the submit button does,
-// and like the program through the delivery module, which it loads at the first send.
+// filled-in form — to the program's delivery with the mail.ini of a program folder, as the submit
+// button does: through the delivery module, which it loads at the first send.
 //
 //   bench-delivery send <program folder> <count>
 //       sends <count> times in one process; prints, per send, the milliseconds from the call to
@@ -8,11 +8,11 @@
 //   bench-delivery message <program folder> <file>
 //       writes the same mail, as it goes over the wire, for the other mailer to send.
 
+#include "app/DeliveryModuleLoader.h"
 #include "form/RequestBody.h"
 #include "form/RequestMail.h"
 #include "mail/MailSettingsFile.h"
 #include "mail/MimeMessage.h"
-#include "mail/SendMail.h"
 #include "mail/UnEncryptString.h"
 
 #include <QCoreApplication>
@@ -95,12 +95,13 @@ int main(int argc, char* argv[]) {
         QElapsedTimer clock;
         qint64 untilMessage = -1;
         clock.start();
-        const bool sent = SendMail(mail.settings, subject, body, [&](const QString& text) {
-            if (untilMessage < 0)
-                untilMessage = clock.nsecsElapsed();
-            if (text != u"邮件发送成功!"_s)
-                std::fprintf(stderr, "%s\n", qPrintable(text));
-        });
+        const bool sent =
+            sendMailThroughModule(mail.settings, subject, body, [&](const QString& text) {
+                if (untilMessage < 0)
+                    untilMessage = clock.nsecsElapsed();
+                if (text != u"邮件发送成功!"_s)
+                    std::fprintf(stderr, "%s\n", qPrintable(text));
+            });
         if (!sent)
             return 1;
         std::printf("%.3f\n", double(untilMessage) / 1e6);

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <pugixml.hpp>
@@ -31,6 +32,10 @@ struct FormEnvironment {
     MessageBoxes* messageBoxes; // not owned
     const Clock* clock;         // not owned
     MailSettings mailSettings;
+    // Delivers one request mail as SendMail (mail/SendMail.h) does; the program's goes through
+    // its delivery module. Null where the window is only drawn: nothing is then sent.
+    bool (*sendMail)(const MailSettings& settings, const QString& subject, const QString& bodyText,
+                     const std::function<void(const QString&)>& showMessage) = nullptr;
 };
 
 // The request window: the form in four groups and the submit button.

@@ -4,7 +4,6 @@
 #include "form/MessageBoxes.h"
 #include "form/RequestBody.h"
 #include "mail/LineBreaks.h"
-#include "mail/SendMail.h"
 #include "settings/Clock.h"
 #include "settings/DateTimeValue.h"
 #include "settings/SettingsDocument.h"
@@ -100,10 +99,13 @@ RequestTexts TForm_Main::requestTexts() const {
 
 bool TForm_Main::deliver(const QString& subject, const QString& body) {
     const QScopedValueRollback mailOnItsWay(m_mailOnItsWay, true);
+    if (!m_environment.sendMail)
+        return false;
     BusyWindow busy(this);
-    return SendMail(m_environment.mailSettings, subject, body, [&](const QString& message) {
-        busy.pauseFor([&] { m_environment.messageBoxes->information(message); });
-    });
+    return m_environment.sendMail(
+        m_environment.mailSettings, subject, body, [&](const QString& message) {
+            busy.pauseFor([&] { m_environment.messageBoxes->information(message); });
+        });
 }
 
 void TForm_Main::btn_SendEMailClick(QObject* /*Sender*/) {

@@ -1,16 +1,26 @@
-// The entry point of the delivery module (see DeliveryModule.h).
+// The entry points of the delivery module (see DeliveryModule.h).
 #include "mail/DeliveryModule.h"
 
 #include "mail/SendMail.h"
 
-#include <QtGlobal>
-
 #include <exception>
 #include <type_traits>
 
-extern "C" Q_DECL_EXPORT bool
-sampleRequestSendMail(const MailSettings& settings, const QString& subject, const QString& bodyText,
-                      const std::function<void(const QString&)>& showMessage, QString* error) {
+extern "C" {
+// Data rather than a function: the program reads it without running any of the module's code.
+Q_DECL_EXPORT extern const char sampleRequestBuildIdentity[];
+
+Q_DECL_EXPORT bool sampleRequestSendMail(const MailSettings& settings, const QString& subject,
+                                         const QString& bodyText,
+                                         const std::function<void(const QString&)>& showMessage,
+                                         QString* error);
+}
+
+const char sampleRequestBuildIdentity[] = SAMPLE_DELIVERY_IDENTITY;
+
+bool sampleRequestSendMail(const MailSettings& settings, const QString& subject,
+                           const QString& bodyText,
+                           const std::function<void(const QString&)>& showMessage, QString* error) {
     try {
         return SendMail(settings, subject, bodyText, showMessage);
     } catch (const std::exception& failure) {

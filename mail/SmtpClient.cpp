@@ -63,7 +63,7 @@ SmtpClient::SmtpClient(QObject* parent) : QObject(parent) {
 }
 
 SmtpClient::~SmtpClient() {
-    m_state = State::Closed;
+    setState(State::Closed);
     m_socket->abort();
 }
 
@@ -97,6 +97,13 @@ void SmtpClient::useSocket(bool tls) {
     });
     if (QSslSocket* socket = tlsSocket())
         connect(socket, &QSslSocket::encrypted, this, &SmtpClient::onEncrypted);
+}
+
+void SmtpClient::setState(State next) {
+    // Ready promises what the TLS settings ask: encrypted, or in clear where they allow it.
+    Q_ASSERT(next != State::Ready || encrypted() || m_options.tls == MailSettings::Tls::None ||
+             (m_options.tls == MailSettings::Tls::Auto && !m_capabilities.contains(u"STARTTLS"_s)));
+    m_state = next;
 }
 
 QSslSocket* SmtpClient::tlsSocket() const {
@@ -156,7 +163,7 @@ void SmtpClient::open(const Options& options) {
         socket->setPeerVerifyName(options.host);
     }
 
-    m_state = State::Connecting;
+    setState(State::Connecting);
     m_timer.start(options.timeoutMilliseconds);
     if (options.tls == MailSettings::Tls::Implicit)
         tlsSocket()->connectToHostEncrypted(options.host, options.port);
@@ -177,6 +184,10 @@ void SmtpClient::verify(const Envelope& envelope) {
 void SmtpClient::startTransaction(const Envelope& envelope, const QByteArray& message) {
     m_busy = true;
     m_loggedIn = false;
+    if (m_state == State::Refused) { // the opening's error stands; QUIT may still follow
+        finish(false);
+        return;
+    }
     if (m_state != State::Ready) {
         drop(Error::Disconnected);
         return;
@@ -196,7 +207,7 @@ void SmtpClient::startTransaction(const Envelope& envelope, const QByteArray& me
 void SmtpClient::quit() {
     m_busy = true;
     if (m_state == State::Closed || m_socket->state() != QAbstractSocket::ConnectedState) {
-        m_state = State::Closed;
+        setState(State::Closed);
         m_socket->abort();
         finish(true);
         return;
@@ -209,13 +220,13 @@ void SmtpClient::onConnected() {
         return;
     m_timer.start(); // the greeting has its own time
     if (m_options.tls != MailSettings::Tls::Implicit)
-        m_state = State::Greeting;
+        setState(State::Greeting);
 }
 
 void SmtpClient::onEncrypted() {
     m_timer.start();
     if (m_state == State::Connecting) {
-        m_state = State::Greeting;
+        setState(State::Greeting);
         onReadyRead(); // the greeting may have come with the handshake
     } else if (m_state == State::Handshake) {
         m_capabilities.clear(); // what was said in clear no longer counts
@@ -273,7 +284,7 @@ void SmtpClient::onSocketLost() {
     if (m_state == State::Closed)
         return;
     if (!m_busy) { // lost while waiting between steps; the next step will say so
-        m_state = State::Closed;
+        setState(State::Closed);
         return;
     }
     switch (m_state) {
@@ -328,7 +339,7 @@ void SmtpClient::handleReply(const SmtpReply& reply) {
             // Bytes sent after the 220 would be taken as part of the encrypted session.
             drop(Error::Tls);
         } else {
-            m_state = State::Handshake;
+            setState(State::Handshake);
             m_timer.start();
             tlsSocket()->startClientEncryption();
         }
@@ -369,7 +380,7 @@ void SmtpClient::handleReply(const SmtpReply& reply) {
         break;
     case State::Data:
         if (reply.code == 354) {
-            m_state = State::Content;
+            setState(State::Content);
             m_timer.start();
             m_socket->write(dotStuffed(m_message));
         } else {
@@ -383,7 +394,7 @@ void SmtpClient::handleReply(const SmtpReply& reply) {
             refuse(Error::Rejected);
         break;
     case State::Rset:
-        m_state = State::Ready;
+        setState(State::Ready);
         finish(false);
         break;
     case State::VerifyRset:
@@ -391,7 +402,7 @@ void SmtpClient::handleReply(const SmtpReply& reply) {
             succeed(State::Ready);
         } else {
             m_error = Error::Rejected;
-            m_state = State::Ready;
+            setState(State::Ready);
             finish(false);
         }
         break;
@@ -401,6 +412,7 @@ void SmtpClient::handleReply(const SmtpReply& reply) {
     case State::Closed:
     case State::Connecting:
     case State::Handshake:
+    case State::Refused:
     case State::Ready:
         break;
     }
@@ -442,13 +454,13 @@ void SmtpClient::startEnvelope() {
 }
 
 void SmtpClient::command(State next, const QByteArray& line) {
-    m_state = next;
+    setState(next);
     m_timer.start(m_options.timeoutMilliseconds);
     m_socket->write(line + "\r\n");
 }
 
 void SmtpClient::succeed(State next) {
-    m_state = next;
+    setState(next);
     finish(true);
 }
 
@@ -461,7 +473,7 @@ void SmtpClient::refuse(Error error) {
     case State::Ehlo:
     case State::Helo:
     case State::StartTls:
-        m_state = State::Ready;
+        setState(State::Refused);
         finish(false);
         break;
     default:
@@ -474,14 +486,14 @@ void SmtpClient::refuse(Error error) {
 void SmtpClient::drop(Error error) {
     if (m_state != State::Rset) // a failed RSET leaves the refusal that caused it
         m_error = error;
-    m_state = State::Closed;
+    setState(State::Closed);
     m_socket->abort();
     finish(false);
 }
 
 // Whatever QUIT met, the session is over.
 void SmtpClient::closeAfterQuit() {
-    m_state = State::Closed;
+    setState(State::Closed);
     m_socket->abort();
     finish(true);
 }

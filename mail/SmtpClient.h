@@ -93,7 +93,8 @@ private:
         Helo,
         StartTls,
         Handshake,
-        Ready,
+        Refused, // the opening was refused, the connection kept for QUIT alone
+        Ready,   // open, and as the TLS settings ask: ready for a transaction
         AuthLogin,
         AuthUser,
         AuthPassword,
@@ -106,6 +107,8 @@ private:
         Quit,
     };
 
+    // Every change of state goes through here.
+    void setState(State next);
     void useSocket(bool tls);
     QSslSocket* tlsSocket() const;
 
@@ -118,7 +121,6 @@ private:
     void handleReply(const SmtpReply& reply);
     bool messageUnsent() const;
     void afterHello(bool extended, const SmtpReply& reply);
-    void startSession();
     void startTransaction(const Envelope& envelope, const QByteArray& message);
     void startEnvelope();
     void command(State next, const QByteArray& line);

@@ -2,6 +2,7 @@
 
 #include "form/MainFrm.h"
 #include "form/MessageBoxes.h"
+#include "mail/SendMail.h"
 #include "settings/Clock.h"
 
 #include <QByteArray>
@@ -60,7 +61,7 @@ struct FormFixture {
     FormEnvironment environment() {
         MailSettings mail;
         mail.recipientAddress = QStringLiteral("s@norvane.com");
-        return {folder.path(), &boxes, &clock, mail};
+        return {folder.path(), &boxes, &clock, mail, &SendMail};
     }
 
     QTemporaryDir folder;

@@ -48,6 +48,8 @@ private Q_SLOTS:
     void floodWhileAMessageIsShown_data();
     void floodWhileAMessageIsShown();
     void finalReplyBeforeTheMessageLeft();
+    void nothingIsSentAfterARefusedOpening_data();
+    void nothingIsSentAfterARefusedOpening();
 
 private:
     MailTestAccount m_account;
@@ -335,6 +337,43 @@ void TestSmtpDialogue::finalReplyBeforeTheMessageLeft() {
     QVERIFY(!run([&] { client.send({{}, {}, u"a@example.com"_s, u"b@example.com"_s}, message); }));
     QCOMPARE(client.error(), SmtpClient::Error::Protocol);
     QCOMPARE(server.steps().join(u' '), u"EHLO MAIL RCPT DATA"_s);
+}
+
+void TestSmtpDialogue::nothingIsSentAfterARefusedOpening_data() {
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<int>("tls");
+    QTest::addColumn<SmtpClient::Error>("error");
+    QTest::addColumn<QString>("steps");
+
+    QTest::newRow("STARTTLS required, not offered")
+        << QStringList() << int(MailSettings::Tls::StartTls) << SmtpClient::Error::TlsUnavailable
+        << u"EHLO QUIT"_s;
+    QTest::newRow("greeting other than 220")
+        << QStringList{u"greeting=554 go away\r\n"_s} << int(MailSettings::Tls::None)
+        << SmtpClient::Error::Greeting << u"QUIT"_s;
+}
+
+// A refused opening keeps the connection for QUIT alone: a caller that goes on to send anyway
+// must not get the mail out, least of all in clear when the settings asked for TLS.
+void TestSmtpDialogue::nothingIsSentAfterARefusedOpening() {
+    QFETCH(QStringList, script);
+    QFETCH(int, tls);
+    QFETCH(SmtpClient::Error, error);
+    QFETCH(QString, steps);
+
+    ScriptedSmtpServer server;
+    QVERIFY(server.listen());
+    applyScript(server, script);
+    SmtpClient client;
+    SmtpClient::Options options = clearTextTo(server.port());
+    options.tls = MailSettings::Tls(tls);
+    QVERIFY(!runSmtpStep(client, [&] { client.open(options); }));
+    QVERIFY(!runSmtpStep(client, [&] {
+        client.send({u"user"_s, u"secret"_s, u"a@example.com"_s, u"b@example.com"_s}, "x");
+    }));
+    QCOMPARE(client.error(), error);
+    QVERIFY(runSmtpStep(client, [&] { client.quit(); }));
+    QCOMPARE(server.steps().join(u' '), steps);
 }
 
 QTEST_GUILESS_MAIN(TestSmtpDialogue)

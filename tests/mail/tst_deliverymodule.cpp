@@ -1,8 +1,8 @@
 // The program's SendMail goes through the delivery module it loads at the first send: the module
 // must deliver, and every failure must reach the window as an error with a text.
 #include "MailSink.h"
-#include "MailTestSettings.h"
 #include "app/DeliveryModuleLoader.h"
+#include "support/MailTestSettings.h"
 
 #include <QJsonObject>
 #include <QTemporaryDir>

@@ -121,6 +121,8 @@ private Q_SLOTS:
     void resendInterval();
     void storedSendTime_data();
     void storedSendTime();
+    void resendIntervalBoundary_data();
+    void resendIntervalBoundary();
     void gb2312ConfigSurvivesASend();
     void failedDeliveryStartsNoInterval();
 
@@ -421,6 +423,34 @@ void TestSubmit::storedSendTime() {
     session.fixture.writeConfig(
         sampleConfig().replace("<SAMPLE>", "<SAMPLE sendDateTime=\"" + sendDateTime + "\">"));
     QVERIFY(startSession(session));
+    session.form->btn_SendEMail->click();
+    QCOMPARE(session.fixture.boxes.informations,
+             QStringList{refused ? resendMessage : sentMessage});
+    QCOMPARE(session.sink.receivedFiles().size(), refused ? 0 : 1);
+}
+
+void TestSubmit::resendIntervalBoundary_data() {
+    QTest::addColumn<int>("msecsLater");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("a millisecond short of 5:00") << 299'999 << true;
+    QTest::newRow("5:00 to the millisecond") << 300'000 << false;
+}
+
+// Five minutes are enough. The minutes are a product of day values, in floating point: only just
+// after their zero, 1899/12/30 00:00, does exactly five minutes give a product of exactly 5. On
+// a day of today the difference of two day values is rounded far more coarsely, and lands a hair
+// on either side of 5.
+void TestSubmit::resendIntervalBoundary() {
+    QFETCH(int, msecsLater);
+    QFETCH(bool, refused);
+
+    Session session;
+    session.fixture.writeConfig(
+        sampleConfig().replace("<SAMPLE>", "<SAMPLE sendDateTime=\"1899/12/30 00:00:00\">"));
+    QVERIFY(startSession(session));
+    QCOMPARE(session.form->lastSendTime(), 0.0);
+    session.fixture.clock.current =
+        QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addMSecs(msecsLater);
     session.form->btn_SendEMail->click();
     QCOMPARE(session.fixture.boxes.informations,
              QStringList{refused ? resendMessage : sentMessage});

@@ -31,6 +31,8 @@ struct RequestTexts {
     QString edt_EMail;
     QString edt_Address;
     QString mmo_OtherInfo;
+
+    bool operator==(const RequestTexts&) const = default;
 };
 
 // The first required field that is not filled in: the control's name and what to tell the user.

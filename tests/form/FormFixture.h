@@ -1,38 +1,15 @@
 #pragma once
 
 #include "form/MainFrm.h"
-#include "form/MessageBoxes.h"
 #include "mail/SendMail.h"
-#include "settings/Clock.h"
+#include "support/FixedClock.h"
+#include "support/RecordingMessageBoxes.h"
 
 #include <QByteArray>
 #include <QFile>
-#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
-
-// Message boxes that only remember what they were asked to show.
-class RecordingMessageBoxes final : public MessageBoxes {
-public:
-    void information(const QString& text) override { informations.append(text); }
-    void error(const QString& text) override { errors.append(text); }
-    int count() const { return static_cast<int>(informations.size() + errors.size()); }
-    void clear() {
-        informations.clear();
-        errors.clear();
-    }
-
-    QStringList informations;
-    QStringList errors;
-};
-
-// A clock that stands where the test puts it.
-class FixedClock final : public Clock {
-public:
-    QDateTime now() const override { return current; }
-    QDateTime current = QDateTime(QDate(2026, 12, 15), QTime(10, 0));
-};
 
 // A program folder of its own, with an optional config.xml, and a window made in it.
 struct FormFixture {

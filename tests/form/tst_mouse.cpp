@@ -3,9 +3,9 @@
 // never changes a combo box's selection. Run once at device pixel ratio 1 and once at 2, in the
 // program's own look.
 #include "FormFixture.h"
-#include "MailTestSettings.h"
 #include "ScriptedSmtpServer.h"
 #include "form/StyleManager.h"
+#include "support/MailTestSettings.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -155,7 +155,7 @@ void fillInRequiredFields(TForm_Main& form) {
 
 } // namespace
 
-class MouseTest : public QObject {
+class TestMouse : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -540,5 +540,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(MouseTest)
+QTEST_MAIN(TestMouse)
 #include "tst_mouse.moc"

@@ -44,7 +44,7 @@ void typeText(QWidget* editor, const QString& text) {
 
 } // namespace
 
-class PickListsTest : public QObject {
+class TestPickLists : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -61,7 +61,7 @@ private Q_SLOTS:
     void lastSendTimeRead();
 };
 
-void PickListsTest::splitString_data() {
+void TestPickLists::splitString_data() {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QStringList>("pieces");
     QTest::newRow("three entries") << u"a|b|c"_s << QStringList{u"a"_s, u"b"_s, u"c"_s};
@@ -72,7 +72,7 @@ void PickListsTest::splitString_data() {
     QTest::newRow("only the delimiter") << u"|"_s << QStringList{QString(), QString()};
 }
 
-void PickListsTest::splitString() {
+void TestPickLists::splitString() {
     QFETCH(QString, source);
     QFETCH(QStringList, pieces);
     QStringList list{u"left over"_s};
@@ -80,7 +80,7 @@ void PickListsTest::splitString() {
     QCOMPARE(list, pieces);
 }
 
-void PickListsTest::listsFilledAtStart() {
+void TestPickLists::listsFilledAtStart() {
     FormFixture fixture(sampleConfig());
     TForm_Main& form = fixture.createForm();
     QCOMPARE(fixture.boxes.count(), 0);
@@ -108,7 +108,7 @@ void PickListsTest::listsFilledAtStart() {
     QCOMPARE(emptyForm.cbb_Region1->currentIndex(), 0);
 }
 
-void PickListsTest::brokenDocument_data() {
+void TestPickLists::brokenDocument_data() {
     QTest::addColumn<QByteArray>("config");
     QTest::addColumn<QString>("reported");
     QTest::addColumn<QStringList>("filledLists");
@@ -132,7 +132,7 @@ void PickListsTest::brokenDocument_data() {
         << QStringList{u"cbb_Model"_s, u"cbb_Person"_s, u"cbb_Purpose"_s, u"cbb_Duty"_s};
 }
 
-void PickListsTest::brokenDocument() {
+void TestPickLists::brokenDocument() {
     QFETCH(QByteArray, config);
     QFETCH(QString, reported);
     QFETCH(QStringList, filledLists);
@@ -171,7 +171,7 @@ void PickListsTest::brokenDocument() {
     QVERIFY(form.isVisible());
 }
 
-void PickListsTest::cascade_data() {
+void TestPickLists::cascade_data() {
     QTest::addColumn<QByteArray>("config");
     QTest::addColumn<QString>("province");
     QTest::addColumn<QStringList>("cities");
@@ -210,7 +210,7 @@ void PickListsTest::cascade_data() {
         << u"P"_s << QStringList{u"p"_s};
 }
 
-void PickListsTest::cascade() {
+void TestPickLists::cascade() {
     QFETCH(QByteArray, config);
     QFETCH(QString, province);
     QFETCH(QStringList, cities);
@@ -231,7 +231,7 @@ void PickListsTest::cascade() {
     QCOMPARE(fixture.boxes.count(), 0);
 }
 
-void PickListsTest::typingInProvince_data() {
+void TestPickLists::typingInProvince_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("province");
     QTest::addColumn<QStringList>("cities");
@@ -241,7 +241,7 @@ void PickListsTest::typingInProvince_data() {
     QTest::newRow("text that begins no item stays") << u"Zh"_s << u"Zh"_s << QStringList();
 }
 
-void PickListsTest::typingInProvince() {
+void TestPickLists::typingInProvince() {
     QFETCH(QString, typed);
     QFETCH(QString, province);
     QFETCH(QStringList, cities);
@@ -267,14 +267,14 @@ void PickListsTest::typingInProvince() {
     QCOMPARE(fixture.boxes.count(), 0);
 }
 
-void PickListsTest::lastSendTimeRead_data() {
+void TestPickLists::lastSendTimeRead_data() {
     QTest::addColumn<QString>("locale");
     QTest::newRow("year first") << u"zh_CN"_s;
     QTest::newRow("day first") << u"de_DE"_s;
     QTest::newRow("month first") << u"en_US"_s;
 }
 
-void PickListsTest::lastSendTimeRead() {
+void TestPickLists::lastSendTimeRead() {
     QFETCH(QString, locale);
     const QLocale previous;
     QLocale::setDefault(QLocale(locale));
@@ -309,5 +309,5 @@ void PickListsTest::lastSendTimeRead() {
              300);
 }
 
-QTEST_MAIN(PickListsTest)
+QTEST_MAIN(TestPickLists)
 #include "tst_picklists.moc"

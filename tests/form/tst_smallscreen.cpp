@@ -13,7 +13,7 @@
 
 using namespace Qt::StringLiterals;
 
-class SmallScreenTest : public QObject {
+class TestSmallScreen : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -21,7 +21,7 @@ private Q_SLOTS:
     void submitButtonStaysOnScreen();
 };
 
-void SmallScreenTest::submitButtonStaysOnScreen_data() {
+void TestSmallScreen::submitButtonStaysOnScreen_data() {
     QTest::addColumn<QString>("screenName");
     QTest::newRow("1366 x 768") << u"Laptop"_s;
     // The offscreen screens have no taskbar: this one is 1080 pixels less a taskbar of 50.
@@ -29,7 +29,7 @@ void SmallScreenTest::submitButtonStaysOnScreen_data() {
     QTest::newRow("800 x 600, narrower than the window") << u"Small"_s;
 }
 
-void SmallScreenTest::submitButtonStaysOnScreen() {
+void TestSmallScreen::submitButtonStaysOnScreen() {
     QFETCH(QString, screenName);
     QScreen* screen = nullptr;
     for (QScreen* candidate : QGuiApplication::screens()) {
@@ -89,5 +89,5 @@ void SmallScreenTest::submitButtonStaysOnScreen() {
     QCOMPARE(fixture.boxes.errors, QStringList());
 }
 
-QTEST_MAIN(SmallScreenTest)
+QTEST_MAIN(TestSmallScreen)
 #include "tst_smallscreen.moc"

@@ -2,10 +2,10 @@
 // arrives at a real SMTP server, and the record of the send in config.xml.
 #include "FormFixture.h"
 #include "MailSink.h"
-#include "MailTestSettings.h"
 #include "form/RequestBody.h"
 #include "mail/LineBreaks.h"
 #include "settings/DateTimeValue.h"
+#include "support/MailTestSettings.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -106,7 +106,7 @@ TForm_Main& filledInForm(FormFixture& fixture, quint16 mailPort) {
 
 } // namespace
 
-class SubmitTest : public QObject {
+class TestSubmit : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -121,6 +121,8 @@ private Q_SLOTS:
     void resendInterval();
     void storedSendTime_data();
     void storedSendTime();
+    void resendIntervalBoundary_data();
+    void resendIntervalBoundary();
     void gb2312ConfigSurvivesASend();
     void failedDeliveryStartsNoInterval();
 
@@ -136,11 +138,11 @@ private:
     QTemporaryDir m_outbox;
 };
 
-void SubmitTest::init() {
+void TestSubmit::init() {
     QVERIFY(m_outbox.isValid());
 }
 
-bool SubmitTest::startSession(Session& session) {
+bool TestSubmit::startSession(Session& session) {
     const QString outbox =
         m_outbox.filePath(QString::number(QRandomGenerator::global()->generate()));
     if (!session.sink.start(outbox, {})) {
@@ -151,7 +153,7 @@ bool SubmitTest::startSession(Session& session) {
     return true;
 }
 
-void SubmitTest::bodyAndSubject() {
+void TestSubmit::bodyAndSubject() {
     FormFixture fixture(sampleConfig());
     TForm_Main& form = fixture.createForm();
     fillInCompletely(form);
@@ -193,7 +195,7 @@ void SubmitTest::bodyAndSubject() {
     QCOMPARE(initial.mmo_Brief.size(), 13);
 }
 
-void SubmitTest::fieldChecks_data() {
+void TestSubmit::fieldChecks_data() {
     QTest::addColumn<QStringList>("cleared");
     QTest::addColumn<QString>("briefText");
     QTest::addColumn<QString>("message");
@@ -261,7 +263,7 @@ void SubmitTest::fieldChecks_data() {
         << u"mmo_Brief"_s;
 }
 
-void SubmitTest::fieldChecks() {
+void TestSubmit::fieldChecks() {
     QFETCH(QStringList, cleared);
     QFETCH(QString, briefText);
     QFETCH(QString, message);
@@ -286,7 +288,7 @@ void SubmitTest::fieldChecks() {
     QCOMPARE(fileContent(fixture.configPath()), before);
 }
 
-void SubmitTest::completeRequestArrives() {
+void TestSubmit::completeRequestArrives() {
     Session session;
     QVERIFY(startSession(session));
     TForm_Main& form = *session.form;
@@ -326,7 +328,7 @@ void SubmitTest::completeRequestArrives() {
     QCOMPARE((QStringList{form.edt_Company->text(), form.mmo_Brief->toPlainText()}), textsBefore);
 }
 
-void SubmitTest::memoTextsArriveAsTyped_data() {
+void TestSubmit::memoTextsArriveAsTyped_data() {
     QTest::addColumn<QString>("memo");
     QTest::addColumn<QString>("typed");  // keys; U+2028 stands for Shift+Enter
     QTest::addColumn<QString>("pasted"); // then put in as a paste does
@@ -341,7 +343,7 @@ void SubmitTest::memoTextsArriveAsTyped_data() {
                                            << QString() << u"备注信息\tone\r\ntwo\r\nthree"_s;
 }
 
-void SubmitTest::memoTextsArriveAsTyped() {
+void TestSubmit::memoTextsArriveAsTyped() {
     QFETCH(QString, memo);
     QFETCH(QString, typed);
     QFETCH(QString, pasted);
@@ -370,7 +372,7 @@ void SubmitTest::memoTextsArriveAsTyped() {
     QVERIFY2(body.contains(u"\r\n"_s + line + u"\r\n"_s), qPrintable(body));
 }
 
-void SubmitTest::resendInterval_data() {
+void TestSubmit::resendInterval_data() {
     QTest::addColumn<int>("secondsLater");
     QTest::addColumn<bool>("restarted");
     QTest::addColumn<bool>("refused");
@@ -380,7 +382,7 @@ void SubmitTest::resendInterval_data() {
     QTest::newRow("5:01 later, after a restart") << 301 << true << false;
 }
 
-void SubmitTest::resendInterval() {
+void TestSubmit::resendInterval() {
     QFETCH(int, secondsLater);
     QFETCH(bool, restarted);
     QFETCH(bool, refused);
@@ -402,7 +404,7 @@ void SubmitTest::resendInterval() {
     QCOMPARE(session.sink.receivedFiles().size(), refused ? 1 : 2);
 }
 
-void SubmitTest::storedSendTime_data() {
+void TestSubmit::storedSendTime_data() {
     QTest::addColumn<QByteArray>("sendDateTime");
     QTest::addColumn<bool>("refused");
     // The click comes at 2026/12/15 10:01:30.
@@ -413,7 +415,7 @@ void SubmitTest::storedSendTime_data() {
     QTest::newRow("in 2030") << QByteArray("2030/01/01 08:00:00") << false;
 }
 
-void SubmitTest::storedSendTime() {
+void TestSubmit::storedSendTime() {
     QFETCH(QByteArray, sendDateTime);
     QFETCH(bool, refused);
 
@@ -427,7 +429,35 @@ void SubmitTest::storedSendTime() {
     QCOMPARE(session.sink.receivedFiles().size(), refused ? 0 : 1);
 }
 
-void SubmitTest::gb2312ConfigSurvivesASend() {
+void TestSubmit::resendIntervalBoundary_data() {
+    QTest::addColumn<int>("msecsLater");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("a millisecond short of 5:00") << 299'999 << true;
+    QTest::newRow("5:00 to the millisecond") << 300'000 << false;
+}
+
+// Five minutes are enough. The minutes are a product of day values, in floating point: only just
+// after their zero, 1899/12/30 00:00, does exactly five minutes give a product of exactly 5. On
+// a day of today the difference of two day values is rounded far more coarsely, and lands a hair
+// on either side of 5.
+void TestSubmit::resendIntervalBoundary() {
+    QFETCH(int, msecsLater);
+    QFETCH(bool, refused);
+
+    Session session;
+    session.fixture.writeConfig(
+        sampleConfig().replace("<SAMPLE>", "<SAMPLE sendDateTime=\"1899/12/30 00:00:00\">"));
+    QVERIFY(startSession(session));
+    QCOMPARE(session.form->lastSendTime(), 0.0);
+    session.fixture.clock.current =
+        QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addMSecs(msecsLater);
+    session.form->btn_SendEMail->click();
+    QCOMPARE(session.fixture.boxes.informations,
+             QStringList{refused ? resendMessage : sentMessage});
+    QCOMPARE(session.sink.receivedFiles().size(), refused ? 0 : 1);
+}
+
+void TestSubmit::gb2312ConfigSurvivesASend() {
     const auto entries = [](const QComboBox* comboBox) {
         QStringList texts;
         for (int i = 0; i < comboBox->count(); ++i)
@@ -458,7 +488,7 @@ void SubmitTest::gb2312ConfigSurvivesASend() {
     QCOMPARE(entries(restarted.cbb_Region1), provinces);
 }
 
-void SubmitTest::failedDeliveryStartsNoInterval() {
+void TestSubmit::failedDeliveryStartsNoInterval() {
     FormFixture fixture(sampleConfig());
     TForm_Main& form = filledInForm(fixture, closedPort());
     const double before = form.lastSendTime();
@@ -476,5 +506,5 @@ void SubmitTest::failedDeliveryStartsNoInterval() {
     QCOMPARE(fixture.boxes.informations, QStringList{u"连接失败,请重试!"_s});
 }
 
-QTEST_MAIN(SubmitTest)
+QTEST_MAIN(TestSubmit)
 #include "tst_submit.moc"

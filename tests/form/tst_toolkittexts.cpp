@@ -31,7 +31,7 @@ QString entryText(QString text) {
 
 } // namespace
 
-class ToolkitTextsTest : public QObject {
+class TestToolkitTexts : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -41,7 +41,7 @@ private Q_SLOTS:
     void windowSpeaksChinese();
 };
 
-void ToolkitTextsTest::interfaceLanguage_data() {
+void TestToolkitTexts::interfaceLanguage_data() {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("undo"); // the line edit's "&Undo" as the user reads it
     QTest::newRow("Simplified Chinese") << u"zh_CN"_s << u"撤消(&U)"_s;
@@ -52,7 +52,7 @@ void ToolkitTextsTest::interfaceLanguage_data() {
     QTest::newRow("C") << u"C"_s << u"撤消(&U)"_s;
 }
 
-void ToolkitTextsTest::interfaceLanguage() {
+void TestToolkitTexts::interfaceLanguage() {
     QFETCH(QString, locale);
     QFETCH(QString, undo);
     // A folder without translations before the one that has them, as beside a Linux build.
@@ -64,7 +64,7 @@ void ToolkitTextsTest::interfaceLanguage() {
     QCOMPARE(translated.isEmpty() ? u"&Undo"_s : translated, undo);
 }
 
-void ToolkitTextsTest::deployedBesideTheProgram() {
+void TestToolkitTexts::deployedBesideTheProgram() {
     // windeployqt merges the modules' translations into one qt_<language>.qm.
     const QTemporaryDir deployment;
     QVERIFY(QFile::copy(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + u"/qtbase_zh_CN.qm"_s,
@@ -74,7 +74,7 @@ void ToolkitTextsTest::deployedBesideTheProgram() {
     QCOMPARE(translator.translate("QPlatformTheme", "OK"), u"确定"_s);
 }
 
-void ToolkitTextsTest::windowSpeaksChinese() {
+void TestToolkitTexts::windowSpeaksChinese() {
     // The tests run in the C locale, which the toolkit has no translation for.
     installToolkitTranslation(*qApp);
 
@@ -113,5 +113,5 @@ void ToolkitTextsTest::windowSpeaksChinese() {
     QCOMPARE(announced, u"申请数量不可为空"_s);
 }
 
-QTEST_MAIN(ToolkitTextsTest)
+QTEST_MAIN(TestToolkitTexts)
 #include "tst_toolkittexts.moc"

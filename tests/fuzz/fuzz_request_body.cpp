@@ -19,14 +19,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool sameFields(const RequestTexts& a, const RequestTexts& b) {
-    for (const RequestBodyField& field : requestBodyFields()) {
-        if (a.*field.member != b.*field.member)
-            return false;
-    }
-    return true;
-}
-
 QString describe(const RequestTexts& texts) {
     QString text;
     for (const RequestBodyField& field : requestBodyFields())
@@ -64,7 +56,7 @@ void checkRoundTrip(const RequestTexts& texts, bool exact) {
     if (!reading.texts)
         propertyViolated(u"a composed body does not read back: "_s + reading.problem +
                          describe(texts));
-    if (exact && !sameFields(*reading.texts, texts))
+    if (exact && *reading.texts != texts)
         propertyViolated(u"a composed body reads back to other fields\nwritten:"_s +
                          describe(texts) + u"\nread:"_s + describe(*reading.texts));
     if (composeRequestBody(*reading.texts) != body)

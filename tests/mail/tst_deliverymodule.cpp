@@ -2,8 +2,8 @@
 // must deliver, every failure must reach the window as an error with a text, and no module but
 // the program's own file of its own build may ever run.
 #include "MailSink.h"
-#include "MailTestSettings.h"
 #include "app/DeliveryModuleLoader.h"
+#include "support/MailTestSettings.h"
 
 #include <QDir>
 #include <QFile>

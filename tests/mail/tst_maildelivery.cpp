@@ -1,6 +1,6 @@
 #include "MailSink.h"
-#include "MailTestSettings.h"
 #include "mail/SendMail.h"
+#include "support/MailTestSettings.h"
 
 #include <QDir>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
-#include "MailTestSettings.h"
 #include "ScriptedSmtpServer.h"
 #include "mail/SendMail.h"
 #include "mail/SmtpClient.h"
+#include "support/MailTestSettings.h"
 
 #include <QElapsedTimer>
 #include <QTest>

@@ -1,8 +1,8 @@
 #include "mail/MailSettingsFile.h"
 #include "mail/UnEncryptString.h"
+#include "support/ToolRun.h"
 #include "tools/encipher/EncryptString.h"
 
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -11,6 +11,21 @@
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The tool prints text lines, which end in CR LF on Windows.
+#ifdef Q_OS_WIN
+const QString lineEnd = u"\r\n"_s;
+#else
+const QString lineEnd = u"\n"_s;
+#endif
+
+ToolRun runEncipher(const QStringList& arguments, const QByteArray& input = {}) {
+    return runTool(QStringLiteral(ENCIPHER_PROGRAM), arguments, input);
+}
+
+} // namespace
 
 class TestUnEncryptString : public QObject {
     Q_OBJECT
@@ -25,6 +40,9 @@ private Q_SLOTS:
     void encipheringRefusesWhatItCannotRepresent_data();
     void encipheringRefusesWhatItCannotRepresent();
     void encipherProgramPrintsAndRefuses();
+    void encipherProgramUsageErrors_data();
+    void encipherProgramUsageErrors();
+    void encipherHelpIsInChineseAndEnglish();
     void keyLineReadsBackThroughTheLoader();
     void keyNeedingTheKeyLineIsPointedOut_data();
     void keyNeedingTheKeyLineIsPointedOut();
@@ -140,65 +158,66 @@ void TestUnEncryptString::encipheringRefusesWhatItCannotRepresent() {
 }
 
 void TestUnEncryptString::encipherProgramPrintsAndRefuses() {
-    QProcess tool;
-    tool.start(QStringLiteral(ENCIPHER_PROGRAM),
-               {u"--key"_s, u"abcdefghij"_s, u"--start"_s, u"0x5A"_s, u"user@example.com"_s});
-    QVERIFY(tool.waitForFinished(20000));
-    QCOMPARE(tool.exitCode(), 0);
-    const QString printed = QString::fromLatin1(tool.readAllStandardOutput()).trimmed();
-    QCOMPARE(printed, EncryptString(u"user@example.com"_s, u"abcdefghij"_s, 0x5A));
+    ToolRun run =
+        runEncipher({u"--key"_s, u"abcdefghij"_s, u"--start"_s, u"0x5A"_s, u"user@example.com"_s});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(QString::fromLatin1(run.out).trimmed(),
+             EncryptString(u"user@example.com"_s, u"abcdefghij"_s, 0x5A));
 
     // Texts from standard input, one per line, keep a password out of the command line.
-    tool.start(QStringLiteral(ENCIPHER_PROGRAM), {u"--key"_s, u"k"_s});
-    tool.write("first\nsecond\n");
-    tool.closeWriteChannel();
-    QVERIFY(tool.waitForFinished(20000));
-    QCOMPARE(tool.exitCode(), 0);
-    const QStringList lines =
-        QString::fromLatin1(tool.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    run = runEncipher({u"--key"_s, u"k"_s}, "first\nsecond\n");
+    QCOMPARE(run.exitCode, 0);
+    const QStringList lines = QString::fromLatin1(run.out).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 2);
     QCOMPARE(UnEncryptString(lines.at(0), u"k"_s), u"first"_s);
     QCOMPARE(UnEncryptString(lines.at(1), u"k"_s), u"second"_s);
 
-    // The refusal says where the problem is, never what the account data holds.
-    tool.start(QStringLiteral(ENCIPHER_PROGRAM), {u"--key"_s, u"k"_s, u"ok"_s, u"ab申请"_s});
-    QVERIFY(tool.waitForFinished(20000));
-    QCOMPARE(tool.exitCode(), 1);
-    QCOMPARE(tool.readAllStandardOutput().count('\n'), 1);
-    const QString error = QString::fromUtf8(tool.readAllStandardError());
-    QVERIFY2(error.contains(u"text 2: character 3 of the text cannot be represented"_s),
+    // The refusal comes before any value is printed, names every text that fails and where, and
+    // never what the account data holds.
+    run = runEncipher({u"--key"_s, u"k"_s}, "ok\nab\u7533\u8BF7\n\ntoo\n"_ba);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.out, QByteArray());
+    const QString error = QString::fromUtf8(run.err);
+    QVERIFY2(error.contains(u"第 2 段 / text 2: 文字的第 3 个字符无法加密"_s) &&
+                 error.contains(u"character 3 of the text cannot be represented"_s) &&
+                 error.contains(u"第 3 段 / text 3: 空文字无法加密"_s) &&
+                 !error.contains(u"text 4"_s),
              qPrintable(error));
     QVERIFY(!error.contains(u"申"_s) && !error.contains(u"7533"_s) && !error.contains(u"U+"_s));
 }
 
-namespace {
-
-// The tool prints text lines, which end in CR LF on Windows.
-#ifdef Q_OS_WIN
-const QString lineEnd = u"\r\n"_s;
-#else
-const QString lineEnd = u"\n"_s;
-#endif
-
-struct ToolRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-ToolRun runEncipher(const QStringList& arguments) {
-    QProcess tool;
-    tool.start(QStringLiteral(ENCIPHER_PROGRAM), arguments);
-    tool.closeWriteChannel();
-    ToolRun run;
-    if (tool.waitForFinished(20000))
-        run.exitCode = tool.exitCode();
-    run.out = tool.readAllStandardOutput();
-    run.err = tool.readAllStandardError();
-    return run;
+void TestUnEncryptString::encipherProgramUsageErrors_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("unknown option") << QStringList{u"--key"_s, u"k"_s, u"--colour"_s, u"a"_s};
+    QTest::newRow("no key") << QStringList{u"a"_s};
+    QTest::newRow("empty key") << QStringList{u"--key"_s, QString(), u"a"_s};
+    QTest::newRow("wide key") << QStringList{u"--key"_s, u"k\u9F99"_s, u"a"_s};
+    QTest::newRow("start 256") << QStringList{u"--key"_s, u"k"_s, u"--start"_s, u"256"_s, u"a"_s};
+    QTest::newRow("start not a number")
+        << QStringList{u"--key"_s, u"k"_s, u"--start"_s, u"x"_s, u"a"_s};
 }
 
-} // namespace
+// Usage errors exit with 2, as those of the other tools, print nothing on standard output, point
+// to --help and never echo the key.
+void TestUnEncryptString::encipherProgramUsageErrors() {
+    QFETCH(QStringList, arguments);
+    const ToolRun run = runEncipher(arguments);
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.out, QByteArray());
+    const QString error = QString::fromUtf8(run.err);
+    QVERIFY2(error.startsWith(u"sample-request-encipher: "_s) && error.contains(u"--help"_s),
+             qPrintable(error));
+    QVERIFY(!error.contains(u"\u9F99"_s));
+}
+
+void TestUnEncryptString::encipherHelpIsInChineseAndEnglish() {
+    const ToolRun run = runEncipher({u"--help"_s});
+    QCOMPARE(run.exitCode, 0);
+    const QString help = QString::fromUtf8(run.out);
+    QVERIFY2(help.contains(u"为 mail.ini 加密文字"_s) && help.contains(u"Enciphers texts"_s) &&
+                 help.contains(u"2 用法错误 / usage error"_s),
+             qPrintable(help));
+}
 
 // Every printable ASCII character, twice first, inside and twice last in a key: the line printed
 // for mail.ini gives the program's own loader back the very same key.

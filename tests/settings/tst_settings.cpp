@@ -3,7 +3,7 @@
 #include "settings/DateTimeValue.h"
 #include "settings/SettingsDocument.h"
 
-#include "ReadOnlyFolder.h"
+#include "support/ReadOnlyFolder.h"
 
 #include <QDir>
 #include <QElapsedTimer>

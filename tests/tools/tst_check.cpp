@@ -1,11 +1,11 @@
 #include "MailSink.h"
-#include "ReadOnlyFolder.h"
+#include "support/ReadOnlyFolder.h"
+#include "support/ToolRun.h"
 #include "tools/encipher/EncryptString.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,18 +42,14 @@ bool writeText(const QString& path, const QString& text) {
     return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0;
 }
 
-struct ToolRun {
+struct CheckRun {
     int exitCode = -1;
     QString output;
 };
 
-ToolRun runCheck(const QStringList& arguments) {
-    QProcess tool;
-    tool.start(QStringLiteral(CHECK_PROGRAM), arguments);
-    if (!tool.waitForFinished(180000))
-        return {};
-    return {tool.exitCode(),
-            QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError())};
+CheckRun runCheck(const QStringList& arguments) {
+    const ToolRun run = runTool(QStringLiteral(CHECK_PROGRAM), arguments);
+    return {run.exitCode, QString::fromUtf8(run.out + run.err)};
 }
 
 // The lines of failed steps, without their mark.
@@ -69,7 +65,7 @@ QStringList failedLines(const QString& output) {
 } // namespace
 
 // Deployments checked by the real tool against aiosmtpd: each must fail at its one step.
-class CheckTest : public QObject {
+class TestCheck : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -91,7 +87,7 @@ private:
     quint16 m_closedPort = 0;
 };
 
-void CheckTest::initTestCase() {
+void TestCheck::initTestCase() {
     QVERIFY(m_dir.isValid());
     QVERIFY(MailSink::makeCertificate(path(u"server"_s)));
     const QString auth = userName + u':' + password;
@@ -107,7 +103,7 @@ void CheckTest::initTestCase() {
 
 // A folder as the maker would ship it. iniChanges replace a line of mail.ini ("name=value") or
 // remove it ("name" alone).
-QString CheckTest::deployment(const QString& name, const QString& config, quint16 port,
+QString TestCheck::deployment(const QString& name, const QString& config, quint16 port,
                               const QStringList& iniChanges) {
     const QString folder = path(name);
     QDir().mkpath(folder);
@@ -137,7 +133,7 @@ QString CheckTest::deployment(const QString& name, const QString& config, quint1
     return folder;
 }
 
-void CheckTest::deployments_data() {
+void TestCheck::deployments_data() {
     QTest::addColumn<QString>("config");
     QTest::addColumn<int>("server");
     QTest::addColumn<QStringList>("iniChanges");
@@ -183,7 +179,7 @@ void CheckTest::deployments_data() {
                                  << u"服务器"_s << u"无法连接"_s;
 }
 
-void CheckTest::deployments() {
+void TestCheck::deployments() {
     QFETCH(QString, config);
     QFETCH(int, server);
     QFETCH(QStringList, iniChanges);
@@ -209,7 +205,7 @@ void CheckTest::deployments() {
     }
     const qsizetype mailsBefore = m_tlsSink.receivedFiles().size();
 
-    const ToolRun run = runCheck({folder});
+    const CheckRun run = runCheck({folder});
     QCOMPARE(run.exitCode, failingStep.isEmpty() ? 0 : 1);
     const QStringList failures = failedLines(run.output);
     if (failingStep.isEmpty()) {
@@ -225,11 +221,11 @@ void CheckTest::deployments() {
     QCOMPARE(m_tlsSink.receivedFiles().size(), mailsBefore); // nothing sent without --send-test
 }
 
-void CheckTest::sendTestDeliversAnExampleRequest() {
+void TestCheck::sendTestDeliversAnExampleRequest() {
     const QString folder = deployment(u"send-test"_s, goodConfig, m_tlsSink.port(), {});
     const qsizetype mailsBefore = m_tlsSink.receivedFiles().size();
 
-    const ToolRun run = runCheck({u"--send-test"_s, folder});
+    const CheckRun run = runCheck({u"--send-test"_s, folder});
     QVERIFY2(run.exitCode == 0, qPrintable(run.output));
     QVERIFY2(run.output.contains(u"✓ 测试邮件："_s), qPrintable(run.output));
     const QStringList files = m_tlsSink.receivedFiles();
@@ -241,19 +237,19 @@ void CheckTest::sendTestDeliversAnExampleRequest() {
     QVERIFY(mail.value(u"body").toString().startsWith(u"样品申请\r\n样品型号\t"_s));
 }
 
-void CheckTest::usageErrors_data() {
+void TestCheck::usageErrors_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("unknown option") << QStringList{u"--sent-test"_s};
     QTest::newRow("two folders") << QStringList{m_dir.path(), m_dir.path()};
     QTest::newRow("no such folder") << QStringList{path(u"nowhere"_s)};
 }
 
-void CheckTest::usageErrors() {
+void TestCheck::usageErrors() {
     QFETCH(QStringList, arguments);
-    const ToolRun run = runCheck(arguments);
+    const CheckRun run = runCheck(arguments);
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.output.contains(u"--help"_s), qPrintable(run.output));
 }
 
-QTEST_GUILESS_MAIN(CheckTest)
+QTEST_GUILESS_MAIN(TestCheck)
 #include "tst_check.moc"

@@ -1,8 +1,9 @@
 #include "MailSink.h"
-#include "MailTestSettings.h"
 #include "form/RequestBody.h"
 #include "mail/MimeMessage.h"
 #include "mail/SendMail.h"
+#include "support/MailTestSettings.h"
+#include "support/ToolRun.h"
 #include "tools/collect/RequestCollector.h"
 #include "tools/collect/RequestTable.h"
 
@@ -11,7 +12,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -63,12 +63,15 @@ QByteArray requestMail(const RequestTexts& texts, const QDateTime& date) {
     return composeMessage(content, date);
 }
 
-void compareTexts(const RequestTexts& actual, const RequestTexts& expected) {
+// The fields of the body that differ, to tell what went wrong when the texts are not equal.
+QString differences(const RequestTexts& actual, const RequestTexts& expected) {
+    QString text;
     for (const RequestBodyField& field : requestBodyFields()) {
-        QVERIFY2(actual.*field.member == expected.*field.member,
-                 qPrintable(u"%1: %2 != %3"_s.arg(field.column, actual.*field.member,
-                                                  expected.*field.member)));
+        if (actual.*field.member != expected.*field.member)
+            text +=
+                u"\n%1: %2 != %3"_s.arg(field.column, actual.*field.member, expected.*field.member);
     }
+    return text;
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes) {
@@ -76,27 +79,24 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-struct ToolRun {
+struct CollectRun {
     int exitCode = -1;
     QString errorOutput;
 };
 
-ToolRun runCollect(const QStringList& arguments) {
-    QProcess tool;
-    tool.start(QStringLiteral(COLLECT_PROGRAM), arguments);
-    if (!tool.waitForFinished(120000))
-        return {};
-    return {tool.exitCode(), QString::fromUtf8(tool.readAllStandardError())};
+CollectRun runCollect(const QStringList& arguments) {
+    const ToolRun run = runTool(QStringLiteral(COLLECT_PROGRAM), arguments);
+    return {run.exitCode, QString::fromUtf8(run.err)};
 }
 
 QJsonObject readTable(const QString& path) {
-    QProcess reader;
-    reader.start(python, {QStringLiteral(TEST_SOURCE_DIR "/tools/read_table.py"), path});
-    if (!reader.waitForFinished(60000) || reader.exitCode() != 0) {
-        qWarning() << reader.readAllStandardError();
+    const ToolRun reader =
+        runTool(python, {QStringLiteral(TEST_SOURCE_DIR "/tools/read_table.py"), path});
+    if (reader.exitCode != 0) {
+        qWarning() << reader.err;
         return {};
     }
-    return QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
+    return QJsonDocument::fromJson(reader.out).object();
 }
 
 QStringList strings(const QJsonValue& row) {
@@ -108,7 +108,7 @@ QStringList strings(const QJsonValue& row) {
 
 } // namespace
 
-class CollectTest : public QObject {
+class TestCollect : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -121,6 +121,8 @@ private Q_SLOTS:
     void badInputsStillWriteWhatWasRead_data();
     void badInputsStillWriteWhatWasRead();
     void deliveredThroughServerToCsvAndXlsx();
+    void usageErrors_data();
+    void usageErrors();
 
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
@@ -128,7 +130,7 @@ private:
     QTemporaryDir m_dir;
 };
 
-void CollectTest::roundTrip_data() {
+void TestCollect::roundTrip_data() {
     QTest::addColumn<RequestTexts>("texts");
 
     QTest::newRow("every field filled") << filledIn();
@@ -167,7 +169,7 @@ void CollectTest::roundTrip_data() {
     QTest::newRow("fields holding a tab") << tabs;
 }
 
-void CollectTest::roundTrip() {
+void TestCollect::roundTrip() {
     QFETCH(RequestTexts, texts);
     const QDateTime sent(QDate(2024, 5, 14), QTime(10, 30, 15), Qt::UTC);
 
@@ -176,13 +178,13 @@ void CollectTest::roundTrip() {
     QVERIFY2(collector.problems().isEmpty(), qPrintable(collector.problems().join(u'\n')));
     const std::vector<CollectedRequest> rows = collector.rows();
     QCOMPARE(rows.size(), std::size_t(1));
-    compareTexts(rows.front().texts, texts);
+    QVERIFY2(rows.front().texts == texts, qPrintable(differences(rows.front().texts, texts)));
     QCOMPARE(rows.front().sent, sent);
     QCOMPARE(rows.front().sender, u"requests@example.com"_s);
     QVERIFY(!rows.front().messageId.isEmpty());
 }
 
-void CollectTest::requestsThatCannotBeRead_data() {
+void TestCollect::requestsThatCannotBeRead_data() {
     QTest::addColumn<QString>("subject");
     QTest::addColumn<QString>("body");
     QTest::addColumn<QString>("problem");
@@ -207,7 +209,7 @@ void CollectTest::requestsThatCannotBeRead_data() {
         << u"Fw: 转发"_s << body << u"主题不以“样品申请-”开头"_s;
 }
 
-void CollectTest::requestsThatCannotBeRead() {
+void TestCollect::requestsThatCannotBeRead() {
     QFETCH(QString, subject);
     QFETCH(QString, body);
     QFETCH(QString, problem);
@@ -225,7 +227,7 @@ void CollectTest::requestsThatCannotBeRead() {
 
 // Thunderbird's mbox (LF lines, a newsletter between two requests, one of them quoted-printable
 // gb18030), a Maildir holding the first request again and another, and a folder of .eml files.
-void CollectTest::mboxMaildirAndFolders() {
+void TestCollect::mboxMaildirAndFolders() {
     const QString folder = path(u"eml-folder"_s);
     QVERIFY(QDir().mkpath(folder + u"/nested"_s));
     RequestTexts late = filledIn();
@@ -257,7 +259,7 @@ void CollectTest::mboxMaildirAndFolders() {
     QCOMPARE(rows[2].sender, u"requests@example.com"_s);
 }
 
-void CollectTest::badInputsStillWriteWhatWasRead_data() {
+void TestCollect::badInputsStillWriteWhatWasRead_data() {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("problem");
 
@@ -277,7 +279,7 @@ void CollectTest::badInputsStillWriteWhatWasRead_data() {
     QTest::newRow("missing file") << path(u"missing.eml"_s) << u"找不到"_s;
 }
 
-void CollectTest::badInputsStillWriteWhatWasRead() {
+void TestCollect::badInputsStillWriteWhatWasRead() {
     QFETCH(QString, input);
     QFETCH(QString, problem);
 
@@ -285,7 +287,7 @@ void CollectTest::badInputsStillWriteWhatWasRead() {
     QVERIFY(writeFile(good, requestMail(filledIn(), QDateTime::currentDateTime())));
     const QString csv = path(QString::fromLatin1(QTest::currentDataTag()) + u".csv"_s);
 
-    const ToolRun run = runCollect({u"--csv"_s, csv, good, input});
+    const CollectRun run = runCollect({u"--csv"_s, csv, good, input});
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.errorOutput.contains(QDir::toNativeSeparators(input) + u"："_s) &&
                  run.errorOutput.contains(problem),
@@ -298,7 +300,7 @@ void CollectTest::badInputsStillWriteWhatWasRead() {
 
 // A request sent by the program's own delivery to a real SMTP server, kept as .eml by the sink,
 // collected into both kinds of table and read back by readers that are not ours.
-void CollectTest::deliveredThroughServerToCsvAndXlsx() {
+void TestCollect::deliveredThroughServerToCsvAndXlsx() {
     MailSink sink;
     QVERIFY2(sink.start(path(u"outbox"_s), {}), qPrintable(sink.errorText()));
     RequestTexts texts = filledIn();
@@ -308,8 +310,8 @@ void CollectTest::deliveredThroughServerToCsvAndXlsx() {
                      composeRequestBody(texts), [](const QString&) {}));
     QCOMPARE(sink.receivedFiles().size(), 1);
 
-    const ToolRun run = runCollect({u"--csv"_s, path(u"requests.csv"_s), u"--xlsx"_s,
-                                    path(u"requests.xlsx"_s), path(u"outbox"_s)});
+    const CollectRun run = runCollect({u"--csv"_s, path(u"requests.csv"_s), u"--xlsx"_s,
+                                       path(u"requests.xlsx"_s), path(u"outbox"_s)});
     QVERIFY2(run.exitCode == 0, qPrintable(run.errorOutput));
 
     RequestCollector collector;
@@ -317,7 +319,7 @@ void CollectTest::deliveredThroughServerToCsvAndXlsx() {
     const std::vector<CollectedRequest> rows = collector.rows();
     QCOMPARE(rows.size(), std::size_t(1));
     const CollectedRequest& request = rows.front();
-    compareTexts(request.texts, texts);
+    QVERIFY2(request.texts == texts, qPrintable(differences(request.texts, texts)));
     QCOMPARE(request.sender, account.sender);
     QStringList expectedRow = requestTableRow(request);
     QCOMPARE(expectedRow.at(0).size(), 19); // "yyyy-MM-dd HH:mm:ss"
@@ -340,5 +342,21 @@ void CollectTest::deliveredThroughServerToCsvAndXlsx() {
     QCOMPARE(strings(xlsxRows.at(1)), expectedRow.replaceInStrings(u"\r\n"_s, u"\n"_s));
 }
 
-QTEST_GUILESS_MAIN(CollectTest)
+void TestCollect::usageErrors_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("unknown option") << QStringList{u"--cvs"_s, path(u"t.csv"_s), m_dir.path()};
+    QTest::newRow("no input") << QStringList{u"--csv"_s, path(u"t.csv"_s)};
+    QTest::newRow("no output") << QStringList{m_dir.path()};
+}
+
+// A mistyped command writes nothing and says where to look, with the status the other tools give.
+void TestCollect::usageErrors() {
+    QFETCH(QStringList, arguments);
+    const CollectRun run = runCollect(arguments);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.errorOutput.contains(u"--help"_s), qPrintable(run.errorOutput));
+    QVERIFY(!QFile::exists(path(u"t.csv"_s)));
+}
+
+QTEST_GUILESS_MAIN(TestCollect)
 #include "tst_collect.moc"

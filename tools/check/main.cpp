@@ -2,8 +2,8 @@
 // the mail server as the program would meet them.
 
 #include "tools/check/DeploymentCheck.h"
+#include "tools/common/CommandLine.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -18,15 +18,7 @@ const QString description =
     "（登录后 RSET、QUIT，不发送邮件）。每一步打印一行：✓ 通过，✗ 未通过及处理办法。\n"
     "Checks the folder about to be shipped: config.xml, mail.ini, and a login to the mail server "
     "with the deciphered account (then RSET and QUIT; nothing is sent). One line per step: "
-    "✓ passed, ✗ failed with what to do.\n\n"
-    "退出状态 / exit status: 0 全部通过 / every step passed; 1 有一步未通过 / a step failed; "
-    "2 用法错误 / usage error."_s;
-
-int usageError(const QString& text) {
-    QTextStream(stderr) << "sample-request-check: " << text << '\n'
-                        << u"用法见 --help / see --help"_s << '\n';
-    return 2;
-}
+    "✓ passed, ✗ failed with what to do."_s;
 
 QString lineFor(const CheckLine& line) {
     switch (line.mark) {
@@ -46,16 +38,13 @@ QString lineFor(const CheckLine& line) {
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(u"sample-request-check"_s);
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(description);
-    const QCommandLineOption help({u"h"_s, u"help"_s}, u"显示本说明 / show this help"_s);
+    CommandLine commandLine(u"sample-request-check"_s, description,
+                            u"0 全部通过 / every step passed; 1 有一步未通过 / a step failed"_s);
+    QCommandLineParser& parser = commandLine.parser;
     const QCommandLineOption sendTest(
         u"send-test"_s,
         u"另外发一封测试申请（主题“样品申请-测试-测试”）到 recipientAddress / also send one "
         "test request to recipientAddress"_s);
-    parser.addOption(help);
     parser.addOption(sendTest);
     parser.addPositionalArgument(
         u"folder"_s,
@@ -63,19 +52,15 @@ int main(int argc, char* argv[]) {
         "own folder"_s,
         u"[folder]"_s);
 
-    if (!parser.parse(QCoreApplication::arguments()))
-        return usageError(parser.errorText());
-    if (parser.isSet(help)) {
-        QTextStream(stdout) << parser.helpText();
-        return 0;
-    }
+    if (const std::optional<int> status = commandLine.parse())
+        return *status;
     const QStringList arguments = parser.positionalArguments();
     if (arguments.size() > 1)
-        return usageError(u"只能指定一个文件夹 / give one folder at most"_s);
+        return CommandLine::usageError(u"只能指定一个文件夹 / give one folder at most"_s);
     const QString folder =
         arguments.isEmpty() ? QCoreApplication::applicationDirPath() : arguments.first();
     if (!QFileInfo(folder).isDir())
-        return usageError(
+        return CommandLine::usageError(
             u"找不到文件夹 %1 / no such folder"_s.arg(QDir::toNativeSeparators(folder)));
 
     QTextStream out(stdout);

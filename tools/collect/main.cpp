@@ -3,8 +3,8 @@
 
 #include "tools/collect/RequestCollector.h"
 #include "tools/collect/RequestTable.h"
+#include "tools/common/CommandLine.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QTextStream>
@@ -17,46 +17,33 @@ const QString description =
     u"把收到的样品申请邮件汇总成一张表（每份申请一行）。\n"
     "Collects the sample request mails into one table, one row per request.\n\n"
     "输入可以是 .eml 文件、存放邮件的文件夹、mbox 文件和 Maildir 文件夹，可任意混合。\n"
-    "Inputs: .eml files, folders of them, mbox files and Maildir folders, in any mix.\n\n"
-    "退出状态 / exit status: 0 全部读取成功 / everything read; 1 有邮件或文件无法读取、或无法写入 "
-    "/ a mail or file could not be read, or an output not written; 2 用法错误 / usage error."_s;
-
-int usageError(const QString& text) {
-    QTextStream(stderr) << "sample-request-collect: " << text << '\n'
-                        << u"用法见 --help / see --help"_s << '\n';
-    return 2;
-}
+    "Inputs: .eml files, folders of them, mbox files and Maildir folders, in any mix."_s;
 
 } // namespace
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(u"sample-request-collect"_s);
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(description);
-    const QCommandLineOption help({u"h"_s, u"help"_s}, u"显示本说明 / show this help"_s);
+    CommandLine commandLine(u"sample-request-collect"_s, description,
+                            u"0 全部读取成功 / everything read; 1 有邮件或文件无法读取、或无法写入 "
+                            "/ a mail or file could not be read, or an output not written"_s);
+    QCommandLineParser& parser = commandLine.parser;
     const QCommandLineOption csv(
         u"csv"_s, u"写入 CSV 文件（UTF-8，Excel 可直接打开） / write a CSV file"_s, u"file"_s);
     const QCommandLineOption xlsx(u"xlsx"_s, u"写入 Excel 表格 / write an XLSX workbook"_s,
                                   u"file"_s);
-    parser.addOption(help);
     parser.addOption(csv);
     parser.addOption(xlsx);
     parser.addPositionalArgument(u"input"_s, u"邮件文件或文件夹 / mail files or folders"_s,
                                  u"input..."_s);
 
-    if (!parser.parse(QCoreApplication::arguments()))
-        return usageError(parser.errorText());
-    if (parser.isSet(help)) {
-        QTextStream(stdout) << parser.helpText();
-        return 0;
-    }
+    if (const std::optional<int> status = commandLine.parse())
+        return *status;
     const QStringList inputs = parser.positionalArguments();
     if (inputs.isEmpty())
-        return usageError(u"请指定要读取的邮件文件或文件夹 / no input given"_s);
+        return CommandLine::usageError(u"请指定要读取的邮件文件或文件夹 / no input given"_s);
     if (!parser.isSet(csv) && !parser.isSet(xlsx))
-        return usageError(u"请用 --csv 或 --xlsx 指定输出文件 / give --csv or --xlsx"_s);
+        return CommandLine::usageError(
+            u"请用 --csv 或 --xlsx 指定输出文件 / give --csv or --xlsx"_s);
 
     RequestCollector collector;
     for (const QString& input : inputs)

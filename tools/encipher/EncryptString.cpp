@@ -4,11 +4,15 @@
 
 namespace {
 
-// Says where the character is, never which: the texts are account data, the key a secret.
-std::string describe(const char* what, qsizetype position, const char* allowed) {
-    return "character " + std::to_string(position + 1) + " of the " + what +
-           " cannot be represented: only " + allowed +
-           " can be enciphered (Latin-1; no Chinese or other wide characters)";
+// Says where the character is, never which: the texts are account data, the key a secret. In
+// Chinese like the program's messages, in English beside it for the maker's scripts and logs.
+std::string describe(const char* whatZh, const char* what, qsizetype position, int lowestCode) {
+    const std::string number = std::to_string(position + 1);
+    const std::string lowest = std::to_string(lowestCode);
+    return std::string(whatZh) + "的第 " + number + " 个字符无法加密：只能用代码 " + lowest +
+           " 到 255 的字符（Latin-1，不能有汉字等宽字符） / character " + number + " of the " +
+           what + " cannot be represented: only codes " + lowest +
+           " to 255 can be enciphered (Latin-1; no Chinese or other wide characters)";
 }
 
 // The stored byte that UnEncryptString turns into `plain`, given the byte stored before it and
@@ -25,23 +29,25 @@ int storedByte(int plain, int previous, int keyCode) {
 
 void checkEncipherKey(const QString& Key) {
     if (Key.isEmpty())
-        throw EncipherError("the key must not be empty");
+        throw EncipherError("密钥不能为空 / the key must not be empty");
     for (qsizetype i = 0; i < Key.size(); ++i) {
         if (Key.at(i).unicode() > 255)
-            throw EncipherError(describe("key", i, "codes 0 to 255"));
+            throw EncipherError(describe("密钥", "key", i, 0));
     }
 }
 
 QString EncryptString(const QString& Text, const QString& Key, int startValue) {
     if (startValue < 0 || startValue > 255)
-        throw EncipherError("the start value must lie between 0 and 255");
+        throw EncipherError(
+            "起始值必须在 0 到 255 之间 / the start value must lie between 0 and 255");
     checkEncipherKey(Key);
     if (Text.isEmpty())
-        throw EncipherError("an empty text cannot be enciphered: deciphering needs one character");
+        throw EncipherError("空文字无法加密：解密至少需要一个字符 / an empty text cannot be "
+                            "enciphered: deciphering needs one character");
     for (qsizetype i = 0; i < Text.size(); ++i) {
         const char16_t code = Text.at(i).unicode();
         if (code == 0 || code > 255)
-            throw EncipherError(describe("text", i, "codes 1 to 255"));
+            throw EncipherError(describe("文字", "text", i, 1));
     }
 
     QString out = QString::number(startValue, 16).rightJustified(2, u'0');

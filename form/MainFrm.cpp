@@ -1,7 +1,7 @@
 #include "form/MainFrm.h"
 
 #include "form/Guarded.h"
-#include "form/SplitString.h"
+#include "request/SplitString.h"
 #include "settings/Clock.h"
 #include "settings/DateTimeValue.h"
 #include "settings/SettingsDocument.h"

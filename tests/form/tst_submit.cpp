@@ -3,8 +3,8 @@
 #include "FormFixture.h"
 #include "MailSink.h"
 #include "MailTestSettings.h"
-#include "form/RequestBody.h"
 #include "mail/LineBreaks.h"
+#include "request/RequestBody.h"
 #include "settings/DateTimeValue.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "MailSink.h"
 #include "MailTestSettings.h"
-#include "form/RequestBody.h"
 #include "mail/MimeMessage.h"
 #include "mail/SendMail.h"
+#include "request/RequestBody.h"
 #include "tools/collect/RequestCollector.h"
 #include "tools/collect/RequestTable.h"
 

@@ -1,11 +1,11 @@
 #include "tools/check/DeploymentCheck.h"
 
-#include "form/RequestBody.h"
-#include "form/SplitString.h"
 #include "mail/MailSettingsFile.h"
 #include "mail/SendMail.h"
 #include "mail/SmtpClient.h"
 #include "mail/UnEncryptString.h"
+#include "request/RequestBody.h"
+#include "request/SplitString.h"
 #include "settings/SettingsDocument.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "tools/collect/RequestCollector.h"
 
 #include "charset/Charset.h"
-#include "form/RequestBody.h"
+#include "request/RequestBody.h"
 
 #include <QDir>
 #include <QFile>

@@ -239,20 +239,6 @@ private:
         return true;
     }
 
-    static QString tlsName(MailSettings::Tls tls) {
-        switch (tls) {
-        case MailSettings::Tls::Auto:
-            return u"auto"_s;
-        case MailSettings::Tls::StartTls:
-            return u"starttls"_s;
-        case MailSettings::Tls::Implicit:
-            return u"implicit"_s;
-        case MailSettings::Tls::None:
-            break;
-        }
-        return u"none"_s;
-    }
-
     // Deciphers the three account values. A wrong key still gives characters, just not ones a
     // user name, a password or an address is made of.
     bool decipherAccount() {

@@ -9,11 +9,11 @@
 //       writes the same mail, as it goes over the wire, for the other mailer to send.
 
 #include "app/DeliveryModuleLoader.h"
-#include "form/RequestBody.h"
-#include "form/RequestMail.h"
 #include "mail/MailSettingsFile.h"
 #include "mail/MimeMessage.h"
 #include "mail/UnEncryptString.h"
+#include "request/RequestBody.h"
+#include "request/RequestMail.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -49,6 +49,10 @@ constexpr SymbolRun symbolRuns[] = {
     {0xA8, 0xA1, 0xBA}, {0xA8, 0xC5, 0xE9}, {0xA9, 0xA4, 0xEF},
 };
 
+bool namesGb2312(QByteArrayView name) {
+    return sameName(name, "gb2312") || sameName(name, "csgb2312") || sameName(name, "euccn");
+}
+
 bool isGb2312Cell(uchar lead, uchar trail) {
     if (trail < 0xA1 || trail > 0xFE)
         return false;
@@ -152,6 +156,22 @@ std::optional<QByteArray> encodeGb2312(QStringView text) {
     if (!back || *back != text)
         return std::nullopt;
     return bytes;
+}
+
+bool sameName(QByteArrayView a, QByteArrayView b) {
+    if (a.contains('\0') || b.contains('\0'))
+        return false;
+    return ucnv_compareNames(a.toByteArray().constData(), b.toByteArray().constData()) == 0;
+}
+
+QByteArray fileConverter(QByteArrayView name) {
+    return namesGb2312(name) ? QByteArrayLiteral("GBK") : name.toByteArray();
+}
+
+std::optional<QByteArray> mailFallbackConverter(QByteArrayView name) {
+    if (namesGb2312(name) || sameName(name, "gbk") || sameName(name, "xgbk"))
+        return QByteArrayLiteral("GB18030");
+    return std::nullopt;
 }
 
 } // namespace charset

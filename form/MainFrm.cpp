@@ -1,9 +1,9 @@
 #include "form/MainFrm.h"
 
 #include "form/Guarded.h"
-#include "form/SplitString.h"
 #include "settings/Clock.h"
 #include "settings/DateTimeValue.h"
+#include "settings/PickLists.h"
 #include "settings/SettingsDocument.h"
 
 #include <QComboBox>
@@ -73,8 +73,6 @@ void TForm_Main::showEvent(QShowEvent* event) {
 
 void TForm_Main::FormCreate() {
     ApplicationPath = QDir::cleanPath(QDir(m_environment.applicationDir).absolutePath()) + u'/';
-    // The scratch list lives until the end of this handler, also when a step fails.
-    QStringList scratch;
     installWheelFilter();
 
     myXML_Doc = std::make_unique<SettingsDocument>();
@@ -92,11 +90,11 @@ void TForm_Main::FormCreate() {
 
     node_Comboboxs = comboboxsNode();
 
-    fillPickList("CBB_MODEL", cbb_Model, scratch);
-    fillPickList("CBB_PERSON", cbb_Person, scratch);
-    fillPickList("CBB_PURPOSE", cbb_Purpose, scratch);
-    fillPickList("CBB_DUTY", cbb_Duty, scratch);
-    fillPickList("CBB_REGION", cbb_Region1, scratch);
+    fillPickList(pickList::model, cbb_Model);
+    fillPickList(pickList::person, cbb_Person);
+    fillPickList(pickList::purpose, cbb_Purpose);
+    fillPickList(pickList::duty, cbb_Duty);
+    fillPickList(pickList::province, cbb_Region1);
     cbb_Region1Change(cbb_Region1);
 }
 
@@ -104,33 +102,20 @@ pugi::xml_node TForm_Main::comboboxsNode() const {
     if (node_Comboboxs)
         return node_Comboboxs;
     // Resolved again so that the error names the element that is missing.
-    return requireChildElement(requireChildElement(myXML_Doc->document(), "SAMPLE"), "COMBOBOXS");
+    return requirePickLists(myXML_Doc->document());
 }
 
-void TForm_Main::fillPickList(std::string_view elementName, QComboBox* comboBox,
-                              QStringList& scratch) {
-    const pugi::xml_node element = requireChildElement(node_Comboboxs, elementName);
-    mySplitString(attributeText(element, "items"), u"|"_s, scratch);
+void TForm_Main::fillPickList(std::string_view elementName, QComboBox* comboBox) {
+    const QStringList entries = pickListEntries(requireChildElement(node_Comboboxs, elementName));
     const QSignalBlocker quiet(comboBox);
-    replaceItems(comboBox, scratch);
+    replaceItems(comboBox, entries);
 }
 
 const QHash<QString, QStringList>& TForm_Main::citiesByProvince() {
     if (m_citiesByProvince)
         return *m_citiesByProvince;
-    const pugi::xml_node regions = requireChildElement(comboboxsNode(), "CBB_REGION");
-    QHash<QString, QStringList> cities;
-    QStringList scratch;
-    // Comments, processing instructions and text count as children without attributes, so they
-    // stand for an empty province. Only the first child of a province counts.
-    for (const pugi::xml_node child : regions.children()) {
-        const QString province = attributeText(child, "parentText");
-        if (cities.contains(province))
-            continue;
-        mySplitString(attributeText(child, "items"), u"|"_s, scratch);
-        cities.insert(province, scratch);
-    }
-    return m_citiesByProvince.emplace(std::move(cities));
+    return m_citiesByProvince.emplace(
+        ::citiesByProvince(requireChildElement(comboboxsNode(), pickList::province)));
 }
 
 void TForm_Main::cbb_Region1Change(QObject* /*Sender*/) {

@@ -133,7 +133,7 @@ private:
     void fitInto(QSize room);
     void bindMouseHandlers();
     void installWheelFilter();
-    void fillPickList(std::string_view elementName, QComboBox* comboBox, QStringList& scratch);
+    void fillPickList(std::string_view elementName, QComboBox* comboBox);
     pugi::xml_node comboboxsNode() const;
     const QHash<QString, QStringList>& citiesByProvince();
     RequestTexts requestTexts() const;

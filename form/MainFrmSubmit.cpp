@@ -2,8 +2,8 @@
 #include "form/MainFrm.h"
 
 #include "form/MessageBoxes.h"
-#include "form/RequestBody.h"
 #include "mail/LineBreaks.h"
+#include "request/RequestBody.h"
 #include "settings/Clock.h"
 #include "settings/DateTimeValue.h"
 #include "settings/SettingsDocument.h"

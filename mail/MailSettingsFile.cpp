@@ -63,16 +63,17 @@ public:
 
     MailSettings::Tls tls() {
         const QString value = text(m_ini, u"tls"_s).trimmed().toLower();
-        if (value.isEmpty() || value == u"starttls")
-            return MailSettings::Tls::StartTls;
-        if (value == u"auto")
-            return MailSettings::Tls::Auto;
-        if (value == u"implicit")
-            return MailSettings::Tls::Implicit;
-        if (value == u"none")
-            return MailSettings::Tls::None;
-        m_problems << u"tls 应为 starttls、auto、implicit 或 none"_s;
-        return MailSettings::Tls::StartTls;
+        if (value.isEmpty())
+            return tlsNames.front().tls;
+        QStringList names;
+        for (const TlsName& known : tlsNames) {
+            if (value == known.name)
+                return known.tls;
+            names << known.name.toString();
+        }
+        const QString last = names.takeLast();
+        m_problems << u"tls 应为 %1 或 %2"_s.arg(names.join(u"、"_s), last);
+        return tlsNames.front().tls;
     }
 
     QString caFile(const QString& applicationDir) {
@@ -122,6 +123,11 @@ MailSettingsLoad loadMailSettings(const QString& applicationDir) {
             QDir::toNativeSeparators(path), problems.join(u'\n'));
     }
     return load;
+}
+
+QString tlsName(MailSettings::Tls tls) {
+    const auto known = std::ranges::find(tlsNames, tls, &TlsName::tls);
+    return known == tlsNames.end() ? QString() : known->name.toString();
 }
 
 QString mailIniValue(const QString& value) {

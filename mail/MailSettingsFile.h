@@ -3,6 +3,9 @@
 #include "mail/MailSettings.h"
 
 #include <QString>
+#include <QStringView>
+
+#include <array>
 
 // mail.ini beside the program, read into MailSettings. problem is empty when the file is usable;
 // otherwise it is one Chinese text for the user naming the file and every problem found. The
@@ -13,6 +16,21 @@ struct MailSettingsLoad {
 };
 
 MailSettingsLoad loadMailSettings(const QString& applicationDir);
+
+// The values mail.ini's tls takes, compared without case; an empty or missing tls means the first.
+struct TlsName {
+    MailSettings::Tls tls;
+    QStringView name;
+};
+inline constexpr std::array<TlsName, 4> tlsNames{{
+    {MailSettings::Tls::StartTls, u"starttls"},
+    {MailSettings::Tls::Auto, u"auto"},
+    {MailSettings::Tls::Implicit, u"implicit"},
+    {MailSettings::Tls::None, u"none"},
+}};
+
+// What mail.ini writes for `tls`.
+QString tlsName(MailSettings::Tls tls);
 
 // What to write after "name=" in mail.ini so that loadMailSettings reads back exactly value: the
 // value itself when the INI reader takes it as it is, otherwise in double quotes with its

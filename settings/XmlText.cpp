@@ -92,29 +92,8 @@ template <typename Text> std::optional<EncodingDeclaration> declaredEncoding(Tex
     }
 }
 
-// Names compared as converters compare them: case and punctuation do not count.
-QByteArray comparableName(QByteArrayView name) {
-    QByteArray result;
-    for (const char c : name) {
-        if (QChar::isLetterOrNumber(static_cast<uchar>(c)))
-            result += static_cast<char>(QChar::toLower(static_cast<uchar>(c)));
-    }
-    return result;
-}
-
-// Chinese Windows reads and writes a file declared GB2312 in code page 936 (GBK), and so do its
-// editors: a maker's file may hold characters GB2312 lacks under that name. GBK reads every
-// GB2312 file the same way, so it serves both for reading and for writing such files back.
-QByteArray converterFor(const QString& declaredName) {
-    const QByteArray name = declaredName.toLatin1();
-    const QByteArray comparable = comparableName(name);
-    if (comparable == "gb2312" || comparable == "csgb2312" || comparable == "euccn")
-        return QByteArrayLiteral("GBK");
-    return name;
-}
-
 bool isUtf8(QByteArrayView converter) {
-    return comparableName(converter) == "utf8";
+    return charset::sameName(converter, "utf8");
 }
 
 QString hexByte(uchar byte) {
@@ -164,7 +143,7 @@ DecodedXml decodeXml(const QByteArray& bytes) {
     if (!signed_) {
         declaration = declaredEncoding(body);
         if (declaration) {
-            result.encoding.converter = converterFor(declaration->name);
+            result.encoding.converter = charset::fileConverter(declaration->name.toLatin1());
             shownName = declaration->name;
             if (!charset::isKnown(result.encoding.converter)) {
                 throw encodingFault(

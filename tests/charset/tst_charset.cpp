@@ -15,6 +15,8 @@ private Q_SLOTS:
     void strictDecoding_data();
     void strictDecoding();
     void unknownNames();
+    void declaredGb2312_data();
+    void declaredGb2312();
 };
 
 namespace {
@@ -129,6 +131,35 @@ void TestCharset::unknownNames() {
     }
     QVERIFY(charset::isKnown("gb18030"));
     QVERIFY(charset::isKnown("GBK"));
+}
+
+// A file declared GB2312 reads as its Windows editor wrote it (GBK); a mail its declared charset
+// rejects reads as GB18030, which parts from GBK at A2E3.
+void TestCharset::declaredGb2312_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("inFile");
+    QTest::addColumn<QString>("inMail");
+
+    const QString asGbk = u"喆\uE76C"_s;
+    const QString asGb18030 = u"喆€"_s;
+    QTest::newRow("GB2312") << "GB2312"_ba << asGbk << asGb18030;
+    QTest::newRow("EUC-CN") << "EUC-CN"_ba << asGbk << asGb18030;
+    QTest::newRow("csGB2312") << "csGB2312"_ba << asGbk << asGb18030;
+    QTest::newRow("gbk") << "gbk"_ba << asGbk << asGb18030;
+    QTest::newRow("GB18030 goes by itself") << "GB18030"_ba << asGb18030 << QString();
+    QTest::newRow("UTF-8 has no fallback") << "UTF-8"_ba << QString() << QString();
+}
+
+void TestCharset::declaredGb2312() {
+    QFETCH(QByteArray, name);
+    QFETCH(QString, inFile);
+    QFETCH(QString, inMail);
+
+    // 喆 lies outside GB 2312 but inside GBK.
+    const QByteArray bytes = "\x86\xB4\xA2\xE3"_ba;
+    QCOMPARE(charset::decode(bytes, charset::fileConverter(name)).value_or(QString()), inFile);
+    const std::optional<QByteArray> fallback = charset::mailFallbackConverter(name);
+    QCOMPARE(fallback ? charset::decode(bytes, *fallback).value_or(QString()) : QString(), inMail);
 }
 
 QTEST_GUILESS_MAIN(TestCharset)

@@ -1,7 +1,7 @@
 // The pick lists: splitting, filling from config.xml at start, the city cascade, and what the
 // user sees when the document is missing or broken.
 #include "FormFixture.h"
-#include "form/SplitString.h"
+#include "request/SplitString.h"
 #include "settings/DateTimeValue.h"
 #include "settings/SettingsDocument.h"
 

@@ -2,8 +2,8 @@
 // arrives at a real SMTP server, and the record of the send in config.xml.
 #include "FormFixture.h"
 #include "MailSink.h"
-#include "form/RequestBody.h"
 #include "mail/LineBreaks.h"
+#include "request/RequestBody.h"
 #include "settings/DateTimeValue.h"
 #include "support/MailTestSettings.h"
 

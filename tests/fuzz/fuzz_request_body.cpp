@@ -6,8 +6,8 @@
 
 #include "FuzzCheck.h"
 
-#include "form/RequestBody.h"
 #include "mail/LineBreaks.h"
+#include "request/RequestBody.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "MailSink.h"
-#include "form/RequestBody.h"
 #include "mail/MimeMessage.h"
 #include "mail/SendMail.h"
+#include "request/RequestBody.h"
 #include "support/MailTestSettings.h"
 #include "support/ToolRun.h"
 #include "tools/collect/RequestCollector.h"

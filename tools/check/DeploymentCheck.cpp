@@ -1,11 +1,11 @@
 #include "tools/check/DeploymentCheck.h"
 
-#include "form/RequestBody.h"
-#include "form/SplitString.h"
 #include "mail/MailSettingsFile.h"
 #include "mail/SendMail.h"
 #include "mail/SmtpClient.h"
 #include "mail/UnEncryptString.h"
+#include "request/RequestBody.h"
+#include "settings/PickLists.h"
 #include "settings/SettingsDocument.h"
 
 #include <QDir>
@@ -56,9 +56,8 @@ RequestTexts exampleRequest() {
     };
 }
 
-QStringList nonEmptyEntries(const QString& items) {
-    QStringList entries;
-    mySplitString(items, u"|"_s, entries);
+QStringList nonEmptyEntries(pugi::xml_node element) {
+    QStringList entries = pickListEntries(element);
     entries.removeAll(QString());
     return entries;
 }
@@ -158,18 +157,16 @@ private:
     }
 
     void checkLists() {
-        static const std::array<const char*, 5> lists{"CBB_MODEL", "CBB_PERSON", "CBB_PURPOSE",
-                                                      "CBB_DUTY", "CBB_REGION"};
         QStringList problems;
         try {
-            const pugi::xml_node comboboxs = requireChildElement(
-                requireChildElement(m_config.document(), "SAMPLE"), "COMBOBOXS");
-            for (const char* name : lists) {
+            const pugi::xml_node comboboxs = requirePickLists(m_config.document());
+            for (const std::string_view name : pickList::all) {
                 const pugi::xml_node list = findChildElement(comboboxs, name);
+                const QLatin1StringView shownName(name.data(), qsizetype(name.size()));
                 if (!list)
-                    problems << u"缺少 %1"_s.arg(QLatin1StringView(name));
-                else if (nonEmptyEntries(attributeText(list, "items")).isEmpty())
-                    problems << u"%1 没有选项"_s.arg(QLatin1StringView(name));
+                    problems << u"缺少 %1"_s.arg(shownName);
+                else if (nonEmptyEntries(list).isEmpty())
+                    problems << u"%1 没有选项"_s.arg(shownName);
             }
         } catch (const std::exception& error) {
             problems << QString::fromUtf8(error.what());
@@ -182,23 +179,15 @@ private:
     }
 
     void checkCities() {
-        const pugi::xml_node regions = findChildElement(
-            findChildElement(findChildElement(m_config.document(), "SAMPLE"), "COMBOBOXS"),
-            "CBB_REGION");
-        const QStringList provinces = nonEmptyEntries(attributeText(regions, "items"));
+        const pugi::xml_node regions =
+            findChildElement(findPickLists(m_config.document()), pickList::province);
+        const QStringList provinces = nonEmptyEntries(regions);
         if (provinces.isEmpty())
             return skip(u"城市"_s, u"CBB_REGION"_s);
+        const QHash<QString, QStringList> cities = citiesByProvince(regions);
         QStringList without;
         for (const QString& province : provinces) {
-            // The program takes the first element whose parentText names the province.
-            pugi::xml_node cities;
-            for (const pugi::xml_node child : regions.children()) {
-                if (attributeText(child, "parentText") == province) {
-                    cities = child;
-                    break;
-                }
-            }
-            if (!cities || nonEmptyEntries(attributeText(cities, "items")).isEmpty())
+            if (std::ranges::all_of(cities.value(province), &QString::isEmpty))
                 without << province;
         }
         if (without.isEmpty())
@@ -251,20 +240,6 @@ private:
                                 .arg(m_settings.port)
                                 .arg(tlsName(m_settings.tls)));
         return true;
-    }
-
-    static QString tlsName(MailSettings::Tls tls) {
-        switch (tls) {
-        case MailSettings::Tls::Auto:
-            return u"auto"_s;
-        case MailSettings::Tls::StartTls:
-            return u"starttls"_s;
-        case MailSettings::Tls::Implicit:
-            return u"implicit"_s;
-        case MailSettings::Tls::None:
-            break;
-        }
-        return u"none"_s;
     }
 
     // Deciphers the three account values. A wrong key still gives characters, just not ones a

@@ -1,7 +1,7 @@
 #include "tools/collect/RequestCollector.h"
 
 #include "charset/Charset.h"
-#include "form/RequestBody.h"
+#include "request/RequestBody.h"
 
 #include <QDir>
 #include <QFile>
@@ -117,10 +117,8 @@ BodyText bodyText(GMimeMessage* message) {
     const QByteArray bytes = contentBytes(part);
     if (std::optional<QString> text = charset::decode(bytes, name))
         return {text, {}};
-    // Mailers that declare gb2312 often send characters only GBK or GB18030 hold.
-    const QByteArray lower = name.toLower();
-    if (lower == "gb2312" || lower == "gbk" || lower == "euc-cn" || lower == "x-gbk") {
-        if (std::optional<QString> text = charset::decode(bytes, "gb18030"))
+    if (const std::optional<QByteArray> wider = charset::mailFallbackConverter(name)) {
+        if (std::optional<QString> text = charset::decode(bytes, *wider))
             return {text, {}};
     }
     return {std::nullopt,

@@ -1,6 +1,6 @@
 #include "tools/collect/RequestTable.h"
 
-#include "form/RequestBody.h"
+#include "request/RequestBody.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "form/RequestMail.h"
+#include "request/RequestMail.h"
 
 #include <QString>
 #include <QStringList>

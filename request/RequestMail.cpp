@@ -1,4 +1,4 @@
-#include "form/RequestMail.h"
+#include "request/RequestMail.h"
 
 #include <array>
 

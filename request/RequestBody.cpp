@@ -1,4 +1,4 @@
-#include "form/RequestBody.h"
+#include "request/RequestBody.h"
 
 #include <set>
 #include <utility>

@@ -42,8 +42,7 @@ QString shownText(const formtable::Control& control) {
         for (const auto& [name, item] : shownItems)
             if (name == control.name)
                 return QStringView(item).toString();
-    const QString text = QStringView(control.text).toString();
-    return control.followedByMailbox ? text + mailbox : text;
+    return formtable::shownText(control, mailbox);
 }
 
 QFont face(int pixelSize) {

@@ -35,11 +35,6 @@ constexpr int comboVisibleItems = 8;
 
 using Built = std::array<QWidget*, formtable::controlCount>;
 
-QString textOf(const formtable::Control& control, const QString& mailbox) {
-    const QString text = QStringView(control.text).toString();
-    return control.followedByMailbox ? text + mailbox : text;
-}
-
 QLineEdit* edit(QWidget* parent, const QString& text) {
     auto* result = new QLineEdit(text, parent);
     result->setCursorPosition(0);
@@ -75,7 +70,7 @@ QScrollArea* scrollBox(QWidget* parent) {
 }
 
 QWidget* make(const formtable::Control& control, QWidget* parent, const QString& mailbox) {
-    const QString text = textOf(control, mailbox);
+    const QString text = formtable::shownText(control, mailbox);
     QWidget* result = nullptr;
     switch (control.kind) {
     case Kind::Panel:

@@ -7,6 +7,7 @@
 #include <QLatin1StringView>
 #include <QScrollArea>
 #include <QSize>
+#include <QString>
 #include <QWidget>
 
 #include <array>
@@ -224,6 +225,13 @@ static_assert(wellFormed(), "names are unique, tab places unique among siblings,
 
 constexpr QLatin1StringView latin1(std::string_view text) {
     return QLatin1StringView(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A control's text as it is shown, without a copy of the table's characters.
+inline QString shownText(const Control& control, const QString& mailbox) {
+    const auto text = QString::fromRawData(reinterpret_cast<const QChar*>(control.text.data()),
+                                           static_cast<qsizetype>(control.text.size()));
+    return control.followedByMailbox ? text + mailbox : text;
 }
 
 // The widget a scroll box scrolls. Named before the scroll box takes it, as the style sheet is

@@ -127,7 +127,6 @@ protected:
 
 private:
     void createControls();
-    void setTabOrders();
     void nameControls();
     // Shrinks the window to a screen too small for it; `room` is the client size it may take.
     void fitInto(QSize room);

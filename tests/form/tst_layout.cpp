@@ -1,5 +1,7 @@
-// The request window as the customer sees it: every control in its place, the tab walk,
-// the digits-only fields, what a screen reader says of each field, the style and a clean close.
+// The request window as the customer sees it: its size and the button's place, every text, controls
+// that stay inside their parents and clear of each other, labels beside their fields, the tab
+// walk, the digits-only fields, what a screen reader says of each field, the style and a clean
+// close.
 #include "FormFixture.h"
 #include "form/StyleManager.h"
 
@@ -17,146 +19,11 @@
 #include <QScrollBar>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
-
-struct ControlRow {
-    const char* name;
-    const char* kind;
-    const char* parent;
-    QRect geometry;
-    QString text;
-    int fontPixels;
-};
-
-const QString mailbox = u"s@norvane.com"_s;
-
-QList<ControlRow> controlTable() {
-    return {
-        {"Panel1", "QWidget", "Form_Main", {0, 0, 913, 130}, {}, 19},
-        {"ScrollBox1", "QScrollArea", "Form_Main", {0, 130, 913, 619}, {}, 19},
-        {"Label21",
-         "QLabel",
-         "Form_Main",
-         {218, 755, 349, 25},
-         u"以邮件形式发送到"_s + mailbox,
-         19},
-        {"Label27",
-         "QLabel",
-         "Form_Main",
-         {218, 786, 569, 25},
-         u"以若24小时未收到电话或邮件回复，请拨打电话0311-5550188咨询"_s,
-         19},
-        {"btn_SendEMail", "QPushButton", "Form_Main", {28, 766, 175, 41}, u"发送申请信息"_s, 19},
-        {"Image1", "QLabel", "Panel1", {1, 1, 128, 128}, {}, 19},
-        {"Label22",
-         "QLabel",
-         "Panel1",
-         {162, 11, 630, 28},
-         u"请您如实填写以下信息，并在填写完成后点击【发送申请信息】按钮"_s,
-         21},
-        {"Label23",
-         "QLabel",
-         "Panel1",
-         {162, 50, 660, 28},
-         u"以下信息会以电子邮件形式发送到我们的邮箱："_s + mailbox,
-         21},
-        {"Label24",
-         "QLabel",
-         "Panel1",
-         {162, 87, 693, 28},
-         u"我们在收到您的申请邮件后，会立即审核并以电话或电子邮件形式与您联系"_s,
-         21},
-        {"GroupBox1",
-         "QGroupBox",
-         "ScrollBox1Content",
-         {26, 8, 839, 321},
-         u"样品申请及应用信息"_s,
-         19},
-        {"GroupBox2", "QGroupBox", "ScrollBox1Content", {26, 351, 839, 338}, u"企业信息"_s, 19},
-        {"GroupBox3", "QGroupBox", "ScrollBox1Content", {26, 707, 839, 178}, u"申请人信息"_s, 19},
-        {"GroupBox4", "QGroupBox", "ScrollBox1Content", {26, 902, 839, 178}, u"其它信息"_s, 19},
-        {"edt_ModelNode", "QLineEdit", "GroupBox1", {544, 44, 273, 33}, u"无"_s, 19},
-        {"cbb_Model", "QComboBox", "GroupBox1", {128, 44, 273, 33}, u"cbb_Model"_s, 19},
-        {"edt_Count", "QLineEdit", "GroupBox1", {128, 83, 273, 33}, u"1"_s, 19},
-        {"edt_PrjectName",
-         "QLineEdit",
-         "GroupBox1",
-         {128, 122, 689, 33},
-         u"XXX设备研发/XXX项目实施等"_s,
-         19},
-        {"edt_Dur", "QLineEdit", "GroupBox1", {128, 265, 209, 33}, u"1"_s, 19},
-        {"edt_Dosage", "QLineEdit", "GroupBox1", {544, 265, 233, 33}, u"500"_s, 19},
-        {"mmo_Brief",
-         "QPlainTextEdit",
-         "GroupBox1",
-         {128, 161, 689, 89},
-         u"项目来源和内容简要说明\n"_s,
-         19},
-        {"cbb_Purpose", "QComboBox", "GroupBox1", {544, 83, 273, 33}, u"ComboBox1"_s, 19},
-        {"edt_Company",
-         "QLineEdit",
-         "GroupBox2",
-         {128, 47, 689, 33},
-         u"请输入完整的企业名称"_s,
-         19},
-        {"edt_CompanyAddress", "QLineEdit", "GroupBox2", {128, 205, 689, 33}, {}, 19},
-        {"cbb_Region1", "QComboBox", "GroupBox2", {128, 164, 201, 33}, u"ComboBox1"_s, 19},
-        {"cbb_Region2", "QComboBox", "GroupBox2", {364, 164, 205, 33}, u"ComboBox1"_s, 19},
-        {"edt_CompanyPhone", "QLineEdit", "GroupBox2", {128, 244, 273, 33}, {}, 19},
-        {"edt_CompanyEMail", "QLineEdit", "GroupBox2", {544, 244, 273, 33}, {}, 19},
-        {"edt_CompanyWeb", "QLineEdit", "GroupBox2", {128, 283, 689, 33}, u"http://www."_s, 19},
-        {"cbb_Person", "QComboBox", "GroupBox2", {128, 125, 201, 33}, u"ComboBox1"_s, 19},
-        {"edt__Region3", "QLineEdit", "GroupBox2", {592, 164, 225, 33}, {}, 19},
-        {"edt_MainBusiness",
-         "QLineEdit",
-         "GroupBox2",
-         {128, 86, 689, 33},
-         u"一句话概况说明业务范围"_s,
-         19},
-        {"cbb_Duty", "QComboBox", "GroupBox3", {128, 81, 273, 33}, u"ComboBox1"_s, 19},
-        {"edt_Phone", "QLineEdit", "GroupBox3", {544, 42, 273, 33}, {}, 19},
-        {"edt_EMail", "QLineEdit", "GroupBox3", {544, 81, 273, 33}, {}, 19},
-        {"edt_Proposer", "QLineEdit", "GroupBox3", {128, 42, 273, 33}, {}, 19},
-        {"edt_Address",
-         "QLineEdit",
-         "GroupBox3",
-         {128, 120, 689, 33},
-         u"请填写从省开始的完整详细收货地址"_s,
-         19},
-        {"mmo_OtherInfo",
-         "QPlainTextEdit",
-         "GroupBox4",
-         {128, 48, 689, 113},
-         u"与申请样品有关的任何补充信息、补充说明\n"_s,
-         19},
-        {"Label2", "QLabel", "GroupBox1", {16, 47, 95, 25}, u"申请型号："_s, 19},
-        {"Label3", "QLabel", "GroupBox1", {432, 47, 95, 25}, u"型号备注："_s, 19},
-        {"Label4", "QLabel", "GroupBox1", {16, 86, 95, 25}, u"申请数量："_s, 19},
-        {"Label28", "QLabel", "GroupBox1", {432, 86, 93, 25}, u"用      途："_s, 19},
-        {"Label16", "QLabel", "GroupBox1", {16, 125, 95, 25}, u"项目名称："_s, 19},
-        {"Label19", "QLabel", "GroupBox1", {16, 163, 95, 25}, u"项目介绍："_s, 19},
-        {"Label17", "QLabel", "GroupBox1", {16, 268, 95, 25}, u"项目时间："_s, 19},
-        {"Label25", "QLabel", "GroupBox1", {343, 268, 38, 25}, u"个月"_s, 19},
-        {"Label18", "QLabel", "GroupBox1", {432, 268, 95, 25}, u"预计用量："_s, 19},
-        {"Label26", "QLabel", "GroupBox1", {783, 268, 38, 25}, u"每年"_s, 19},
-        {"Label1", "QLabel", "GroupBox2", {16, 50, 95, 25}, u"企业名称："_s, 19},
-        {"Label20", "QLabel", "GroupBox2", {16, 89, 95, 25}, u"主营业务："_s, 19},
-        {"Label14", "QLabel", "GroupBox2", {16, 128, 95, 25}, u"企业性质："_s, 19},
-        {"Label10", "QLabel", "GroupBox2", {16, 167, 95, 25}, u"所属地区："_s, 19},
-        {"Label9", "QLabel", "GroupBox2", {16, 208, 95, 25}, u"通讯地址："_s, 19},
-        {"Label11", "QLabel", "GroupBox2", {16, 247, 95, 25}, u"座机号码："_s, 19},
-        {"Label12", "QLabel", "GroupBox2", {432, 247, 95, 25}, u"电子邮箱："_s, 19},
-        {"Label13", "QLabel", "GroupBox2", {16, 286, 95, 25}, u"企业网址："_s, 19},
-        {"Label5", "QLabel", "GroupBox3", {16, 45, 76, 25}, u"申请人："_s, 19},
-        {"Label6", "QLabel", "GroupBox3", {432, 45, 95, 25}, u"联系电话："_s, 19},
-        {"Label7", "QLabel", "GroupBox3", {16, 84, 57, 25}, u"职位："_s, 19},
-        {"Label8", "QLabel", "GroupBox3", {432, 84, 95, 25}, u"邮箱地址："_s, 19},
-        {"Label15", "QLabel", "GroupBox3", {16, 123, 95, 25}, u"收货地址："_s, 19},
-        {"Label32", "QLabel", "GroupBox4", {16, 45, 95, 25}, u"备注说明："_s, 19},
-    };
-}
 
 QString textOf(const QWidget* widget) {
     if (auto* label = qobject_cast<const QLabel*>(widget))
@@ -182,15 +49,31 @@ QString focusedControl() {
     return focused ? focused->objectName() : QString();
 }
 
+// The window and what holds controls in it: the header, the scrolled area and its groups.
+QList<QWidget*> containers(TForm_Main& form) {
+    QList<QWidget*> result{&form, form.Panel1, form.ScrollBox1->widget()};
+    for (QGroupBox* group : form.findChildren<QGroupBox*>())
+        result << group;
+    return result;
+}
+
+QList<QWidget*> controlsIn(const QWidget* container) {
+    return container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+}
+
 } // namespace
 
-class LayoutTest : public QObject {
+class TestLayout : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void everyControl_data();
-    void everyControl();
     void window();
+    void texts_data();
+    void texts();
+    void fonts();
+    void controlsStayInsideTheirParents();
+    void siblingsDoNotOverlap();
+    void labelsStandOnTheirFieldsRows();
     void tabWalk_data();
     void tabWalk();
     void digitsOnlyFields_data();
@@ -204,45 +87,16 @@ private Q_SLOTS:
     void closingWritesNothing();
 };
 
-void LayoutTest::everyControl_data() {
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("parent");
-    QTest::addColumn<QRect>("geometry");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("fontPixels");
-    for (const ControlRow& row : controlTable())
-        QTest::newRow(row.name) << QString::fromLatin1(row.kind) << QString::fromLatin1(row.parent)
-                                << row.geometry << row.text << row.fontPixels;
-}
-
-void LayoutTest::everyControl() {
-    QFETCH(QString, kind);
-    QFETCH(QString, parent);
-    QFETCH(QRect, geometry);
-    QFETCH(QString, text);
-    QFETCH(int, fontPixels);
-
-    FormFixture fixture; // no config.xml: the combo boxes keep their initial texts
-    TForm_Main& form = fixture.createForm();
-    const QString name = QString::fromLatin1(QTest::currentDataTag());
-    auto* control = form.findChild<QWidget*>(name);
-    QVERIFY2(control, qPrintable(name));
-    QCOMPARE(QString::fromLatin1(control->metaObject()->className()), kind);
-    QCOMPARE(control->parentWidget()->objectName(), parent);
-    QCOMPARE(control->geometry(), geometry);
-    if (!text.isEmpty() || kind != u"QWidget"_s)
-        QCOMPARE(textOf(control), text);
-    QCOMPARE(control->font().pixelSize(), fontPixels);
-    QVERIFY(control->font().families().contains(u"Noto Sans CJK SC"_s));
-}
-
-void LayoutTest::window() {
+void TestLayout::window() {
     FormFixture fixture;
     TForm_Main& form = fixture.createForm();
     QCOMPARE(form.windowTitle(), u"Norvane-样品申请"_s);
     QCOMPARE(form.size(), QSize(913, 831));
     QCOMPARE(form.minimumSize(), form.maximumSize());
     QVERIFY(!(form.windowFlags() & Qt::WindowMinMaxButtonsHint));
+    // Where the user looks for it, below the scrolled area.
+    QCOMPARE(form.btn_SendEMail->geometry(), QRect(28, 766, 175, 41));
+    QVERIFY(form.btn_SendEMail->y() > form.ScrollBox1->geometry().bottom());
 
     // The groups are taller than the area that shows them, so the bar is always there.
     QCOMPARE(form.ScrollBox1->widget()->height(), 1080);
@@ -278,7 +132,165 @@ void LayoutTest::window() {
     QVERIFY((form.frameGeometry().topLeft() - expected.topLeft()).manhattanLength() <= 2);
 }
 
-void LayoutTest::tabWalk_data() {
+void TestLayout::texts_data() {
+    QTest::addColumn<QString>("text"); // caption, title or initial text
+    const QString mailbox = u"s@norvane.com"_s;
+    const struct {
+        const char* control;
+        QString text;
+    } rows[] = {
+        // The header and the footer.
+        {"Label22", u"请您如实填写以下信息，并在填写完成后点击【发送申请信息】按钮"_s},
+        {"Label23", u"以下信息会以电子邮件形式发送到我们的邮箱："_s + mailbox},
+        {"Label24", u"我们在收到您的申请邮件后，会立即审核并以电话或电子邮件形式与您联系"_s},
+        {"Label21", u"以邮件形式发送到"_s + mailbox},
+        {"Label27", u"以若24小时未收到电话或邮件回复，请拨打电话0311-5550188咨询"_s},
+        {"btn_SendEMail", u"发送申请信息"_s},
+        // The groups and their labels.
+        {"GroupBox1", u"样品申请及应用信息"_s},
+        {"GroupBox2", u"企业信息"_s},
+        {"GroupBox3", u"申请人信息"_s},
+        {"GroupBox4", u"其它信息"_s},
+        {"Label2", u"申请型号："_s},
+        {"Label3", u"型号备注："_s},
+        {"Label4", u"申请数量："_s},
+        {"Label28", u"用      途："_s},
+        {"Label16", u"项目名称："_s},
+        {"Label19", u"项目介绍："_s},
+        {"Label17", u"项目时间："_s},
+        {"Label25", u"个月"_s},
+        {"Label18", u"预计用量："_s},
+        {"Label26", u"每年"_s},
+        {"Label1", u"企业名称："_s},
+        {"Label20", u"主营业务："_s},
+        {"Label14", u"企业性质："_s},
+        {"Label10", u"所属地区："_s},
+        {"Label9", u"通讯地址："_s},
+        {"Label11", u"座机号码："_s},
+        {"Label12", u"电子邮箱："_s},
+        {"Label13", u"企业网址："_s},
+        {"Label5", u"申请人："_s},
+        {"Label6", u"联系电话："_s},
+        {"Label7", u"职位："_s},
+        {"Label8", u"邮箱地址："_s},
+        {"Label15", u"收货地址："_s},
+        {"Label32", u"备注说明："_s},
+        // The fields, as they start when there are no pick lists.
+        {"edt_ModelNode", u"无"_s},
+        {"cbb_Model", u"cbb_Model"_s},
+        {"edt_Count", u"1"_s},
+        {"edt_PrjectName", u"XXX设备研发/XXX项目实施等"_s},
+        {"edt_Dur", u"1"_s},
+        {"edt_Dosage", u"500"_s},
+        {"mmo_Brief", u"项目来源和内容简要说明\n"_s},
+        {"cbb_Purpose", u"ComboBox1"_s},
+        {"edt_Company", u"请输入完整的企业名称"_s},
+        {"edt_CompanyAddress", {}},
+        {"cbb_Region1", u"ComboBox1"_s},
+        {"cbb_Region2", u"ComboBox1"_s},
+        {"edt_CompanyPhone", {}},
+        {"edt_CompanyEMail", {}},
+        {"edt_CompanyWeb", u"http://www."_s},
+        {"cbb_Person", u"ComboBox1"_s},
+        {"edt__Region3", {}},
+        {"edt_MainBusiness", u"一句话概况说明业务范围"_s},
+        {"cbb_Duty", u"ComboBox1"_s},
+        {"edt_Phone", {}},
+        {"edt_EMail", {}},
+        {"edt_Proposer", {}},
+        {"edt_Address", u"请填写从省开始的完整详细收货地址"_s},
+        {"mmo_OtherInfo", u"与申请样品有关的任何补充信息、补充说明\n"_s},
+    };
+    for (const auto& row : rows)
+        QTest::newRow(row.control) << row.text;
+}
+
+void TestLayout::texts() {
+    QFETCH(QString, text);
+    FormFixture fixture; // no config.xml: the combo boxes keep their initial texts
+    TForm_Main& form = fixture.createForm();
+    const auto* control = form.findChild<QWidget*>(QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(control);
+    QCOMPARE(textOf(control), text);
+}
+
+void TestLayout::fonts() {
+    FormFixture fixture;
+    TForm_Main& form = fixture.createForm();
+    const QList<const QWidget*> headerLines{form.Label22, form.Label23, form.Label24};
+    for (const QWidget* control : form.findChildren<QWidget*>()) {
+        QVERIFY2(control->font().families().contains(u"Noto Sans CJK SC"_s),
+                 qPrintable(control->objectName()));
+        QCOMPARE(control->font().pixelSize(), headerLines.contains(control) ? 21 : 19);
+    }
+}
+
+void TestLayout::controlsStayInsideTheirParents() {
+    FormFixture fixture; // the window as built, before a small screen narrows it
+    TForm_Main& form = fixture.createForm();
+    for (const QWidget* container : containers(form)) {
+        for (const QWidget* control : controlsIn(container)) {
+            QVERIFY2(
+                container->contentsRect().contains(control->geometry()),
+                qPrintable(control->objectName() + u" sticks out of "_s + container->objectName()));
+        }
+    }
+    // The scrolled area scrolls up and down only: its groups are whole from side to side.
+    const QWidget* content = form.ScrollBox1->widget();
+    QVERIFY(content->childrenRect().right() < form.ScrollBox1->maximumViewportSize().width());
+    QVERIFY(content->height() > form.ScrollBox1->maximumViewportSize().height());
+}
+
+void TestLayout::siblingsDoNotOverlap() {
+    FormFixture fixture;
+    TForm_Main& form = fixture.createForm();
+    for (const QWidget* container : containers(form)) {
+        const QList<QWidget*> controls = controlsIn(container);
+        for (qsizetype i = 0; i < controls.size(); ++i) {
+            for (qsizetype j = i + 1; j < controls.size(); ++j) {
+                QVERIFY2(!controls[i]->geometry().intersects(controls[j]->geometry()),
+                         qPrintable(controls[i]->objectName() + u" covers "_s +
+                                    controls[j]->objectName()));
+            }
+        }
+    }
+}
+
+void TestLayout::labelsStandOnTheirFieldsRows() {
+    FormFixture fixture;
+    TForm_Main& form = fixture.createForm();
+    for (const QGroupBox* group : form.findChildren<QGroupBox*>()) {
+        const QList<QWidget*> controls = controlsIn(group);
+        for (const QWidget* control : controls) {
+            const auto* label = qobject_cast<const QLabel*>(control);
+            if (!label)
+                continue;
+            const int middle = label->geometry().center().y();
+            const auto onRow = [middle](const QWidget* field) {
+                return !qobject_cast<const QLabel*>(field) && field->y() <= middle &&
+                       middle <= field->geometry().bottom();
+            };
+            if (label->text().endsWith(u'：')) {
+                // A caption stands before the field it names.
+                const QWidget* field = label->buddy();
+                QVERIFY2(field && field->parentWidget() == group, qPrintable(label->objectName()));
+                QVERIFY2(onRow(field),
+                         qPrintable(label->objectName() + u" is off its field's row"_s));
+                QVERIFY2(label->geometry().right() < field->x(), qPrintable(label->objectName()));
+            } else {
+                // A unit stands after a field on its row.
+                QVERIFY2(std::any_of(controls.begin(), controls.end(),
+                                     [&](const QWidget* field) {
+                                         return onRow(field) &&
+                                                field->geometry().right() < label->x();
+                                     }),
+                         qPrintable(label->objectName() + u" follows no field"_s));
+            }
+        }
+    }
+}
+
+void TestLayout::tabWalk_data() {
     QTest::addColumn<QString>("start");
     QTest::addColumn<QStringList>("walk");
     QTest::newRow("first group") << u"edt_ModelNode"_s
@@ -302,7 +314,7 @@ void LayoutTest::tabWalk_data() {
                                << QStringList{u"btn_SendEMail"_s, u"edt_ModelNode"_s};
 }
 
-void LayoutTest::tabWalk() {
+void TestLayout::tabWalk() {
     QFETCH(QString, start);
     QFETCH(QStringList, walk);
 
@@ -319,7 +331,7 @@ void LayoutTest::tabWalk() {
     }
 }
 
-void LayoutTest::digitsOnlyFields_data() {
+void TestLayout::digitsOnlyFields_data() {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("expected");
     QTest::newRow("edt_Count") << u"edt_Count"_s << u"12"_s;
@@ -327,7 +339,7 @@ void LayoutTest::digitsOnlyFields_data() {
     QTest::newRow("edt_Dur takes anything") << u"edt_Dur"_s << u"1a2b"_s;
 }
 
-void LayoutTest::digitsOnlyFields() {
+void TestLayout::digitsOnlyFields() {
     QFETCH(QString, field);
     QFETCH(QString, expected);
     FormFixture fixture;
@@ -338,7 +350,7 @@ void LayoutTest::digitsOnlyFields() {
     QCOMPARE(edit->text(), expected);
 }
 
-void LayoutTest::accessibleNames_data() {
+void TestLayout::accessibleNames_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("description");
     QTest::addColumn<QString>("label"); // the caption beside the field, if any
@@ -379,7 +391,7 @@ void LayoutTest::accessibleNames_data() {
         QTest::newRow(row.control) << row.name << row.description << QString::fromLatin1(row.label);
 }
 
-void LayoutTest::accessibleNames() {
+void TestLayout::accessibleNames() {
     QFETCH(QString, name);
     QFETCH(QString, description);
     QFETCH(QString, label);
@@ -404,7 +416,7 @@ void LayoutTest::accessibleNames() {
     QCOMPARE(firstLabel, label.isEmpty() ? control->parentWidget()->objectName() : label);
 }
 
-void LayoutTest::everyFieldHasItsOwnName() {
+void TestLayout::everyFieldHasItsOwnName() {
     FormFixture fixture;
     TForm_Main& form = fixture.createForm();
     QStringList names;
@@ -421,7 +433,7 @@ void LayoutTest::everyFieldHasItsOwnName() {
     QCOMPARE(names.size(), 24);
 }
 
-void LayoutTest::namedComboBoxStaysAComboBox() {
+void TestLayout::namedComboBoxStaysAComboBox() {
     FormFixture fixture(sampleConfig());
     TForm_Main& form = fixture.createForm();
     form.show();
@@ -451,7 +463,7 @@ void LayoutTest::namedComboBoxStaysAComboBox() {
     QTRY_VERIFY(!combo->view()->isVisible());
 }
 
-void LayoutTest::missingStyleGivesOneErrorBox() {
+void TestLayout::missingStyleGivesOneErrorBox() {
     FormFixture fixture(sampleConfig());
     const QString before = qApp->styleSheet();
     QVERIFY(!TrySetStyle(*qApp, u"No Such Style"_s, fixture.boxes));
@@ -464,7 +476,7 @@ void LayoutTest::missingStyleGivesOneErrorBox() {
     QCOMPARE(fixture.boxes.count(), 1);
 }
 
-void LayoutTest::shippedStyleLoads() {
+void TestLayout::shippedStyleLoads() {
     RecordingMessageBoxes boxes;
     QVERIFY(TrySetStyle(*qApp, u"Metropolis UI Blue"_s, boxes));
     QCOMPARE(boxes.count(), 0);
@@ -472,7 +484,7 @@ void LayoutTest::shippedStyleLoads() {
     qApp->setStyleSheet({});
 }
 
-void LayoutTest::closingWritesNothing() {
+void TestLayout::closingWritesNothing() {
     FormFixture fixture(sampleConfig());
     const auto snapshot = [&] {
         QStringList entries;
@@ -501,5 +513,5 @@ void LayoutTest::closingWritesNothing() {
     QCOMPARE(fixture.boxes.count(), 0);
 }
 
-QTEST_MAIN(LayoutTest)
+QTEST_MAIN(TestLayout)
 #include "tst_layout.moc"

@@ -40,7 +40,7 @@ QString identityMismatch(QLibrary& module) {
 } // namespace
 
 bool sendMailThrough(const QString& moduleFolder, const MailSettings& settings,
-                     const QString& subject, const QString& bodyText,
+                     const OutgoingMail& mail,
                      const std::function<void(const QString&)>& showMessage) {
     const QString path =
         QDir(moduleFolder).absoluteFilePath(QStringLiteral(DELIVERY_MODULE_FILE_NAME));
@@ -65,15 +65,13 @@ bool sendMailThrough(const QString& moduleFolder, const MailSettings& settings,
     if (!entry)
         refuse(path, module.errorString());
     QString error;
-    const bool sent = entry(settings, subject, bodyText, showMessage, &error);
+    const bool sent = entry(settings, mail, showMessage, &error);
     if (!error.isEmpty())
         throw std::runtime_error(error.toStdString());
     return sent;
 }
 
-bool sendMailThroughModule(const MailSettings& settings, const QString& subject,
-                           const QString& bodyText,
+bool sendMailThroughModule(const MailSettings& settings, const OutgoingMail& mail,
                            const std::function<void(const QString&)>& showMessage) {
-    return sendMailThrough(QCoreApplication::applicationDirPath(), settings, subject, bodyText,
-                           showMessage);
+    return sendMailThrough(QCoreApplication::applicationDirPath(), settings, mail, showMessage);
 }

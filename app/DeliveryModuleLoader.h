@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mail/MailSettings.h"
+#include "mail/OutgoingMail.h"
 
 #include <QString>
 
@@ -11,10 +12,9 @@
 // when it comes from this very build. Throws std::runtime_error with a text for the user when
 // the module cannot be used, and as SendMail does.
 bool sendMailThrough(const QString& moduleFolder, const MailSettings& settings,
-                     const QString& subject, const QString& bodyText,
+                     const OutgoingMail& mail,
                      const std::function<void(const QString&)>& showMessage);
 
 // The program's delivery: sendMailThrough the module beside the program.
-bool sendMailThroughModule(const MailSettings& settings, const QString& subject,
-                           const QString& bodyText,
+bool sendMailThroughModule(const MailSettings& settings, const OutgoingMail& mail,
                            const std::function<void(const QString&)>& showMessage);

@@ -75,12 +75,12 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     const RequestTexts form = filledForm();
-    const QString subject = composeRequestSubject(form);
-    const QString body = composeRequestBody(form);
+    const OutgoingMail request = composeRequestMail(form);
 
     if (arguments.at(1) == u"message") {
         MailContent content{UnEncryptString(mail.settings.senderAddress, mail.settings.key),
-                            mail.settings.recipientAddress, subject, body};
+                            mail.settings.recipientAddress, request.subject, request.bodyText,
+                            request.replyTo};
         QFile out(arguments.at(3));
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
             out.write(composeMessage(content, QDateTime::currentDateTime())) < 0)
@@ -95,13 +95,12 @@ int main(int argc, char* argv[]) {
         QElapsedTimer clock;
         qint64 untilMessage = -1;
         clock.start();
-        const bool sent =
-            sendMailThroughModule(mail.settings, subject, body, [&](const QString& text) {
-                if (untilMessage < 0)
-                    untilMessage = clock.nsecsElapsed();
-                if (text != u"邮件发送成功!"_s)
-                    std::fprintf(stderr, "%s\n", qPrintable(text));
-            });
+        const bool sent = sendMailThroughModule(mail.settings, request, [&](const QString& text) {
+            if (untilMessage < 0)
+                untilMessage = clock.nsecsElapsed();
+            if (text != u"邮件发送成功!"_s)
+                std::fprintf(stderr, "%s\n", qPrintable(text));
+        });
         if (!sent)
             return 1;
         std::printf("%.3f\n", double(untilMessage) / 1e6);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mail/MailSettings.h"
+#include "mail/OutgoingMail.h"
 
 #include <QHash>
 #include <QString>
@@ -34,7 +35,7 @@ struct FormEnvironment {
     MailSettings mailSettings;
     // Delivers one request mail as SendMail (mail/SendMail.h) does; the program's goes through
     // its delivery module. Null where the window is only drawn: nothing is then sent.
-    bool (*sendMail)(const MailSettings& settings, const QString& subject, const QString& bodyText,
+    bool (*sendMail)(const MailSettings& settings, const OutgoingMail& mail,
                      const std::function<void(const QString&)>& showMessage) = nullptr;
 };
 
@@ -136,7 +137,7 @@ private:
     pugi::xml_node comboboxsNode() const;
     const QHash<QString, QStringList>& citiesByProvince();
     RequestTexts requestTexts() const;
-    bool deliver(const QString& subject, const QString& body);
+    bool deliver(const OutgoingMail& mail);
     template <typename Handler> void guarded(Handler&& handler);
 
     // How long after a successful request the next one is refused.

@@ -97,15 +97,14 @@ RequestTexts TForm_Main::requestTexts() const {
     };
 }
 
-bool TForm_Main::deliver(const QString& subject, const QString& body) {
+bool TForm_Main::deliver(const OutgoingMail& mail) {
     const QScopedValueRollback mailOnItsWay(m_mailOnItsWay, true);
     if (!m_environment.sendMail)
         return false;
     BusyWindow busy(this);
-    return m_environment.sendMail(
-        m_environment.mailSettings, subject, body, [&](const QString& message) {
-            busy.pauseFor([&] { m_environment.messageBoxes->information(message); });
-        });
+    return m_environment.sendMail(m_environment.mailSettings, mail, [&](const QString& message) {
+        busy.pauseFor([&] { m_environment.messageBoxes->information(message); });
+    });
 }
 
 void TForm_Main::btn_SendEMailClick(QObject* /*Sender*/) {
@@ -126,7 +125,7 @@ void TForm_Main::btn_SendEMailClick(QObject* /*Sender*/) {
         return;
     }
 
-    if (!deliver(composeRequestSubject(texts), composeRequestBody(texts)))
+    if (!deliver(composeRequestMail(texts)))
         return;
     lastSendDT = toDateTimeValue(m_environment.clock->now());
     myXML_Doc->recordSend(m_environment.clock->now(), QLocale());

@@ -10,19 +10,17 @@ extern "C" {
 // Data rather than a function: the program reads it without running any of the module's code.
 Q_DECL_EXPORT extern const char sampleRequestBuildIdentity[];
 
-Q_DECL_EXPORT bool sampleRequestSendMail(const MailSettings& settings, const QString& subject,
-                                         const QString& bodyText,
+Q_DECL_EXPORT bool sampleRequestSendMail(const MailSettings& settings, const OutgoingMail& mail,
                                          const std::function<void(const QString&)>& showMessage,
                                          QString* error);
 }
 
 const char sampleRequestBuildIdentity[] = SAMPLE_DELIVERY_IDENTITY;
 
-bool sampleRequestSendMail(const MailSettings& settings, const QString& subject,
-                           const QString& bodyText,
+bool sampleRequestSendMail(const MailSettings& settings, const OutgoingMail& mail,
                            const std::function<void(const QString&)>& showMessage, QString* error) {
     try {
-        return SendMail(settings, subject, bodyText, showMessage);
+        return SendMail(settings, mail, showMessage);
     } catch (const std::exception& failure) {
         *error = QString::fromUtf8(failure.what());
         return false;

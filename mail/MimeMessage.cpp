@@ -2,6 +2,8 @@
 
 #include "charset/Charset.h"
 #include "mail/LineBreaks.h"
+#include "mail/OutgoingMail.h"
+#include "mail/PlainAddress.h"
 
 #include <QUuid>
 
@@ -105,9 +107,14 @@ QByteArray composeMessage(const MailContent& content, const QDateTime& date) {
     QByteArray message;
     message += "From: " + content.from.toUtf8() + crlf;
     message += "To: " + content.to.toUtf8() + crlf;
+    // Bare, so that nothing the customer typed can end the line or name a second address.
+    if (isPlainAddress(content.replyTo))
+        message += "Reply-To: " + content.replyTo.toLatin1() + crlf;
     message += "Subject: " + encodedWords(charset, content.subject) + crlf;
     message += "Date: " + date.toString(Qt::RFC2822Date).toLatin1() + crlf;
     message += "Message-ID: <" + messageId + '>' + crlf;
+    if (content.markedAsTest)
+        message += QByteArray(testMailHeader) + ": " + testMailHeaderValue + crlf;
     message += "MIME-Version: 1.0" + crlf;
     message += "Content-Type: text/plain; charset=" + charset.name + crlf;
     message += "Content-Transfer-Encoding: base64" + crlf;

@@ -6,10 +6,12 @@
 
 // One plain-text request mail.
 struct MailContent {
-    QString from;     // the sender's address
-    QString to;       // the one recipient's address
-    QString subject;  // any text; travels as RFC 2047 encoded words
-    QString bodyText; // lines broken by CR LF (lone LF or CR are taken as breaks too)
+    QString from;              // the sender's address
+    QString to;                // the one recipient's address
+    QString subject;           // any text; travels as RFC 2047 encoded words
+    QString bodyText;          // lines broken by CR LF (lone LF or CR are taken as breaks too)
+    QString replyTo = {};      // carried as Reply-To only when it is one plain address
+    bool markedAsTest = false; // carries testMailHeader (mail/OutgoingMail.h)
 };
 
 // The whole message, headers and body, with CR LF line ends, ready for the DATA phase (before

@@ -27,7 +27,7 @@ QString senderAddress(const MailSettings& settings) {
 
 } // namespace
 
-bool SendMail(const MailSettings& settings, const QString& subject, const QString& bodyText,
+bool SendMail(const MailSettings& settings, const OutgoingMail& mail,
               const std::function<void(const QString&)>& showMessage) {
     const auto client = std::make_unique<SmtpClient>();
 
@@ -51,8 +51,10 @@ bool SendMail(const MailSettings& settings, const QString& subject, const QStrin
         MailContent content;
         content.from = senderAddress(settings);
         content.to = settings.recipientAddress;
-        content.subject = subject;
-        content.bodyText = bodyText;
+        content.subject = mail.subject;
+        content.bodyText = mail.bodyText;
+        content.replyTo = mail.replyTo;
+        content.markedAsTest = mail.markedAsTest;
         message = composeMessage(content, QDateTime::currentDateTime());
         envelope.from = content.from;
         envelope.to = content.to;

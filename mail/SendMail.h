@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mail/MailSettings.h"
+#include "mail/OutgoingMail.h"
 
 #include <QString>
 
@@ -13,5 +14,5 @@
 //
 // Throws std::runtime_error (a Chinese text, nothing secret in it) when the enciphered sender
 // address cannot be deciphered; the connection is closed by then.
-bool SendMail(const MailSettings& settings, const QString& subject, const QString& bodyText,
+bool SendMail(const MailSettings& settings, const OutgoingMail& mail,
               const std::function<void(const QString&)>& showMessage);

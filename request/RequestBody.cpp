@@ -182,6 +182,14 @@ QString composeRequestBody(const RequestTexts& texts) {
     return body;
 }
 
+OutgoingMail composeRequestMail(const RequestTexts& texts) {
+    return {
+        .subject = composeRequestSubject(texts),
+        .bodyText = composeRequestBody(texts),
+        .replyTo = texts.edt_EMail,
+    };
+}
+
 RequestBodyReading readRequestBody(QStringView body) {
     QStringList lines = body.toString().replace(u"\r\n"_s, u"\n"_s).split(u'\n');
     if (lines.size() > 1 && lines.constLast().isEmpty())

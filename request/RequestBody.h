@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mail/OutgoingMail.h"
 #include "request/RequestMail.h"
 
 #include <QString>
@@ -37,6 +38,10 @@ std::vector<RequestBodyField> requestBodyFields();
 // Labelled lines, each ended by CR LF. Field texts go in as they are: a memo's own line breaks
 // make it span several lines.
 QString composeRequestBody(const RequestTexts& texts);
+
+// The mail a request travels in: composeRequestSubject, composeRequestBody, and edt_EMail as the
+// address for the maker's answer, which the mail carries only when it is one plain address.
+OutgoingMail composeRequestMail(const RequestTexts& texts);
 
 struct RequestBodyReading {
     std::optional<RequestTexts> texts;

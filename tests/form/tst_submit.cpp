@@ -319,6 +319,7 @@ void TestSubmit::completeRequestArrives() {
     QCOMPARE(mail[u"subject"_s].toString(), u"样品申请-石家庄星河电子有限公司-王小明"_s);
     QCOMPARE(mail[u"from"_s].toString(), u"sender@example.com"_s);
     QCOMPARE(mail[u"to"_s].toString(), u"samples@example.com"_s);
+    QCOMPARE(mail[u"replyTo"_s].toString(), u"wang@xinghe.example"_s); // edt_EMail
     QCOMPARE(mail[u"charset"_s].toString(), u"gb2312"_s);
     QCOMPARE(mail[u"body"_s].toString().split(u"\r\n"_s), expectedBody.split(u"\r\n"_s));
 

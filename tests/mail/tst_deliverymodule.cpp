@@ -56,7 +56,8 @@ bool TestDeliveryModule::send(const QString& moduleFolder, const MailSettings& b
     settings.port = sink.port();
     settings.timeoutSeconds = 10;
     const auto cleanup = qScopeGuard([&] { received = sink.receivedFiles(); });
-    return sendMailThrough(moduleFolder, settings, u"样品申请-模块"_s, u"样品申请\r\n"_s,
+    return sendMailThrough(moduleFolder, settings,
+                           {u"样品申请-模块"_s, u"样品申请\r\n"_s, u"wang@xinghe.example"_s},
                            [&](const QString& text) { shown << text; });
 }
 
@@ -66,7 +67,9 @@ void TestDeliveryModule::deliversThroughTheModule() {
     QVERIFY(send(folderOf(DELIVERY_MODULE), m_account.settings(0), shown, received));
     QCOMPARE(shown, QStringList{u"邮件发送成功!"_s});
     QCOMPARE(received.size(), 1);
-    QCOMPARE(MailSink::readMail(received.first()).value(u"subject").toString(), u"样品申请-模块"_s);
+    const QJsonObject mail = MailSink::readMail(received.first());
+    QCOMPARE(mail.value(u"subject").toString(), u"样品申请-模块"_s);
+    QCOMPARE(mail.value(u"replyTo").toString(), u"wang@xinghe.example"_s);
 }
 
 void TestDeliveryModule::failuresReachTheCaller_data() {

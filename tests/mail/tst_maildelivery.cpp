@@ -17,6 +17,7 @@ private Q_SLOTS:
     void initTestCase();
     void deliversWhatWasSent_data();
     void deliversWhatWasSent();
+    void replyToAndTestMarkArrive();
     void loginAcceptedAndRefused();
     void tlsPolicy_data();
     void tlsPolicy();
@@ -41,7 +42,8 @@ void TestMailDelivery::initTestCase() {
 QStringList TestMailDelivery::send(const MailSettings& settings, const QString& subject,
                                    const QString& body, bool* result) {
     QStringList shown;
-    const bool ok = SendMail(settings, subject, body, [&](const QString& text) { shown << text; });
+    const bool ok =
+        SendMail(settings, {subject, body}, [&](const QString& text) { shown << text; });
     if (result)
         *result = ok;
     return shown;
@@ -122,6 +124,23 @@ void TestMailDelivery::deliversWhatWasSent() {
     QVERIFY(raw.open(QIODevice::ReadOnly));
     for (const QByteArray& line : raw.readAll().split('\n'))
         QVERIFY2(line.size() <= 78, line.constData());
+}
+
+// The customer's address and the check tool's mark reach the server as the header fields that
+// carry them; the sender stays the maker's account.
+void TestMailDelivery::replyToAndTestMarkArrive() {
+    MailSink sink;
+    QVERIFY2(sink.start(path(u"outbox-reply-to"_s), {}), qPrintable(sink.errorText()));
+    const OutgoingMail mail{u"样品申请-公司-王小明"_s, u"样品申请\r\n"_s, u"wang@xinghe.example"_s,
+                            true};
+    QCOMPARE(SendMail(m_account.settings(sink.port()), mail, [](const QString&) {}), true);
+
+    const QStringList files = sink.receivedFiles();
+    QCOMPARE(files.size(), 1);
+    const QJsonObject arrived = MailSink::readMail(files.first());
+    QCOMPARE(arrived.value(u"from").toString(), m_account.sender);
+    QCOMPARE(arrived.value(u"replyTo").toString(), u"wang@xinghe.example"_s);
+    QCOMPARE(arrived.value(u"testMark").toString(), u"yes"_s);
 }
 
 void TestMailDelivery::loginAcceptedAndRefused() {

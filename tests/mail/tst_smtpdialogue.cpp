@@ -178,7 +178,7 @@ void TestSmtpDialogue::dialogue() {
     QStringList shown;
     QElapsedTimer clock;
     clock.start();
-    const bool result = SendMail(settings, u"样品申请-测试"_s, u"样品申请\r\n"_s,
+    const bool result = SendMail(settings, {u"样品申请-测试"_s, u"样品申请\r\n"_s},
                                  [&](const QString& text) { shown << text; });
     const qint64 elapsed = clock.elapsed();
 
@@ -213,7 +213,7 @@ void TestSmtpDialogue::successIsShownBeforeQuit() {
     MailSettings settings = m_account.settings(server.port());
     settings.timeoutSeconds = 10;
     bool quitWhileShown = true;
-    QVERIFY(SendMail(settings, u"s"_s, u"b\r\n"_s, [&](const QString&) {
+    QVERIFY(SendMail(settings, {u"s"_s, u"b\r\n"_s}, [&](const QString&) {
         // Had the client sent QUIT already, the server would hear it within this time.
         quitWhileShown = QTest::qWaitFor([&] { return server.steps().contains(u"QUIT"); }, 300);
     }));
@@ -227,8 +227,8 @@ void TestSmtpDialogue::everyCallOpensItsOwnConnection() {
     const MailSettings settings = m_account.settings(server.port());
     const auto ignore = [](const QString&) {
     };
-    QVERIFY(SendMail(settings, u"first"_s, u"one\r\n"_s, ignore));
-    QVERIFY(SendMail(settings, u"second"_s, u"two\r\n"_s, ignore));
+    QVERIFY(SendMail(settings, {u"first"_s, u"one\r\n"_s}, ignore));
+    QVERIFY(SendMail(settings, {u"second"_s, u"two\r\n"_s}, ignore));
     QCOMPARE(server.connections(), 2);
     QCOMPARE(server.steps().join(u' '), fullDialogue + u' ' + fullDialogue);
 }
@@ -244,7 +244,7 @@ void TestSmtpDialogue::undecipherableAccountData() {
     // User name or password: part of connecting, so the connection message and no server.
     MailSettings badUser = m_account.settings(server.port());
     badUser.userName = u"5Z"_s;
-    QVERIFY(!SendMail(badUser, u"s"_s, u"b\r\n"_s, record));
+    QVERIFY(!SendMail(badUser, {u"s"_s, u"b\r\n"_s}, record));
     QCOMPARE(shown, QStringList{u"连接失败,请重试!"_s});
     QCOMPARE(server.connections(), 0);
 
@@ -252,7 +252,7 @@ void TestSmtpDialogue::undecipherableAccountData() {
     MailSettings badSender = m_account.settings(server.port());
     badSender.senderAddress = u"0A"_s;
     shown.clear();
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, SendMail(badSender, u"s"_s, u"b\r\n"_s, record));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, SendMail(badSender, {u"s"_s, u"b\r\n"_s}, record));
     QVERIFY(shown.isEmpty());
     QCOMPARE(server.steps().join(u' '), u"EHLO QUIT"_s);
 }
@@ -305,7 +305,7 @@ void TestSmtpDialogue::floodWhileAMessageIsShown() {
 
     QStringList shown;
     bool droppedWhileShown = false;
-    const bool result = SendMail(settings, u"s"_s, u"b\r\n"_s, [&](const QString& text) {
+    const bool result = SendMail(settings, {u"s"_s, u"b\r\n"_s}, [&](const QString& text) {
         shown << text;
         server.startFlood();
         droppedWhileShown = QTest::qWaitFor([&] { return server.disconnections() == 1; }, 60000);

@@ -2,8 +2,8 @@
 """Print the cells of a collected table (.csv or .xlsx) as JSON, read by readers that are not ours.
 
 CSV: Python's csv module; also tells whether the file starts with a UTF-8 byte-order mark and
-whether every line ends in CR LF. XLSX: openpyxl; also tells the frozen panes and the type and
-number format of every cell.
+whether every line ends in CR LF. XLSX: openpyxl; also tells the frozen panes, the type and
+number format of every cell and the width of every column as stored.
 """
 
 import csv
@@ -25,6 +25,7 @@ def read_csv(path):
 
 def read_xlsx(path):
     import openpyxl
+    from openpyxl.utils import get_column_letter
 
     sheet = openpyxl.load_workbook(path).active
     rows, types, formats = [], set(), set()
@@ -39,6 +40,10 @@ def read_xlsx(path):
         "types": sorted(types),
         "formats": sorted(formats),
         "rows": rows,
+        "widths": [
+            sheet.column_dimensions[get_column_letter(column)].width
+            for column in range(1, sheet.max_column + 1)
+        ],
     }
 
 

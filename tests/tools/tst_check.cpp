@@ -234,6 +234,7 @@ void TestCheck::sendTestDeliversAnExampleRequest() {
     QCOMPARE(mail.value(u"subject").toString(), u"样品申请-测试-测试"_s);
     QCOMPARE(mail.value(u"from").toString(), senderAddress);
     QCOMPARE(mail.value(u"to").toString(), u"samples@example.com"_s);
+    QCOMPARE(mail.value(u"testMark").toString(), u"yes"_s); // the collecting tool leaves it out
     QVERIFY(mail.value(u"body").toString().startsWith(u"样品申请\r\n样品型号\t"_s));
 }
 

@@ -53,14 +53,13 @@ RequestTexts filledIn() {
     };
 }
 
+const QString makerAccount = u"requests@example.com"_s;
+
 // A request mail as the program composes it.
 QByteArray requestMail(const RequestTexts& texts, const QDateTime& date) {
-    MailContent content;
-    content.from = u"requests@example.com"_s;
-    content.to = u"samples@example.com"_s;
-    content.subject = composeRequestSubject(texts);
-    content.bodyText = composeRequestBody(texts);
-    return composeMessage(content, date);
+    const OutgoingMail mail = composeRequestMail(texts);
+    return composeMessage(
+        {makerAccount, u"samples@example.com"_s, mail.subject, mail.bodyText, mail.replyTo}, date);
 }
 
 // The fields of the body that differ, to tell what went wrong when the texts are not equal.
@@ -106,6 +105,10 @@ QStringList strings(const QJsonValue& row) {
     return cells;
 }
 
+qsizetype columnOf(const QString& heading) {
+    return requestTableHeadings().indexOf(heading);
+}
+
 } // namespace
 
 class TestCollect : public QObject {
@@ -123,6 +126,8 @@ private Q_SLOTS:
     void deliveredThroughServerToCsvAndXlsx();
     void usageErrors_data();
     void usageErrors();
+    void xlsxColumnWidths_data();
+    void xlsxColumnWidths();
 
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
@@ -132,24 +137,26 @@ private:
 
 void TestCollect::roundTrip_data() {
     QTest::addColumn<RequestTexts>("texts");
+    QTest::addColumn<QString>("replyAddress");
 
-    QTest::newRow("every field filled") << filledIn();
+    const QString customer = filledIn().edt_EMail;
+    QTest::newRow("every field filled") << filledIn() << customer;
 
     RequestTexts memos = filledIn();
     memos.mmo_Brief = u"第一行\r\n\r\n第三行，前面有空行\r\n"_s;
     memos.mmo_OtherInfo = u"一\r\n二\r\n\r\n"_s;
-    QTest::newRow("memos of several lines, ending in breaks") << memos;
+    QTest::newRow("memos of several lines, ending in breaks") << memos << customer;
 
     RequestTexts labels = filledIn();
     labels.mmo_Brief = u"企业名称\t写在简介里\r\n样品申请\r\n备注信息\t也是"_s;
     labels.edt_Dur = u"6个月"_s;
     labels.edt_ModelNode = u"邮箱"_s;
-    QTest::newRow("labels and units inside values") << labels;
+    QTest::newRow("labels and units inside values") << labels << customer;
 
     RequestTexts gb18030 = filledIn();
     gb18030.edt_Company = u"朱镕基研究所"_s;
     gb18030.mmo_OtherInfo = u"€ 🙂 𠀀"_s;
-    QTest::newRow("texts needing the gb18030 fallback") << gb18030;
+    QTest::newRow("texts needing the gb18030 fallback") << gb18030 << customer;
 
     RequestTexts optional = filledIn();
     for (auto member :
@@ -158,7 +165,7 @@ void TestCollect::roundTrip_data() {
           &RequestTexts::cbb_Region2, &RequestTexts::edt__Region3, &RequestTexts::cbb_Duty,
           &RequestTexts::mmo_OtherInfo})
         optional.*member = QString();
-    QTest::newRow("empty optional fields") << optional;
+    QTest::newRow("empty optional fields") << optional << customer;
 
     RequestTexts tabs = filledIn();
     tabs.cbb_Model = u"NV\t200"_s;
@@ -166,11 +173,17 @@ void TestCollect::roundTrip_data() {
     tabs.edt__Region3 = u"路南区\t建设路"_s;
     tabs.edt_Phone = u"0138\t0000"_s;
     tabs.mmo_OtherInfo = u"a\tb\r\nc\td"_s;
-    QTest::newRow("fields holding a tab") << tabs;
+    QTest::newRow("fields holding a tab") << tabs << customer;
+
+    // The mail then carries no Reply-To: an answer goes to the account that sent it.
+    RequestTexts twoAddresses = filledIn();
+    twoAddresses.edt_EMail = u"wang@xinghe.example, li@xinghe.example"_s;
+    QTest::newRow("e-mail field holding two addresses") << twoAddresses << makerAccount;
 }
 
 void TestCollect::roundTrip() {
     QFETCH(RequestTexts, texts);
+    QFETCH(QString, replyAddress);
     const QDateTime sent(QDate(2024, 5, 14), QTime(10, 30, 15), Qt::UTC);
 
     RequestCollector collector;
@@ -180,7 +193,7 @@ void TestCollect::roundTrip() {
     QCOMPARE(rows.size(), std::size_t(1));
     QVERIFY2(rows.front().texts == texts, qPrintable(differences(rows.front().texts, texts)));
     QCOMPARE(rows.front().sent, sent);
-    QCOMPARE(rows.front().sender, u"requests@example.com"_s);
+    QCOMPARE(rows.front().replyAddress, replyAddress);
     QVERIFY(!rows.front().messageId.isEmpty());
 }
 
@@ -256,7 +269,7 @@ void TestCollect::mboxMaildirAndFolders() {
     QCOMPARE(rows[0].texts.mmo_OtherInfo, u"请寄顺丰\r\n谢谢"_s);
     QCOMPARE(rows[1].texts.edt_Phone, u"0571-5550102"_s);
     QCOMPARE(rows[2].texts.mmo_Brief, u"为新一代温控器选型，\r\n需要样品验证精度和寿命。"_s);
-    QCOMPARE(rows[2].sender, u"requests@example.com"_s);
+    QCOMPARE(rows[2].replyAddress, makerAccount); // no Reply-To: the sender
 }
 
 void TestCollect::badInputsStillWriteWhatWasRead_data() {
@@ -298,31 +311,44 @@ void TestCollect::badInputsStillWriteWhatWasRead() {
     QVERIFY2(companies.contains(filledIn().edt_Company), qPrintable(companies.join(u", "_s)));
 }
 
-// A request sent by the program's own delivery to a real SMTP server, kept as .eml by the sink,
-// collected into both kinds of table and read back by readers that are not ours.
+// A request sent by the program's own delivery to a real SMTP server, kept as .eml by the sink
+// beside the check tool's test mail, collected into both kinds of table and read back by readers
+// that are not ours.
 void TestCollect::deliveredThroughServerToCsvAndXlsx() {
     MailSink sink;
     QVERIFY2(sink.start(path(u"outbox"_s), {}), qPrintable(sink.errorText()));
     RequestTexts texts = filledIn();
-    texts.mmo_Brief = u"第一行\r\n第二行, 带逗号和\"引号\""_s;
+    texts.mmo_Brief = u"第一行\r\n第二行, 带逗号和\"引号\"\r\n"_s;
+    texts.mmo_OtherInfo = u"请尽快寄出\r\n\r\n"_s;
     const MailTestAccount account;
-    QVERIFY(SendMail(account.settings(sink.port()), composeRequestSubject(texts),
-                     composeRequestBody(texts), [](const QString&) {}));
-    QCOMPARE(sink.receivedFiles().size(), 1);
+    OutgoingMail test = composeRequestMail(texts);
+    test.markedAsTest = true;
+    QVERIFY(SendMail(account.settings(sink.port()), test, [](const QString&) {}));
+    QVERIFY(
+        SendMail(account.settings(sink.port()), composeRequestMail(texts), [](const QString&) {}));
+    QCOMPARE(sink.receivedFiles().size(), 2);
 
     const CollectRun run = runCollect({u"--csv"_s, path(u"requests.csv"_s), u"--xlsx"_s,
                                        path(u"requests.xlsx"_s), path(u"outbox"_s)});
     QVERIFY2(run.exitCode == 0, qPrintable(run.errorOutput));
+    QVERIFY2(
+        run.errorOutput.contains(u"读取 2 封邮件：1 份申请，1 封是检查工具的测试邮件，已跳过\n"_s),
+        qPrintable(run.errorOutput));
 
     RequestCollector collector;
     collector.addPath(path(u"outbox"_s));
+    QCOMPARE(collector.testMailCount(), 1);
     const std::vector<CollectedRequest> rows = collector.rows();
     QCOMPARE(rows.size(), std::size_t(1));
     const CollectedRequest& request = rows.front();
     QVERIFY2(request.texts == texts, qPrintable(differences(request.texts, texts)));
-    QCOMPARE(request.sender, account.sender);
+    QCOMPARE(request.replyAddress, texts.edt_EMail);
     QStringList expectedRow = requestTableRow(request);
     QCOMPARE(expectedRow.at(0).size(), 19); // "yyyy-MM-dd HH:mm:ss"
+    QCOMPARE(expectedRow.at(columnOf(u"回复地址"_s)), texts.edt_EMail);
+    // One final break of a memo is left out, inner ones stay.
+    QCOMPARE(expectedRow.at(columnOf(u"项目简介"_s)), u"第一行\r\n第二行, 带逗号和\"引号\""_s);
+    QCOMPARE(expectedRow.at(columnOf(u"备注信息"_s)), u"请尽快寄出\r\n"_s);
 
     const QJsonObject csv = readTable(path(u"requests.csv"_s));
     QVERIFY(csv.value(u"bom").toBool());
@@ -356,6 +382,45 @@ void TestCollect::usageErrors() {
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.errorOutput.contains(u"--help"_s), qPrintable(run.errorOutput));
     QVERIFY(!QFile::exists(path(u"t.csv"_s)));
+}
+
+void TestCollect::xlsxColumnWidths_data() {
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");
+
+    QTest::newRow("short text and heading: the narrowest") << u"用途"_s << u"量产"_s << 8;
+    QTest::newRow("ASCII text") << u"企业网址"_s << u"http://www.xinghe.example"_s << 25;
+    QTest::newRow("Chinese characters counted double")
+        << u"企业地址"_s << u"河北省唐山市路南区建设路1号"_s << 27;
+    QTest::newRow("full-width forms counted double")
+        << u"企业座机"_s << u"０３１５－５５５"_s << 16;
+    QTest::newRow("heading wider than the text") << u"项目时间（个月）"_s << u"6"_s << 16;
+    QTest::newRow("longest line of a memo")
+        << u"备注信息"_s << u"短\r\n"_s + QString(30, u'x') + u"\r\n短\r\n"_s << 30;
+    QTest::newRow("long text: the widest") << u"项目简介"_s << QString(40, u'测') << 60;
+}
+
+// Widths as the file stores them, read by openpyxl: Excel adds a few pixels of margin to the
+// characters a column is given, less than one character.
+void TestCollect::xlsxColumnWidths() {
+    QFETCH(QString, heading);
+    QFETCH(QString, text);
+    QFETCH(int, width);
+
+    CollectedRequest request{QDateTime::currentDateTimeUtc(), makerAccount, {}, filledIn(), {}};
+    for (const RequestBodyField& field : requestBodyFields()) {
+        if (field.column == heading)
+            request.texts.*field.member = text;
+    }
+    const QString xlsx = path(QString::fromLatin1(QTest::currentDataTag()) + u".xlsx"_s);
+    QCOMPARE(writeXlsx(xlsx, {request}), QString());
+
+    const QJsonArray widths = readTable(xlsx).value(u"widths").toArray();
+    QCOMPARE(widths.size(), requestTableHeadings().size());
+    const double stored = widths.at(columnOf(heading)).toDouble();
+    QVERIFY2(stored > width && stored < width + 1, qPrintable(QString::number(stored)));
+    QVERIFY(widths.at(columnOf(u"发送时间"_s)).toDouble() > 19); // "yyyy-MM-dd HH:mm:ss"
 }
 
 QTEST_GUILESS_MAIN(TestCollect)

@@ -400,13 +400,13 @@ private:
     }
 
     void sendTestMail() {
-        const RequestTexts texts = exampleRequest();
-        const QString subject = composeRequestSubject(texts);
+        OutgoingMail mail = composeRequestMail(exampleRequest());
+        mail.markedAsTest = true; // kept out of the collected table of requests
+        const QString subject = mail.subject;
         QStringList shown;
         bool sent = false;
         try {
-            sent = SendMail(m_settings, subject, composeRequestBody(texts),
-                            [&](const QString& message) { shown << message; });
+            sent = SendMail(m_settings, mail, [&](const QString& message) { shown << message; });
         } catch (const std::exception& error) {
             shown << QString::fromUtf8(error.what());
         }

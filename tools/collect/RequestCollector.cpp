@@ -1,6 +1,7 @@
 #include "tools/collect/RequestCollector.h"
 
 #include "charset/Charset.h"
+#include "mail/OutgoingMail.h"
 #include "request/RequestBody.h"
 
 #include <QDir>
@@ -132,15 +133,26 @@ QDateTime sentDate(GMimeMessage* message) {
     return QDateTime::fromSecsSinceEpoch(g_date_time_to_unix(date), Qt::UTC);
 }
 
-QString senderAddress(GMimeMessage* message) {
-    InternetAddressList* from = g_mime_message_get_from(message);
-    for (int i = 0; from && i < internet_address_list_length(from); ++i) {
-        InternetAddress* address = internet_address_list_get_address(from, i);
+QString firstMailbox(InternetAddressList* list) {
+    for (int i = 0; list && i < internet_address_list_length(list); ++i) {
+        InternetAddress* address = internet_address_list_get_address(list, i);
         if (INTERNET_ADDRESS_IS_MAILBOX(address))
             return QString::fromUtf8(
                 internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address)));
     }
     return {};
+}
+
+// The program sends from the maker's own account and names the customer in Reply-To.
+QString replyAddress(GMimeMessage* message) {
+    const QString replyTo = firstMailbox(g_mime_message_get_reply_to(message));
+    return replyTo.isEmpty() ? firstMailbox(g_mime_message_get_from(message)) : replyTo;
+}
+
+bool markedAsTest(GMimeMessage* message) {
+    const char* mark = g_mime_object_get_header(GMIME_OBJECT(message), testMailHeader);
+    return mark &&
+           QByteArray(mark).trimmed().compare(testMailHeaderValue, Qt::CaseInsensitive) == 0;
 }
 
 bool hasHeaders(GMimeMessage* message) {
@@ -166,6 +178,10 @@ struct MailReading {
     static void add(RequestCollector& collector, GMimeMessage* message,
                     const ParserWarnings& warnings, const QString& origin) {
         ++collector.m_mails;
+        if (markedAsTest(message)) {
+            ++collector.m_testMails;
+            return;
+        }
         const QString subject = QString::fromUtf8(g_mime_message_get_subject(message));
         const BodyText body = bodyText(message);
         const bool bodyLooksLikeRequest =
@@ -184,7 +200,7 @@ struct MailReading {
         if (!reading.texts)
             return collector.problem(origin, u"正文无法识别为申请：%1"_s.arg(reading.problem));
 
-        collector.m_requests.push_back({sentDate(message), senderAddress(message),
+        collector.m_requests.push_back({sentDate(message), replyAddress(message),
                                         QString::fromUtf8(g_mime_message_get_message_id(message)),
                                         *reading.texts, origin});
     }

@@ -12,7 +12,8 @@
 // One request recovered from a mail.
 struct CollectedRequest {
     QDateTime sent; // the mail's Date; invalid when it has none
-    QString sender; // the From address
+    // Where an answer goes: the Reply-To address, else the From address.
+    QString replyAddress;
     QString messageId;
     RequestTexts texts;
     QString origin; // where it was read, for messages about it
@@ -21,7 +22,7 @@ struct CollectedRequest {
 // Reads request mails from files and folders with GMime and keeps the requests found. A mail is
 // a request when its subject starts with "样品申请-" and its body with the line "样品申请"; a
 // mail that has one of the two but cannot be read as a request is a problem, never dropped
-// silently. Other mails are counted and skipped.
+// silently. Other mails are counted and skipped, and so are the check tool's test mails.
 class RequestCollector {
 public:
     RequestCollector();
@@ -42,6 +43,8 @@ public:
     // Requests read, duplicates included.
     int requestCount() const { return int(m_requests.size()); }
     int skippedCount() const { return m_skipped; }
+    // Mails the check tool sent to try the settings out, left out like other mails.
+    int testMailCount() const { return m_testMails; }
 
 private:
     friend struct MailReading;
@@ -56,4 +59,5 @@ private:
     QStringList m_problems;
     int m_mails = 0;
     int m_skipped = 0;
+    int m_testMails = 0;
 };

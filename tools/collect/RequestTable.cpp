@@ -8,9 +8,11 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <unicode/uchar.h>
 #include <xlsxwriter.h>
 
 using namespace Qt::StringLiterals;
@@ -46,6 +48,55 @@ QString truncatedForCell(const QString& text) {
     return cut;
 }
 
+bool isMemo(const RequestBodyField& field) {
+    return field.member == &RequestTexts::mmo_Brief || field.member == &RequestTexts::mmo_OtherInfo;
+}
+
+// A memo's text ends with the break after its last line (the form's memos start out so); in a
+// cell it would show as an empty last line.
+QString withoutFinalBreak(QString text) {
+    if (text.endsWith(u"\r\n"_s))
+        text.chop(2);
+    else if (text.endsWith(u'\n'))
+        text.chop(1);
+    return text;
+}
+
+// A line's width in Excel's unit, the width of a digit: East Asian wide and full-width
+// characters take two.
+int displayWidth(QStringView line) {
+    int width = 0;
+    for (const uint c : line.toUcs4()) {
+        const int kind = u_getIntPropertyValue(UChar32(c), UCHAR_EAST_ASIAN_WIDTH);
+        width += kind == U_EA_WIDE || kind == U_EA_FULLWIDTH ? 2 : 1;
+    }
+    return width;
+}
+
+// Each column as wide as its widest line, heading included, yet no narrower than 8 (a column
+// of short values stays easy to hit) and no wider than 60 (a long description leaves room for
+// the other columns on screen).
+std::vector<double> columnWidths(const QStringList& headings,
+                                 const std::vector<CollectedRequest>& rows) {
+    constexpr int narrowest = 8;
+    constexpr int widest = 60;
+    std::vector<int> widths(std::size_t(headings.size()), narrowest);
+    auto measure = [&](const QStringList& cells) {
+        for (qsizetype column = 0; column < qMin(cells.size(), headings.size()); ++column) {
+            for (QStringView line : QStringView(cells.at(column)).split(u'\n')) {
+                if (line.endsWith(u'\r'))
+                    line.chop(1);
+                int& width = widths[std::size_t(column)];
+                width = std::max(width, std::min(displayWidth(line), widest));
+            }
+        }
+    };
+    measure(headings);
+    for (const CollectedRequest& request : rows)
+        measure(requestTableRow(request));
+    return {widths.begin(), widths.end()};
+}
+
 QString xlsxError(lxw_error error) {
     return QString::fromUtf8(lxw_strerror(error));
 }
@@ -67,7 +118,7 @@ struct WorkbookClose {
 } // namespace
 
 QStringList requestTableHeadings() {
-    QStringList headings{u"发送时间"_s, u"发件人"_s};
+    QStringList headings{u"发送时间"_s, u"回复地址"_s};
     for (const RequestBodyField& field : requestBodyFields())
         headings << field.column;
     return headings;
@@ -77,10 +128,12 @@ QStringList requestTableRow(const CollectedRequest& request) {
     QStringList row{
         request.sent.isValid() ? request.sent.toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss"_s)
                                : QString(),
-        request.sender,
+        request.replyAddress,
     };
-    for (const RequestBodyField& field : requestBodyFields())
-        row << request.texts.*field.member;
+    for (const RequestBodyField& field : requestBodyFields()) {
+        const QString& text = request.texts.*field.member;
+        row << (isMemo(field) ? withoutFinalBreak(text) : text);
+    }
     return row;
 }
 
@@ -122,7 +175,9 @@ QString writeXlsx(const QString& path, const std::vector<CollectedRequest>& rows
 
         const QStringList headings = requestTableHeadings();
         // Cells typed in later are text as well, so a phone number keeps its leading zero.
-        worksheet_set_column(sheet, 0, lxw_col_t(headings.size() - 1), 18, text);
+        const std::vector<double> widths = columnWidths(headings, rows);
+        for (lxw_col_t column = 0; column < lxw_col_t(widths.size()); ++column)
+            worksheet_set_column(sheet, column, column, widths[column], text);
         worksheet_freeze_panes(sheet, 1, 0);
 
         auto write = [&](lxw_row_t row, lxw_col_t column, const QString& value,

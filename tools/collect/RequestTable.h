@@ -7,8 +7,9 @@
 
 #include <vector>
 
-// The table of requests: the date the mail was sent, its sender, then the form's fields in the
-// order the body holds them. Every cell is text.
+// The table of requests: the date the mail was sent, the address an answer goes to, then the
+// form's fields in the order the body holds them. Every cell is text; a memo's final line break
+// is left out, its inner ones stay.
 QStringList requestTableHeadings();
 QStringList requestTableRow(const CollectedRequest& request);
 
@@ -17,5 +18,6 @@ QStringList requestTableRow(const CollectedRequest& request);
 
 // UTF-8 with a byte-order mark (Excel then reads Chinese text right), RFC 4180 quoting, CR LF.
 QString writeCsv(const QString& path, const std::vector<CollectedRequest>& rows);
-// One sheet, the heading row frozen, every cell a text cell; line breaks in a cell are LF.
+// One sheet, the heading row frozen, every cell a text cell; line breaks in a cell are LF. Each
+// column is as wide as its widest line, heading included, within 8 to 60 characters.
 QString writeXlsx(const QString& path, const std::vector<CollectedRequest>& rows);

@@ -60,6 +60,8 @@ int main(int argc, char* argv[]) {
         summary += u"（另有 %1 份重复，已合并）"_s.arg(duplicates);
     if (collector.skippedCount() > 0)
         summary += u"，%1 封不是申请，已跳过"_s.arg(collector.skippedCount());
+    if (collector.testMailCount() > 0)
+        summary += u"，%1 封是检查工具的测试邮件，已跳过"_s.arg(collector.testMailCount());
     if (!problems.isEmpty())
         summary += u"，%1 个问题（见上）"_s.arg(problems.size());
     err << summary << '\n';

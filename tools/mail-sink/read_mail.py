@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Print the From, To, Subject and decoded body of a raw mail (.eml) as JSON.
+"""Print the From, To, Reply-To, Subject and decoded body of a raw mail (.eml) as JSON.
 
 Relies on Python's own email package, independent of the program's composer, so tests can
 compare what arrived with what was sent.
@@ -19,6 +19,9 @@ def describe(raw):
     return {
         "from": str(message["From"]),
         "to": str(message["To"]),
+        "replyTo": message["Reply-To"],
+        "testMark": message["X-Sample-Request-Test"],
+        "headers": message.keys(),
         # Decoded strictly in the charset each part declares: bytes that do not belong to it
         # fail here instead of turning into replacement characters.
         "subject": "".join(

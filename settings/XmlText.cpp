@@ -1,6 +1,7 @@
 #include "settings/XmlText.h"
 
 #include "charset/Charset.h"
+#include "settings/OutsideText.h"
 #include "settings/XmlFault.h"
 
 #include <array>
@@ -125,7 +126,7 @@ QString hexByte(uchar byte) {
 XmlFault badByteFault(QByteArrayView bytes, qsizetype badOffset, const XmlEncoding& encoding,
                       const QString& shownName) {
     const QString description = u"按 %1 编码无法读取的字节 %2"_s.arg(
-        shownName, hexByte(static_cast<uchar>(bytes[badOffset])));
+        outsideText(shownName), hexByte(static_cast<uchar>(bytes[badOffset])));
     if (const std::optional<QString> before =
             charset::decode(bytes.first(badOffset), encoding.converter)) {
         const QByteArray utf8 = before->toUtf8();
@@ -163,7 +164,7 @@ DecodedXml decodeXml(const QByteArray& bytes) {
             shownName = declaration->name;
             if (!charset::isKnown(result.encoding.converter)) {
                 throw faultAt(body, declaration->offset,
-                              u"未知的编码“%1”"_s.arg(declaration->name));
+                              u"未知的编码“%1”"_s.arg(outsideText(declaration->name)));
             }
         }
     }
@@ -178,7 +179,7 @@ DecodedXml decodeXml(const QByteArray& bytes) {
             head ? declaredEncoding(QStringView(*head)) : std::nullopt;
         if (!reread || reread->name != declaration->name) {
             throw faultAt(body, declaration->offset,
-                          u"文件内容不是声明的编码“%1”"_s.arg(declaration->name));
+                          u"文件内容不是声明的编码“%1”"_s.arg(outsideText(declaration->name)));
         }
     }
 

@@ -62,7 +62,7 @@ QString readFields(const RequestBodyLine& line, QStringView rest, RequestTexts& 
 //
 // Trying again is what lets such a memo read, and what a hostile body can make explode: many
 // lines that look like labels give a number of tries that grows with the cube of the lines.
-// So the reader counts its work (every candidate tried, and every character of the text it
+// So the reader counts its work (every candidate looked at, and every character of the text it
 // tried) and gives up once that is more than `workPerCharacter` times the body's size: time
 // stays in proportion to the size. A body composed by the form reads its segments once, and a
 // memo that mimics a few labels costs a few more readings; a real request stays far below the
@@ -105,16 +105,15 @@ public:
         const qsizetype emptyLines = qsizetype(next - s - 1);
 
         // Where the next labelled line may start.
-        std::vector<qsizetype> ends;
-        if (next == m_shape.size()) {
-            ends.push_back(lineCount);
-        } else {
-            const std::vector<qsizetype>& all = m_candidates[next];
-            ends.assign(std::upper_bound(all.begin(), all.end(), at), all.end());
-            if (ends.empty())
-                fail(u"缺少%1一行"_s.arg(quoted(m_shape[next].label)));
-        }
-        for (const qsizetype end : ends) {
+        const std::vector<qsizetype> bodyEnd{lineCount};
+        const std::vector<qsizetype>& ends = next == m_shape.size() ? bodyEnd : m_candidates[next];
+        const auto first = std::upper_bound(ends.begin(), ends.end(), at);
+        if (first == ends.end())
+            fail(u"缺少%1一行"_s.arg(quoted(m_shape[next].label)));
+        for (auto candidate = first; candidate != ends.end(); ++candidate) {
+            const qsizetype end = *candidate;
+            if (!spend(1))
+                return false;
             if (m_deadEnds.contains({next, end}))
                 continue;
             bool blank = true;
@@ -125,11 +124,8 @@ public:
                 continue;
             }
             const QStringView text = segment(at, end - emptyLines);
-            m_workLeft -= 1 + text.size();
-            if (m_workLeft < 0) {
-                m_gaveUp = true;
+            if (!spend(text.size()))
                 return false;
-            }
             RequestTexts attempt = texts;
             const QString problem = readFields(line, text.mid(line.label.size()), attempt);
             if (!problem.isEmpty()) {
@@ -156,6 +152,13 @@ private:
     void fail(const QString& problem) {
         if (m_problem.isEmpty())
             m_problem = problem;
+    }
+
+    // Counts work; false once the bound is passed, and from then on.
+    bool spend(qsizetype work) {
+        m_workLeft -= work;
+        m_gaveUp = m_gaveUp || m_workLeft < 0;
+        return !m_gaveUp;
     }
 
     // Body lines [from, to) as one text with CR LF breaks, as the form gives a memo.

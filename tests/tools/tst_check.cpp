@@ -309,8 +309,6 @@ void CheckTest::serverEchoingTheAccount() {
     QCOMPARE(tool.exitCode(), exitCode);
     if (step != u"USER"_s) // the account really went to the server
         QVERIFY2(server.passwordLine() == spaced.toUtf8().toBase64(), qPrintable(output));
-    QVERIFY2(output.contains(u"⚠ tls=none："_s) && output.contains(u"⚠ 账户："_s),
-             qPrintable(output));
 
     QStringList forbidden{u"owner"_s, u"7QX"_s, u"Pa55"_s, u"w0rd"_s};
     for (const QString& secret : {userName, spaced}) {
@@ -324,6 +322,8 @@ void CheckTest::serverEchoingTheAccount() {
     for (const QString& trace : forbidden)
         QVERIFY2(!output.contains(trace, Qt::CaseInsensitive),
                  qPrintable(trace + u" in:\n"_s + output));
+    QVERIFY2(output.contains(u"⚠ tls=none："_s) && output.contains(u"⚠ 账户："_s),
+             qPrintable(output));
 }
 
 void CheckTest::usageErrors_data() {

@@ -294,6 +294,10 @@ void CollectTest::hostileBodies_data() {
     RequestTexts echoing = filledIn();
     echoing.mmo_Brief = u"项目时间\t1个月\r\n预计用量\t2\r\n企业名称\t3"_s.repeated(50);
     QTest::newRow("a memo holding the lines after it") << composeRequestBody(echoing) << true;
+    RequestTexts pasted = filledIn();
+    pasted.mmo_Brief = body.repeated(3);
+    pasted.mmo_OtherInfo = body.repeated(3);
+    QTest::newRow("requests pasted into both memos") << composeRequestBody(pasted) << true;
 }
 
 void CollectTest::hostileBodies() {

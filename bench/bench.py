@@ -57,13 +57,15 @@ class Run:
         self.rss_kib, self.stdout, self.code = rss_kib, stdout, code
 
 
-def run(command, env=None, stdin_path=None, check=True):
-    """Starts `command`, waits for it, and measures it from just before the start to its exit."""
+def run(command, env=None, stdin_path=None, check=True, quiet=False):
+    """Starts `command`, waits for it, and measures it from just before the start to its exit.
+    quiet: what it says on standard error is dropped."""
     with tempfile.TemporaryFile() as out:
         stdin = open(stdin_path, "rb") if stdin_path else subprocess.DEVNULL
         try:
             started = time.monotonic_ns()
-            process = subprocess.Popen(command, env=env, stdin=stdin, stdout=out)
+            process = subprocess.Popen(command, env=env, stdin=stdin, stdout=out,
+                                       stderr=subprocess.DEVNULL if quiet else None)
             _, status, usage = os.wait4(process.pid, 0)
             ended = time.monotonic_ns()
         finally:
@@ -364,21 +366,23 @@ def bench_collect(table, args, work):
             with open(files[lines], "wb") as out:
                 out.write(request_mail(0, HOSTILE_START + lines_of(lines)))
             sizes[lines] = os.path.getsize(files[lines]) / 1024
-        times, outcome = {n: [] for n in HOSTILE_LINES}, {}
+        wall, cpu, outcome = {n: [] for n in HOSTILE_LINES}, {n: [] for n in HOSTILE_LINES}, {}
         for round_ in range(args.pairs + 1):
             order = HOSTILE_LINES if round_ % 2 == 0 else tuple(reversed(HOSTILE_LINES))
             for lines in order:
-                result = run([driver, files[lines], "3"])
+                figures = run([driver, files[lines], "9"]).stdout.split()
                 if round_ > 0:
-                    times[lines].append(float(result.stdout.split()[0]))
-                outcome[lines] = result.stdout.split()[1]
-        per_kb = {n: median(times[n]) / sizes[n] for n in HOSTILE_LINES}
+                    wall[lines].append(float(figures[0]))
+                    cpu[lines].append(float(figures[1]))
+                outcome[lines] = figures[2]
+        # CPU time: a busy machine stretches the wall clock of a few milliseconds at random.
+        per_kb = {n: median(cpu[n]) / sizes[n] for n in HOSTILE_LINES}
         for lines in HOSTILE_LINES:
-            table.row("%s, %d lines: ms per KB" % (name, lines), per_kb[lines],
+            table.row("%s, %d lines: CPU ms per KB" % (name, lines), per_kb[lines],
                       per_kb[HOSTILE_LINES[0]], "ms", "<= 1.5 x (flat)",
                       per_kb[lines] <= 1.5 * per_kb[HOSTILE_LINES[0]],
-                      note="%.1f ms for %.0f KB, %s" % (median(times[lines]), sizes[lines],
-                                                        outcome[lines]))
+                      note="%.0f KB: CPU %.2f ms, wall %.2f ms, %s"
+                      % (sizes[lines], median(cpu[lines]), median(wall[lines]), outcome[lines]))
 
     # Ordinary requests: one mbox each, the whole tool from start to exit.
     boxes = {}
@@ -393,7 +397,8 @@ def bench_collect(table, args, work):
     for round_ in range(rounds + 1):
         order = MBOX_MAILS if round_ % 2 == 0 else tuple(reversed(MBOX_MAILS))
         for count in order:
-            result = run([collect, "--csv", os.path.join(folder, "requests.csv"), boxes[count]])
+            result = run([collect, "--csv", os.path.join(folder, "requests.csv"), boxes[count]],
+                         quiet=True)
             if round_ > 0:
                 runs[count].append(result)
     first = MBOX_MAILS[0]

@@ -376,10 +376,10 @@ def bench_collect(table, args, work):
                     cpu[lines].append(float(figures[1]))
                 outcome[lines] = figures[2]
         # CPU time: a busy machine stretches the wall clock of a few milliseconds at random.
-        per_kb = {n: median(cpu[n]) / sizes[n] for n in HOSTILE_LINES}
+        per_kb = {n: median(cpu[n]) * 1000 / sizes[n] for n in HOSTILE_LINES}
         for lines in HOSTILE_LINES:
-            table.row("%s, %d lines: CPU ms per KB" % (name, lines), per_kb[lines],
-                      per_kb[HOSTILE_LINES[0]], "ms", "<= 1.5 x (flat)",
+            table.row("%s, %d lines: CPU per KB" % (name, lines), per_kb[lines],
+                      per_kb[HOSTILE_LINES[0]], "us", "<= 1.5 x (flat)",
                       per_kb[lines] <= 1.5 * per_kb[HOSTILE_LINES[0]],
                       note="%.0f KB: CPU %.2f ms, wall %.2f ms, %s"
                       % (sizes[lines], median(cpu[lines]), median(wall[lines]), outcome[lines]))

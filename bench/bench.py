@@ -8,6 +8,8 @@ exit code 0 once the table is printed; a target column only says what the figure
 
 import argparse
 import datetime
+import email.message
+import email.utils
 import json
 import os
 import platform
@@ -23,6 +25,28 @@ USER, PASSWORD = "bench-user", "bench-secret"
 SENDER, RECIPIENT = "sender@example.com", "samples@example.com"
 KEY = "BenchKey42"
 GROWTH_FACTORS = (1, 10, 100, 1000)
+HOSTILE_LINES = (1000, 2000, 4000)
+MBOX_MAILS = (1000, 10000, 100000)
+
+# A request body as the program composes it, the first 24 lines: labels, tabs, fields.
+REQUEST_BODY = (
+    "样品申请\r\n样品型号\tNV-200\t备注内容\t加急\r\n申请数量\t3\r\n用    途\t量产\r\n"
+    "项目名称\t智能电表研发 {n}\r\n"
+    "项目简介\t为国网改造项目开发新一代智能电表，\r\n需要评估贵司的样品。\r\n"
+    "项目时间\t6个月\r\n预计用量\t20000\r\n\r\n"
+    "企业名称\t星河电子 {n}\r\n主营业务\t电能计量设备\r\n企业性质\t民营企业\r\n"
+    "所属地区\t河北省\t唐山市\t路南区\r\n企业地址\t河北省唐山市路南区建设路1号\r\n"
+    "企业座机\t0315-5550100\r\n企业邮箱\tinfo@xinghe.example\r\n"
+    "企业网址\thttp://www.xinghe.example\r\n\r\n"
+    "申请人\t王小明\r\n职务\t经理\r\n手机号码\t013800000000\t邮箱\twang@xinghe.example\r\n"
+    "收货地址\t河北省唐山市路南区建设路1号研发部\r\n\r\n备注信息\t请尽快寄出\r\n")
+# Where the fuzz target's hostile seeds (tests/fuzz/corpus/request_body/spam-*) leave the
+# request's shape: every line after this start is a place where the brief might end.
+HOSTILE_START = REQUEST_BODY[:REQUEST_BODY.index("项目时间")].format(n=0)
+HOSTILE_SHAPES = (
+    ("durations and dosages in turn", lambda lines: "项目时间\tY\r\n预计用量\tZ\r\n" * (lines // 2)),
+    ("duration lines", lambda lines: "项目时间\t1\r\n" * lines),
+)
 
 
 class Run:
@@ -33,13 +57,15 @@ class Run:
         self.rss_kib, self.stdout, self.code = rss_kib, stdout, code
 
 
-def run(command, env=None, stdin_path=None, check=True):
-    """Starts `command`, waits for it, and measures it from just before the start to its exit."""
+def run(command, env=None, stdin_path=None, check=True, quiet=False):
+    """Starts `command`, waits for it, and measures it from just before the start to its exit.
+    quiet: what it says on standard error is dropped."""
     with tempfile.TemporaryFile() as out:
         stdin = open(stdin_path, "rb") if stdin_path else subprocess.DEVNULL
         try:
             started = time.monotonic_ns()
-            process = subprocess.Popen(command, env=env, stdin=stdin, stdout=out)
+            process = subprocess.Popen(command, env=env, stdin=stdin, stdout=out,
+                                       stderr=subprocess.DEVNULL if quiet else None)
             _, status, usage = os.wait4(process.pid, 0)
             ended = time.monotonic_ns()
         finally:
@@ -312,16 +338,97 @@ def bench_growth(table, args, work):
                       note="CPU %.2f ms" % max(cpu(times[factor])))
 
 
+def request_mail(n, body):
+    """A request mail as a customer's program sends it: gb2312 body in base64."""
+    mail = email.message.EmailMessage()
+    mail["From"] = "requests@example.com"
+    mail["To"] = RECIPIENT
+    mail["Subject"] = "样品申请-星河电子 %d-王小明" % n
+    mail["Date"] = email.utils.formatdate(1715650000 + n * 60)
+    mail["Message-ID"] = "<%d@bench.example>" % n
+    mail.set_content(body, charset="gb2312", cte="base64")
+    return mail.as_bytes()
+
+
+def bench_collect(table, args, work):
+    driver = os.path.join(args.build, "bin/bench-collect")
+    collect = os.path.join(args.build, "bin/sample-request-collect")
+    folder = os.path.join(work, "collect")
+    os.makedirs(folder, exist_ok=True)
+
+    # Hostile bodies: one mail each, read in the driver's process (no start-up in the figure).
+    table.section("Collect: hostile bodies (the fuzz seeds' shapes), one mail read in-process",
+                  "the same shape with %d lines; time per KB stays flat" % HOSTILE_LINES[0])
+    for name, lines_of in HOSTILE_SHAPES:
+        files, sizes = {}, {}
+        for lines in HOSTILE_LINES:
+            files[lines] = os.path.join(folder, "%s-%d.eml" % (name.replace(" ", "-"), lines))
+            with open(files[lines], "wb") as out:
+                out.write(request_mail(0, HOSTILE_START + lines_of(lines)))
+            sizes[lines] = os.path.getsize(files[lines]) / 1024
+        wall, cpu, outcome = {n: [] for n in HOSTILE_LINES}, {n: [] for n in HOSTILE_LINES}, {}
+        for round_ in range(args.pairs + 1):
+            order = HOSTILE_LINES if round_ % 2 == 0 else tuple(reversed(HOSTILE_LINES))
+            for lines in order:
+                figures = run([driver, files[lines], "9"]).stdout.split()
+                if round_ > 0:
+                    wall[lines].append(float(figures[0]))
+                    cpu[lines].append(float(figures[1]))
+                outcome[lines] = figures[2]
+        # CPU time: a busy machine stretches the wall clock of a few milliseconds at random.
+        per_kb = {n: median(cpu[n]) * 1000 / sizes[n] for n in HOSTILE_LINES}
+        for lines in HOSTILE_LINES:
+            table.row("%s, %d lines: CPU per KB" % (name, lines), per_kb[lines],
+                      per_kb[HOSTILE_LINES[0]], "us", "<= 1.5 x (flat)",
+                      per_kb[lines] <= 1.5 * per_kb[HOSTILE_LINES[0]],
+                      note="%.0f KB: CPU %.2f ms, wall %.2f ms, %s"
+                      % (sizes[lines], median(cpu[lines]), median(wall[lines]), outcome[lines]))
+
+    # Ordinary requests: one mbox each, the whole tool from start to exit.
+    boxes = {}
+    for count in MBOX_MAILS:
+        boxes[count] = os.path.join(folder, "requests-%d.mbox" % count)
+        with open(boxes[count], "wb") as out:
+            for n in range(count):
+                mail = request_mail(n, REQUEST_BODY.format(n=n)).replace(b"\r\n", b"\n")
+                out.write(b"From requests@example.com Tue May 14 10:30:00 2024\n" + mail + b"\n")
+    runs = {n: [] for n in MBOX_MAILS}
+    rounds = max(3, args.pairs // 3)
+    for round_ in range(rounds + 1):
+        order = MBOX_MAILS if round_ % 2 == 0 else tuple(reversed(MBOX_MAILS))
+        for count in order:
+            result = run([collect, "--csv", os.path.join(folder, "requests.csv"), boxes[count]],
+                         quiet=True)
+            if round_ > 0:
+                runs[count].append(result)
+    first = MBOX_MAILS[0]
+    wall = {n: median(r.wall_ms for r in runs[n]) for n in MBOX_MAILS}
+    rss = {n: median(r.rss_kib for r in runs[n]) / 1024 for n in MBOX_MAILS}
+    table.section("Collect: ordinary requests in one mbox, whole process, %d runs" % rounds,
+                  "the same figure for %d mails; linear growth keeps the ratio at or below the "
+                  "factor" % first)
+    for count in MBOX_MAILS:
+        factor = count // first
+        size = os.path.getsize(boxes[count]) / 1024 / 1024
+        table.row("%d mails (%.1f MB): start to exit" % (count, size), wall[count], wall[first],
+                  "ms", "<= %d x (linear)" % factor, wall[count] <= factor * wall[first],
+                  note="CPU %.0f ms, %.1f us per mail"
+                  % (median(r.cpu_ms for r in runs[count]), wall[count] * 1000 / count))
+        table.row("%d mails: peak RSS" % count, rss[count], rss[first], "MB",
+                  "<= %d x (linear)" % factor, rss[count] <= factor * rss[first],
+                  note="%.1f KB per mail" % (rss[count] * 1024 / count))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", required=True, help="the Release build folder")
     parser.add_argument("--source", required=True, help="the source tree")
     parser.add_argument("--pairs", type=int, default=11, help="pairs per row (at least 7)")
-    parser.add_argument("--only", choices=("delivery", "startup", "growth"), action="append",
-                        help="run only these parts (repeatable)")
+    parser.add_argument("--only", choices=("delivery", "startup", "growth", "collect"),
+                        action="append", help="run only these parts (repeatable)")
     args = parser.parse_args()
     args.pairs = max(args.pairs, 7)
-    parts = args.only or ["delivery", "startup", "growth"]
+    parts = args.only or ["delivery", "startup", "growth", "collect"]
 
     table = Table()
     load_before = os.getloadavg()
@@ -340,6 +447,8 @@ def main():
             bench_startup(table, args, work)
         if "growth" in parts:
             bench_growth(table, args, work)
+        if "collect" in parts:
+            bench_collect(table, args, work)
     load_after = os.getloadavg()
 
     print("sample-request benchmark, %s, %s, %d CPUs, %d pairs per row, medians"

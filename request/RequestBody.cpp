@@ -1,5 +1,6 @@
 #include "request/RequestBody.h"
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -58,13 +59,42 @@ QString readFields(const RequestBodyLine& line, QStringView rest, RequestTexts& 
 // field may hold lines that look like the labelled line after it (a memo holding a tab): when the
 // first such line does not lead to a reading of the whole body, the next one is tried. Places
 // already found to lead nowhere are not tried again.
+//
+// Trying again is what lets such a memo read, and what a hostile body can make explode: many
+// lines that look like labels give a number of tries that grows with the cube of the lines.
+// So the reader counts its work (every candidate looked at, and every character of the text it
+// tried) and gives up once that is more than `workPerCharacter` times the body's size: time
+// stays in proportion to the size. A body composed by the form reads its segments once, and a
+// memo that mimics a few labels costs a few more readings; a real request stays far below the
+// bound.
 class BodyReader {
 public:
-    explicit BodyReader(QStringList lines) : m_lines(std::move(lines)) {}
+    static constexpr qsizetype workPerCharacter = 16;
+    static constexpr qsizetype workAlways = 16 * 1024;
+
+    explicit BodyReader(const QStringList& lines)
+        : m_text(lines.join(u"\r\n"_s)), m_candidates(m_shape.size()),
+          m_workLeft(workAlways + workPerCharacter * (m_text.size() + lines.size())) {
+        qsizetype offset = 0;
+        for (const QString& line : lines) {
+            m_lines.push_back(QStringView(m_text).mid(offset, line.size()));
+            offset += line.size() + 2;
+        }
+        // Where each labelled line may start, found in one pass: a line starts one label at most.
+        for (qsizetype at = 0; at < qsizetype(m_lines.size()); ++at) {
+            for (std::size_t s = 0; s < m_shape.size(); ++s) {
+                if (!m_shape[s].label.isEmpty() && startsLine(m_shape[s], m_lines[at])) {
+                    m_candidates[s].push_back(at);
+                    break;
+                }
+            }
+        }
+    }
 
     bool read(std::size_t s, qsizetype at, RequestTexts& texts) {
         const RequestBodyLine& line = m_shape[s];
-        if (at >= m_lines.size() || !startsLine(line, m_lines.at(at))) {
+        const qsizetype lineCount = qsizetype(m_lines.size());
+        if (at >= lineCount || !startsLine(line, m_lines[at])) {
             fail(u"缺少%1一行"_s.arg(quoted(line.label)));
             return false;
         }
@@ -75,31 +105,29 @@ public:
         const qsizetype emptyLines = qsizetype(next - s - 1);
 
         // Where the next labelled line may start.
-        QList<qsizetype> ends;
-        if (next == m_shape.size()) {
-            ends << m_lines.size();
-        } else {
-            for (qsizetype end = at + 1; end < m_lines.size(); ++end) {
-                if (startsLine(m_shape[next], m_lines.at(end)))
-                    ends << end;
-            }
-            if (ends.isEmpty())
-                fail(u"缺少%1一行"_s.arg(quoted(m_shape[next].label)));
-        }
-        for (const qsizetype end : ends) {
+        const std::vector<qsizetype> bodyEnd{lineCount};
+        const std::vector<qsizetype>& ends = next == m_shape.size() ? bodyEnd : m_candidates[next];
+        const auto first = std::upper_bound(ends.begin(), ends.end(), at);
+        if (first == ends.end())
+            fail(u"缺少%1一行"_s.arg(quoted(m_shape[next].label)));
+        for (auto candidate = first; candidate != ends.end(); ++candidate) {
+            const qsizetype end = *candidate;
+            if (!spend(1))
+                return false;
             if (m_deadEnds.contains({next, end}))
                 continue;
             bool blank = true;
             for (qsizetype e = end - emptyLines; e < end; ++e)
-                blank = blank && e > at && m_lines.at(e).isEmpty();
+                blank = blank && e > at && m_lines[e].isEmpty();
             if (!blank) {
                 fail(u"%1一行之后缺少空行"_s.arg(quoted(line.label)));
                 continue;
             }
+            const QStringView text = segment(at, end - emptyLines);
+            if (!spend(text.size()))
+                return false;
             RequestTexts attempt = texts;
-            const QString text = m_lines.mid(at, end - emptyLines - at).join(u"\r\n"_s);
-            const QString problem =
-                readFields(line, QStringView(text).mid(line.label.size()), attempt);
+            const QString problem = readFields(line, text.mid(line.label.size()), attempt);
             if (!problem.isEmpty()) {
                 fail(problem);
                 continue;
@@ -108,13 +136,17 @@ public:
                 texts = attempt;
                 return true;
             }
+            if (m_gaveUp)
+                return false;
         }
         m_deadEnds.insert({s, at});
         return false;
     }
 
     // The first problem met, which is where reading line by line without trying again stops.
-    const QString& problem() const { return m_problem; }
+    QString problem() const {
+        return m_gaveUp ? m_problem + u"（正文结构过于复杂，已放弃读取）"_s : m_problem;
+    }
 
 private:
     void fail(const QString& problem) {
@@ -122,9 +154,27 @@ private:
             m_problem = problem;
     }
 
-    const QStringList m_lines;
+    // Counts work; false once the bound is passed, and from then on.
+    bool spend(qsizetype work) {
+        m_workLeft -= work;
+        m_gaveUp = m_gaveUp || m_workLeft < 0;
+        return !m_gaveUp;
+    }
+
+    // Body lines [from, to) as one text with CR LF breaks, as the form gives a memo.
+    QStringView segment(qsizetype from, qsizetype to) const {
+        const qsizetype begin = m_lines[from].data() - m_text.constData();
+        const qsizetype stop = m_lines[to - 1].data() - m_text.constData() + m_lines[to - 1].size();
+        return QStringView(m_text).mid(begin, stop - begin);
+    }
+
     const std::vector<RequestBodyLine>& m_shape = requestBodyShape();
+    const QString m_text;
+    std::vector<QStringView> m_lines;
+    std::vector<std::vector<qsizetype>> m_candidates; // body lines, by shape line
     std::set<std::pair<std::size_t, qsizetype>> m_deadEnds;
+    qsizetype m_workLeft;
+    bool m_gaveUp = false;
     QString m_problem;
 };
 
@@ -195,7 +245,7 @@ RequestBodyReading readRequestBody(QStringView body) {
     if (lines.size() > 1 && lines.constLast().isEmpty())
         lines.removeLast(); // the break that ends the last line
 
-    BodyReader reader(std::move(lines));
+    BodyReader reader(lines);
     RequestTexts texts;
     if (!reader.read(0, 0, texts))
         return {std::nullopt, reader.problem()};

@@ -32,7 +32,9 @@ private:
 
 QByteArray utf8Text(const pugi::xml_document& document) {
     ByteArrayWriter writer;
-    document.save(writer, "\t", pugi::format_default, pugi::encoding_utf8);
+    // A file that had no declaration gets none: only the one read, if any, is written back.
+    document.save(writer, "\t", pugi::format_default | pugi::format_no_declaration,
+                  pugi::encoding_utf8);
     return writer.bytes();
 }
 
@@ -117,7 +119,9 @@ void SettingsDocument::save() {
         // read in another encoding than the one it was read in (one that stood behind other
         // content and was ignored, and now comes first): UTF-8 has every character, and the
         // declaration must say so for the file to read back the same.
-        m_document.first_child().attribute("encoding").set_value("UTF-8");
+        if (const pugi::xml_node first = m_document.first_child();
+            first.type() == pugi::node_declaration)
+            first.attribute("encoding").set_value("UTF-8");
         m_encoding = {};
         bytes = encodeXml(utf8Text(m_document), m_encoding);
     }

@@ -1,5 +1,6 @@
 #include "settings/XmlChecks.h"
 
+#include "settings/OutsideText.h"
 #include "settings/XmlFault.h"
 
 #include <algorithm>
@@ -97,8 +98,8 @@ void checkCharacterReferences(const QByteArray& utf8, unsigned int parseOptions)
         const std::string_view bad = firstBadReference(text);
         if (!bad.empty()) {
             raiseAt(utf8, node,
-                    u"字符引用 %1 不代表任何字符"_s.arg(
-                        QString::fromUtf8(bad.data(), static_cast<qsizetype>(bad.size()))));
+                    u"字符引用 %1 不代表任何字符"_s.arg(outsideText(
+                        QString::fromUtf8(bad.data(), static_cast<qsizetype>(bad.size())))));
         }
     };
     forEachNode(raw, [&check](pugi::xml_node node, int) {

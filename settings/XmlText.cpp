@@ -1,6 +1,7 @@
 #include "settings/XmlText.h"
 
 #include "charset/Charset.h"
+#include "settings/OutsideText.h"
 #include "settings/XmlFault.h"
 
 #include <array>
@@ -109,7 +110,7 @@ XmlFault encodingFault(XmlFault fault) {
 XmlFault badByteFault(QByteArrayView bytes, qsizetype badOffset, const XmlEncoding& encoding,
                       const QString& shownName) {
     const QString description = u"按 %1 编码无法读取的字节 %2"_s.arg(
-        shownName, hexByte(static_cast<uchar>(bytes[badOffset])));
+        outsideText(shownName), hexByte(static_cast<uchar>(bytes[badOffset])));
     if (const std::optional<QString> before =
             charset::decode(bytes.first(badOffset), encoding.converter)) {
         const QByteArray utf8 = before->toUtf8();
@@ -147,7 +148,8 @@ DecodedXml decodeXml(const QByteArray& bytes) {
             shownName = declaration->name;
             if (!charset::isKnown(result.encoding.converter)) {
                 throw encodingFault(
-                    faultAt(body, declaration->offset, u"未知的编码“%1”"_s.arg(declaration->name)));
+                    faultAt(body, declaration->offset,
+                            u"未知的编码“%1”"_s.arg(outsideText(declaration->name))));
             }
         }
     }
@@ -161,8 +163,9 @@ DecodedXml decodeXml(const QByteArray& bytes) {
         const std::optional<EncodingDeclaration> reread =
             head ? declaredEncoding(QStringView(*head)) : std::nullopt;
         if (!reread || reread->name != declaration->name) {
-            throw encodingFault(faultAt(body, declaration->offset,
-                                        u"文件内容不是声明的编码“%1”"_s.arg(declaration->name)));
+            throw encodingFault(
+                faultAt(body, declaration->offset,
+                        u"文件内容不是声明的编码“%1”"_s.arg(outsideText(declaration->name))));
         }
     }
 

@@ -665,7 +665,9 @@ void TestSettings::recordSendKeepsEverything() {
     QCOMPARE(rawText(saved), rawText(expected));
 
     const QByteArray bytes = fileBytes(path);
-    QVERIFY(bytes.startsWith("<?xml version=\"1.0\""));
+    // A declaration where the maker's file had one, none where it had none.
+    QCOMPARE(bytes.startsWith("<?xml version=\"1.0\""),
+             fileBytes(fixture(fixtureName)).startsWith("<?xml version=\"1.0\""));
     QVERIFY(bytes.contains("\n\t<COMBOBOXS"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"config.xml"_s});
     QCOMPARE(::parseSendDateTime(attributeText(settings.root(), "sendDateTime"), locale),
@@ -688,6 +690,9 @@ void TestSettings::recordSendKeepsEncoding_data() {
     QTest::newRow("UTF-16 LE with byte-order mark")
         << u"encodings/utf16le-bom.xml"_s << QByteArray("UTF-16LE") << QByteArray("\xFF\xFE");
     QTest::newRow("ISO-8859-1") << u"latin1.xml"_s << QByteArray("ISO-8859-1") << QByteArray();
+    // No declaration was there, and none is added.
+    QTest::newRow("UTF-8 without declaration")
+        << u"encodings/utf8-undeclared.xml"_s << QByteArray("UTF-8") << QByteArray();
     // Not the encoding pseudo-attribute: the file is UTF-8, and stays so however often it is
     // saved (Café must not become CafÃ©).
     QTest::newRow("xencoding") << u"xencoding.xml"_s << QByteArray("UTF-8") << QByteArray();

@@ -1,4 +1,5 @@
 #include "MailSink.h"
+#include "ScriptedSmtpServer.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/ToolRun.h"
 #include "tools/encipher/EncryptString.h"
@@ -9,6 +10,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -73,6 +75,8 @@ private Q_SLOTS:
     void deployments_data();
     void deployments();
     void sendTestDeliversAnExampleRequest();
+    void serverEchoingTheAccount_data();
+    void serverEchoingTheAccount();
     void usageErrors_data();
     void usageErrors();
 
@@ -218,6 +222,12 @@ void TestCheck::deployments() {
     }
     for (const QString& secret : {userName, password, senderAddress, u"owner"_s, u"Pa55"_s})
         QVERIFY2(!run.output.contains(secret), qPrintable(run.output));
+    // Honest about what the enciphering protects, whatever else happened; no word about clear
+    // text where there is none.
+    const QStringList lines = run.output.trimmed().split(u'\n');
+    QVERIFY2(lines.size() >= 2 && lines.at(lines.size() - 2).startsWith(u"⚠ 账户："_s),
+             qPrintable(run.output));
+    QVERIFY2(!run.output.contains(u"⚠ tls"_s), qPrintable(run.output));
     QCOMPARE(m_tlsSink.receivedFiles().size(), mailsBefore); // nothing sent without --send-test
 }
 
@@ -236,6 +246,84 @@ void TestCheck::sendTestDeliversAnExampleRequest() {
     QCOMPARE(mail.value(u"to").toString(), u"samples@example.com"_s);
     QCOMPARE(mail.value(u"testMark").toString(), u"yes"_s); // the collecting tool leaves it out
     QVERIFY(mail.value(u"body").toString().startsWith(u"样品申请\r\n样品型号\t"_s));
+}
+
+// A server that repeats the account back in every form it might. From AUTH on the tool shows
+// reply codes only, so none of it reaches the maker's screen (nor the provider the maker sends
+// that line to). The password holds two spaces, which a filter collapsing white space misses.
+void TestCheck::serverEchoingTheAccount_data() {
+    QTest::addColumn<QString>("step"); // the step whose reply echoes
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("exitCode");
+
+    const QByteArray user = userName.toUtf8();
+    const QByteArray spaced = "Pa55  w0rd-Zq";
+    QTest::newRow("whole") << u"PASSWORD"_s << "535 5.7.8 " + user + " / " + spaced + "\r\n" << 1;
+    QTest::newRow("split over reply lines")
+        << u"PASSWORD"_s
+        << QByteArray("535-5.7.8 user owner-\r\n535-7QX, password Pa55 \r\n535  w0rd-Zq\r\n") << 1;
+    QTest::newRow("base64, padded and not")
+        << u"PASSWORD"_s
+        << "535 " + user.toBase64() + " " + spaced.toBase64() + " " +
+               spaced.toBase64(QByteArray::OmitTrailingEquals) + "\r\n"
+        << 1;
+    QTest::newRow("hex") << u"PASSWORD"_s
+                         << "535 " + user.toHex() + " " + spaced.toHex().toUpper() + "\r\n"
+                         << 1;
+    QTest::newRow("percent-encoded")
+        << u"PASSWORD"_s
+        << "535 " + QUrl::toPercentEncoding(QString::fromUtf8(user)) +
+               "&p=" + QUrl::toPercentEncoding(QString::fromUtf8(spaced)) + "\r\n"
+        << 1;
+    QTest::newRow("inside other text")
+        << u"USER"_s << "535 no-such-user" + user + "here;pw=" + spaced + "xx\r\n"
+        << 1;
+    QTest::newRow("accepted, with a greeting by name")
+        << u"PASSWORD"_s << "235 2.7.0 welcome " + user + " (" + spaced + ")\r\n"
+        << 0;
+    QTest::newRow("refusal after the login")
+        << u"RSET"_s << "550 " + user + " may not " + spaced + "\r\n"
+        << 1;
+}
+
+void TestCheck::serverEchoingTheAccount() {
+    QFETCH(QString, step);
+    QFETCH(QByteArray, reply);
+    QFETCH(int, exitCode);
+
+    const QString spaced = u"Pa55  w0rd-Zq"_s;
+    ScriptedSmtpServer server;
+    QVERIFY(server.listen());
+    server.setReply(step, reply);
+    const QString folder = deployment(
+        u"echo-"_s + QString::fromLatin1(QTest::currentDataTag()), goodConfig, server.port(),
+        {u"password="_s + EncryptString(spaced, key, 0x9A), u"tls=none"_s, u"caFile"_s});
+
+    // The server answers from this process's event loop: the tool runs beside it.
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(QStringLiteral(CHECK_PROGRAM), {folder});
+    QVERIFY(tool.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(tool.state() == QProcess::NotRunning, 120000);
+    const QString output = QString::fromUtf8(tool.readAll());
+    QCOMPARE(tool.exitCode(), exitCode);
+    if (step != u"USER"_s) // the account really went to the server
+        QVERIFY2(server.passwordLine() == spaced.toUtf8().toBase64(), qPrintable(output));
+
+    QStringList forbidden{u"owner"_s, u"7QX"_s, u"Pa55"_s, u"w0rd"_s};
+    for (const QString& secret : {userName, spaced}) {
+        const QByteArray bytes = secret.toUtf8();
+        forbidden << secret.simplified() << QString::fromLatin1(bytes.toBase64())
+                  << QString::fromLatin1(bytes.toBase64(QByteArray::OmitTrailingEquals))
+                  << QString::fromLatin1(bytes.toHex())
+                  << QString::fromLatin1(bytes.toHex().toUpper())
+                  << QString::fromLatin1(QUrl::toPercentEncoding(secret));
+    }
+    for (const QString& trace : forbidden)
+        QVERIFY2(!output.contains(trace, Qt::CaseInsensitive),
+                 qPrintable(trace + u" in:\n"_s + output));
+    QVERIFY2(output.contains(u"⚠ tls=none："_s) && output.contains(u"⚠ 账户："_s),
+             qPrintable(output));
 }
 
 void TestCheck::usageErrors_data() {

@@ -5,6 +5,7 @@
 #include "mail/SmtpClient.h"
 #include "mail/UnEncryptString.h"
 #include "request/RequestBody.h"
+#include "settings/OutsideText.h"
 #include "settings/PickLists.h"
 #include "settings/SettingsDocument.h"
 
@@ -64,7 +65,10 @@ QStringList nonEmptyEntries(pugi::xml_node element) {
 
 QString shortList(const QStringList& names) {
     constexpr qsizetype shown = 5;
-    QString text = names.first(qMin(shown, names.size())).join(u"、"_s);
+    QStringList first;
+    for (const QString& name : names.first(qMin(shown, names.size())))
+        first << outsideText(name);
+    QString text = first.join(u"、"_s);
     if (names.size() > shown)
         text += u" 等 %1 个"_s.arg(names.size());
     return text;
@@ -84,6 +88,17 @@ QString replyText(const QByteArray& reply, const QStringList& secrets) {
     if (text.size() > longest)
         text = text.first(longest) + u"…"_s;
     return text.isEmpty() ? u"（无回应）"_s : text;
+}
+
+// The code of a reply alone. From AUTH on, a server's words may repeat the account (a refusal
+// naming the user, the password echoed split over lines, in base64, hex or percent-encoding),
+// and no filter knows every encoding: so nothing the server says then is shown.
+QString replyCode(const QByteArray& reply) {
+    const QByteArray code = reply.first(qMin<qsizetype>(3, reply.size()));
+    const bool digits = code.size() == 3 && std::all_of(code.begin(), code.end(), [](char c) {
+                            return c >= '0' && c <= '9';
+                        });
+    return digits ? u"回应码 %1"_s.arg(QString::fromLatin1(code)) : u"没有回应码"_s;
 }
 
 class Check {
@@ -123,6 +138,9 @@ public:
         } else if (m_options.sendTest) {
             skip(u"测试邮件"_s, u"服务器或登录"_s);
         }
+        warn(u"账户"_s, u"mail.ini 里的加密只防随便一看：拿到这个文件夹的人都能还原出用户名和密码"
+                        u"（程序自己就要还原它们，key 也在同一个文件里），所以只用一个专门发送申请"
+                        u"的邮箱和可以随时撤销的授权码（见 README 的 mail.ini 一节）。"_s);
         return m_passed;
     }
 
@@ -133,6 +151,9 @@ private:
     void fail(const QString& step, const QString& detail, const QString& advice) {
         m_passed = false;
         m_report({Mark::Failed, step, detail, advice});
+    }
+    void warn(const QString& step, const QString& detail) {
+        m_report({Mark::Warning, step, detail, {}});
     }
     void skip(const QString& step, const QString& because) {
         m_report({Mark::Skipped, step, u"未检查：先修正 %1"_s.arg(because), {}});
@@ -204,12 +225,14 @@ private:
         const std::optional<QDateTime> stored = parseSendDateTime(text, QLocale());
         const QString advice = u"删除 SAMPLE 的 sendDateTime 属性后再发布。"_s;
         if (!stored)
-            return fail(u"sendDateTime"_s, u"“%1”不是可以读取的时间"_s.arg(text), advice);
+            return fail(u"sendDateTime"_s, u"“%1”不是可以读取的时间"_s.arg(outsideText(text)),
+                        advice);
         if (*stored > m_options.now)
             return fail(u"sendDateTime"_s,
-                        u"“%1”晚于现在：写入它的电脑时钟不准，五分钟的间隔无法正常计算"_s.arg(text),
+                        u"“%1”晚于现在：写入它的电脑时钟不准，五分钟的间隔无法正常计算"_s.arg(
+                            outsideText(text)),
                         advice);
-        pass(u"sendDateTime"_s, u"上次发送：%1"_s.arg(text));
+        pass(u"sendDateTime"_s, u"上次发送：%1"_s.arg(outsideText(text)));
     }
 
     void checkFolderWritable() {
@@ -239,6 +262,9 @@ private:
         pass(u"mail.ini"_s, u"设置齐全：服务器 %1:%2，tls=%3"_s.arg(m_settings.host)
                                 .arg(m_settings.port)
                                 .arg(tlsName(m_settings.tls)));
+        if (m_settings.tls == MailSettings::Tls::None)
+            warn(u"tls=none"_s, u"用户名和密码将以明文在网络上传输，路上的任何人都能读到。只在"
+                                u"可信的内部网络里这样设置。"_s);
         return true;
     }
 
@@ -334,15 +360,18 @@ private:
 
         const bool verified = runSmtpStep(client, [&] { client.verify(m_envelope); });
         const SmtpClient::Error error = client.error();
-        const QString lastReply = reply(client);
+        const QString code = replyCode(client.lastReply());
         runSmtpStep(client, [&] { client.quit(); });
         if (!verified) {
             if (error == SmtpClient::Error::AuthRefused)
-                fail(u"登录"_s, u"服务器拒绝了登录：%1"_s.arg(lastReply),
+                fail(u"登录"_s, u"服务器拒绝了登录（%1）"_s.arg(code),
                      u"检查 userName 和 password（用 key 重新加密），以及邮箱是否开启了 SMTP "
                      u"服务；有的服务商要用授权码代替密码。"_s);
+            else if (error == SmtpClient::Error::Rejected)
+                fail(u"登录"_s, u"登录时出错（%1，%2）"_s.arg(errorName(error), code),
+                     u"稍后重试；如果一再出现，把这一行发给邮件服务商。"_s);
             else
-                fail(u"登录"_s, u"登录时出错（%1）：%2"_s.arg(errorName(error), lastReply),
+                fail(u"登录"_s, u"登录时出错（%1）"_s.arg(errorName(error)),
                      u"稍后重试；如果一再出现，把这一行发给邮件服务商。"_s);
             return false;
         }

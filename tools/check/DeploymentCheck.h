@@ -12,6 +12,7 @@ struct CheckLine {
         Failed,
         Skipped,  // could not be checked because an earlier step failed
         Progress, // a sign of life before a step that may take a while
+        Warning,  // something the maker should know; it does not fail the check
     };
     Mark mark;
     QString step;   // short name of the step
@@ -27,7 +28,9 @@ struct DeploymentCheckOptions {
 
 // Checks a deployment as the program would see it: config.xml, mail.ini, the SMTP server with
 // the deciphered account (logged in, then RSET and QUIT, nothing sent), and with sendTest one
-// test request mail. Reports each step as it ends; returns true when every step passed. The
-// deciphered account values, or any part of them, never appear in a report.
+// test request mail. Reports each step as it ends; returns true when every step passed (warnings
+// do not count). What the server says is reported only before the login begins (greeting, EHLO,
+// STARTTLS); from AUTH on, only reply codes, since a server may echo the account in any encoding.
+// Ends with a warning that the enciphering hides the account from casual eyes only.
 bool checkDeployment(const DeploymentCheckOptions& options,
                      const std::function<void(const CheckLine&)>& report);

@@ -28,6 +28,8 @@ QString lineFor(const CheckLine& line) {
         return u"✗ %1：%2 → %3"_s.arg(line.step, line.detail, line.advice);
     case CheckLine::Mark::Skipped:
         return u"– %1：%2"_s.arg(line.step, line.detail);
+    case CheckLine::Mark::Warning:
+        return u"⚠ %1：%2"_s.arg(line.step, line.detail);
     case CheckLine::Mark::Progress:
         break;
     }

@@ -3,11 +3,11 @@
 #include "charset/Charset.h"
 #include "mail/OutgoingMail.h"
 #include "request/RequestBody.h"
+#include "settings/OutsideText.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 
 #include <algorithm>
 #include <gmime/gmime.h>
@@ -114,7 +114,7 @@ BodyText bodyText(GMimeMessage* message) {
         g_mime_object_get_content_type_parameter(GMIME_OBJECT(part), "charset");
     const QByteArray name = declared.isEmpty() ? QByteArray("us-ascii") : declared;
     if (!charset::isKnown(name))
-        return {std::nullopt, u"正文的字符集 %1 无法识别"_s.arg(QString::fromLatin1(name))};
+        return {std::nullopt, u"正文的字符集 %1 无法识别"_s.arg(outsideText(name))};
     const QByteArray bytes = contentBytes(part);
     if (std::optional<QString> text = charset::decode(bytes, name))
         return {text, {}};
@@ -123,7 +123,7 @@ BodyText bodyText(GMimeMessage* message) {
             return {text, {}};
     }
     return {std::nullopt,
-            u"正文不是有效的 %1 文字（邮件可能已损坏或不完整）"_s.arg(QString::fromLatin1(name))};
+            u"正文不是有效的 %1 文字（邮件可能已损坏或不完整）"_s.arg(outsideText(name))};
 }
 
 QDateTime sentDate(GMimeMessage* message) {
@@ -200,9 +200,9 @@ struct MailReading {
         if (!reading.texts)
             return collector.problem(origin, u"正文无法识别为申请：%1"_s.arg(reading.problem));
 
-        collector.m_requests.push_back({sentDate(message), replyAddress(message),
-                                        QString::fromUtf8(g_mime_message_get_message_id(message)),
-                                        *reading.texts, origin});
+        collector.addRequest({sentDate(message), replyAddress(message),
+                              QString::fromUtf8(g_mime_message_get_message_id(message)),
+                              *reading.texts, origin});
     }
 };
 
@@ -212,6 +212,43 @@ RequestCollector::RequestCollector() {
 
 void RequestCollector::problem(const QString& origin, const QString& why) {
     m_problems << u"%1：%2"_s.arg(QDir::toNativeSeparators(origin), why);
+}
+
+namespace {
+
+// The same mail kept twice (in two folders, or an mbox and a Maildir) reads to the same request.
+bool sameContent(const CollectedRequest& a, const CollectedRequest& b) {
+    return a.sent == b.sent && a.replyAddress == b.replyAddress && a.texts == b.texts;
+}
+
+} // namespace
+
+void RequestCollector::addRequest(CollectedRequest request) {
+    if (!request.messageId.isEmpty()) {
+        std::vector<std::size_t>& sharing = m_byMessageId[request.messageId];
+        for (const std::size_t index : sharing) {
+            if (sameContent(m_requests[index], request)) {
+                ++m_copies;
+                return;
+            }
+        }
+        // A forged or reused Message-ID: neither mail may hide the other.
+        if (!sharing.empty())
+            m_warnings << u"%1 与 %2 的 Message-ID 相同（%3）而内容不同，两份申请都已列入表中"_s
+                              .arg(QDir::toNativeSeparators(m_requests[sharing.front()].origin),
+                                   QDir::toNativeSeparators(request.origin),
+                                   outsideText(request.messageId));
+        sharing.push_back(m_requests.size());
+    }
+    m_requests.push_back(std::move(request));
+}
+
+// Opening a FIFO waits for a writer, and a device may never end: only regular files are read.
+bool RequestCollector::isRegularFile(const QFileInfo& info) {
+    if (info.isFile())
+        return true;
+    problem(info.filePath(), u"不是普通文件（管道、设备或套接字），已跳过"_s);
+    return false;
 }
 
 void RequestCollector::addPath(const QString& path) {
@@ -244,6 +281,8 @@ void RequestCollector::addFolder(const QString& path) {
                 addFolder(entry.filePath());
             continue;
         }
+        if (!isRegularFile(entry))
+            continue;
         if (entry.suffix().compare(u"eml"_s, Qt::CaseInsensitive) == 0) {
             addFile(entry.filePath());
             continue;
@@ -264,6 +303,8 @@ void RequestCollector::addMaildir(const QString& path) {
 }
 
 void RequestCollector::addFile(const QString& path) {
+    if (!isRegularFile(QFileInfo(path)))
+        return;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return problem(path, u"无法读取：%1"_s.arg(file.errorString()));
@@ -328,16 +369,7 @@ void RequestCollector::addMbox(const QString& path) {
 }
 
 std::vector<CollectedRequest> RequestCollector::rows() const {
-    std::vector<CollectedRequest> rows;
-    QSet<QString> seen;
-    for (const CollectedRequest& request : m_requests) {
-        if (!request.messageId.isEmpty()) {
-            if (seen.contains(request.messageId))
-                continue;
-            seen.insert(request.messageId);
-        }
-        rows.push_back(request);
-    }
+    std::vector<CollectedRequest> rows = m_requests;
     std::stable_sort(rows.begin(), rows.end(),
                      [](const CollectedRequest& a, const CollectedRequest& b) {
                          if (a.sent.isValid() != b.sent.isValid())

@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QFileInfo>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -33,15 +35,18 @@ public:
     // One mail held in memory; origin names it in problems.
     void addMessage(const QByteArray& mail, const QString& origin);
 
-    // One row per request: the first of those sharing a Message-ID, sorted by date (mails
-    // without one last), in the order read where dates are equal.
+    // One row per request, sorted by date (mails without one last), in the order read where
+    // dates are equal. Copies of one mail (the same Message-ID and the same content) make one
+    // row; mails that share a Message-ID but differ each make a row, and a warning.
     std::vector<CollectedRequest> rows() const;
 
     // One line per problem: where, then why (Chinese).
     const QStringList& problems() const { return m_problems; }
+    // One line per thing the maker should look at that did not stop a mail from being read.
+    const QStringList& warnings() const { return m_warnings; }
     int mailCount() const { return m_mails; }
-    // Requests read, duplicates included.
-    int requestCount() const { return int(m_requests.size()); }
+    // Requests read, copies of one mail included.
+    int requestCount() const { return int(m_requests.size()) + m_copies; }
     int skippedCount() const { return m_skipped; }
     // Mails the check tool sent to try the settings out, left out like other mails.
     int testMailCount() const { return m_testMails; }
@@ -54,9 +59,14 @@ private:
     void addMaildir(const QString& path);
     void addMbox(const QString& path);
     void problem(const QString& origin, const QString& why);
+    void addRequest(CollectedRequest request);
+    bool isRegularFile(const QFileInfo& info);
 
-    std::vector<CollectedRequest> m_requests;
+    std::vector<CollectedRequest> m_requests;               // copies of one mail left out
+    QHash<QString, std::vector<std::size_t>> m_byMessageId; // indexes into m_requests
+    int m_copies = 0;
     QStringList m_problems;
+    QStringList m_warnings;
     int m_mails = 0;
     int m_skipped = 0;
     int m_testMails = 0;

@@ -22,7 +22,28 @@ namespace {
 // Excel's limit for the text of one cell, in characters.
 constexpr qsizetype cellLimit = 32767;
 
-QString csvField(const QString& text) {
+// A spreadsheet that opens a CSV file evaluates a cell starting with one of these as a formula
+// (or, for a tab or a carriage return, strips it and looks at what follows).
+bool startsLikeFormula(const QString& text) {
+    return !text.isEmpty() && QStringView(u"=+-@\t\r").contains(text.front());
+}
+
+// Phone numbers and counts ("+86 138 0000 0000", "-5") start like formulas but evaluate to a
+// number at worst.
+bool onlyNumberSigns(const QString& text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || QStringView(u" +-().").contains(c);
+    });
+}
+
+// The text as a spreadsheet shows it without evaluating anything: a leading apostrophe marks a
+// cell as text in every common spreadsheet program.
+QString withoutFormula(const QString& text) {
+    return startsLikeFormula(text) && !onlyNumberSigns(text) ? u'\'' + text : text;
+}
+
+QString csvField(const QString& cell) {
+    const QString text = withoutFormula(cell);
     if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\r') &&
         !text.contains(u'\n'))
         return text;
@@ -95,6 +116,25 @@ std::vector<double> columnWidths(const QStringList& headings,
     for (const CollectedRequest& request : rows)
         measure(requestTableRow(request));
     return {widths.begin(), widths.end()};
+}
+
+// Characters XML 1.0 cannot hold, so neither can an XLSX cell: C0 controls other than tab, line
+// feed and carriage return, and the two non-characters U+FFFE and U+FFFF.
+bool notInXml(QChar c) {
+    const char16_t u = c.unicode();
+    return (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || u == 0xFFFE || u == 0xFFFF;
+}
+
+// The text with each such character replaced by U+FFFD; whether there was one.
+bool replaceNonXml(QString& text) {
+    bool replaced = false;
+    for (QChar& c : text) {
+        if (notInXml(c)) {
+            c = QChar::ReplacementCharacter;
+            replaced = true;
+        }
+    }
+    return replaced;
 }
 
 QString xlsxError(lxw_error error) {
@@ -203,8 +243,12 @@ QString writeXlsx(const QString& path, const std::vector<CollectedRequest>& rows
         lxw_row_t row = 1;
         for (const CollectedRequest& request : rows) {
             // A line break inside a cell is a lone LF in Excel; a CR would show as a stray sign.
-            const QStringList cells = requestTableRow(request).replaceInStrings(u"\r\n"_s, u"\n"_s);
+            QStringList cells = requestTableRow(request).replaceInStrings(u"\r\n"_s, u"\n"_s);
             for (lxw_col_t column = 0; column < lxw_col_t(cells.size()); ++column) {
+                if (replaceNonXml(cells[column]))
+                    notes
+                        << u"%1：“%2”含有 XLSX 无法保存的控制字符，已换成 \uFFFD（CSV 中原样保留）"_s
+                               .arg(QDir::toNativeSeparators(request.origin), headings.at(column));
                 if (const lxw_error error = write(row, column, cells.at(column), text))
                     return u"无法写入 %1：%2"_s.arg(nativePath, xlsxError(error));
             }

@@ -54,6 +54,8 @@ int main(int argc, char* argv[]) {
     const QStringList& problems = collector.problems();
     for (const QString& problem : problems)
         err << problem << '\n';
+    for (const QString& warning : collector.warnings())
+        err << u"⚠ "_s << warning << '\n';
 
     QString summary = u"读取 %1 封邮件：%2 份申请"_s.arg(collector.mailCount()).arg(rows.size());
     if (const int duplicates = collector.requestCount() - int(rows.size()))

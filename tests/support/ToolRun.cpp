@@ -1,6 +1,8 @@
 #include "support/ToolRun.h"
 
+#include <QEventLoop>
 #include <QProcess>
+#include <QTimer>
 
 namespace {
 
@@ -10,15 +12,27 @@ constexpr int timeLimitMs = 180'000;
 
 ToolRun runTool(const QString& program, const QStringList& arguments, const QByteArray& input) {
     QProcess tool;
+    // The test's own servers answer from this thread's event loop while the tool runs.
+    QEventLoop waiting;
+    QObject::connect(&tool, &QProcess::finished, &waiting, &QEventLoop::quit);
+    QObject::connect(&tool, &QProcess::errorOccurred, &waiting, [&](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            waiting.quit();
+    });
+    QTimer::singleShot(timeLimitMs, &waiting, &QEventLoop::quit);
     tool.start(program, arguments);
     if (!input.isEmpty())
         tool.write(input);
     tool.closeWriteChannel();
+    if (tool.state() != QProcess::NotRunning)
+        waiting.exec();
+
     ToolRun run;
-    if (!tool.waitForFinished(timeLimitMs)) {
+    if (tool.state() != QProcess::NotRunning) {
         tool.kill();
         tool.waitForFinished();
-    } else if (tool.exitStatus() == QProcess::NormalExit) {
+    } else if (tool.error() != QProcess::FailedToStart &&
+               tool.exitStatus() == QProcess::NormalExit) {
         run.exitCode = tool.exitCode();
     }
     run.out = tool.readAllStandardOutput();

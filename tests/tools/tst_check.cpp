@@ -299,14 +299,9 @@ void TestCheck::serverEchoingTheAccount() {
         u"echo-"_s + QString::fromLatin1(QTest::currentDataTag()), goodConfig, server.port(),
         {u"password="_s + EncryptString(spaced, key, 0x9A), u"tls=none"_s, u"caFile"_s});
 
-    // The server answers from this process's event loop: the tool runs beside it.
-    QProcess tool;
-    tool.setProcessChannelMode(QProcess::MergedChannels);
-    tool.start(QStringLiteral(CHECK_PROGRAM), {folder});
-    QVERIFY(tool.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(tool.state() == QProcess::NotRunning, 120000);
-    const QString output = QString::fromUtf8(tool.readAll());
-    QCOMPARE(tool.exitCode(), exitCode);
+    const ToolRun run = runTool(QStringLiteral(CHECK_PROGRAM), {folder});
+    const QString output = QString::fromUtf8(run.out + run.err);
+    QCOMPARE(run.exitCode, exitCode);
     if (step != u"USER"_s) // the account really went to the server
         QVERIFY2(server.passwordLine() == spaced.toUtf8().toBase64(), qPrintable(output));
 

@@ -16,8 +16,10 @@ const QString versionKey = u"version"_s;
 const QString fieldsKey = u"fields"_s;
 
 // What the customer typed concerns nobody else on the computer.
-constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-constexpr QFileDevice::Permissions ownerOnlyFolder = ownerOnly | QFileDevice::ExeOwner;
+[[maybe_unused]] constexpr QFileDevice::Permissions ownerOnly =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+[[maybe_unused]] constexpr QFileDevice::Permissions ownerOnlyFolder =
+    ownerOnly | QFileDevice::ExeOwner;
 
 std::optional<QByteArray> readSmallFile(const QString& fileName) {
     // A FIFO or a device could keep the start waiting: only a regular file is opened.
@@ -66,13 +68,32 @@ QByteArray draftJson(const RequestTexts& texts) {
         .toJson(QJsonDocument::Indented);
 }
 
+// On Unix the draft and its folder are made the owner's alone. On Windows the folder lies in the
+// user's own profile, which is the user's alone already.
+bool makeOwnerOnlyFolder(const QString& folder) {
+#ifdef Q_OS_UNIX
+    return QDir().mkdir(folder, ownerOnlyFolder);
+#else
+    return QDir().mkdir(folder);
+#endif
+}
+
+bool keepForOwner(QSaveFile& file) {
+#ifdef Q_OS_UNIX
+    return file.setPermissions(ownerOnly);
+#else
+    Q_UNUSED(file);
+    return true;
+#endif
+}
+
 bool makeFolderFor(const QString& fileName) {
     const QString folder = QFileInfo(fileName).absolutePath();
     if (QFileInfo(folder).isDir())
         return true;
     // Only the folder of the draft itself is made owner-only; those above it are the system's.
     const QString parent = QFileInfo(folder).absolutePath();
-    return QDir().mkpath(parent) && QDir().mkdir(folder, ownerOnlyFolder);
+    return QDir().mkpath(parent) && makeOwnerOnlyFolder(folder);
 }
 
 } // namespace
@@ -95,7 +116,7 @@ bool writeDraft(const QString& fileName, const RequestTexts& texts) {
     // As config.xml is written: every byte flushed and checked before the rename, so that a full
     // disk or a crash leaves the previous draft whole. The permissions go on the new file before
     // it takes the draft's place.
-    return file.open(QIODevice::WriteOnly) && file.setPermissions(ownerOnly) &&
+    return file.open(QIODevice::WriteOnly) && keepForOwner(file) &&
            file.write(bytes) == bytes.size() && file.flush() &&
            file.error() == QFileDevice::NoError && file.commit();
 }

@@ -5,6 +5,7 @@
 #include "form/StyleManager.h"
 #include "form/ToolkitTranslation.h"
 #include "mail/MailSettingsFile.h"
+#include "request/RequestDraft.h"
 #include "settings/Clock.h"
 
 #include <QApplication>
@@ -15,6 +16,9 @@ using namespace Qt::StringLiterals;
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     application.setWindowIcon(QIcon(u":/images/icon.png"_s));
+    // Names the user's own data folder, where the draft is kept, whatever the program file is
+    // called.
+    QCoreApplication::setApplicationName(u"sample-request"_s);
     application.setDesktopFileName(u"sample-request"_s);
     // The toolkit's own texts (OK, Copy, Paste …) in the user's language, else in Chinese.
     installToolkitTranslation(application);
@@ -30,8 +34,8 @@ int main(int argc, char* argv[]) {
         messageBoxes.error(mail.problem);
 
     SystemClock clock;
-    TForm_Main Form_Main(
-        {programFolder, &messageBoxes, &clock, mail.settings, &sendMailThroughModule});
+    TForm_Main Form_Main({programFolder, &messageBoxes, &clock, mail.settings,
+                          &sendMailThroughModule, draftFilePath()});
     messageBoxes.setWindow(&Form_Main);
     Form_Main.show();
     return QApplication::exec();

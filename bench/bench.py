@@ -143,14 +143,18 @@ def make_certificate(folder):
 
 def qt_environment(work):
     """Qt's offscreen platform on a 1920 x 1080 screen (its own is 800 x 800, where the window
-    would shrink to fit), with a runtime folder of its own so that Qt has nothing to say."""
+    would shrink to fit), with runtime and data folders of its own so that Qt has nothing to say
+    and no draft of the developer's is restored."""
     runtime = os.path.join(work, "runtime")
     os.makedirs(runtime, mode=0o700, exist_ok=True)
+    # A data folder of its own: no developer's draft changes what is measured or drawn.
+    data = os.path.join(work, "data")
+    os.makedirs(data, mode=0o700, exist_ok=True)
     screen = os.path.join(work, "screen.json")
     with open(screen, "w") as config:
         json.dump({"screens": [{"name": "bench", "width": 1920, "height": 1080}]}, config)
     return dict(os.environ, QT_QPA_PLATFORM="offscreen:configfile=" + screen,
-                XDG_RUNTIME_DIR=runtime, QT_LOGGING_RULES="qt.qpa.*=false")
+                XDG_RUNTIME_DIR=runtime, XDG_DATA_HOME=data, QT_LOGGING_RULES="qt.qpa.*=false")
 
 
 def paired(pairs, program, anchor):
@@ -236,6 +240,21 @@ def bench_delivery(table, args, work, name, sink, cert=None):
               median(r.wall_ms for r in msmtp_whole), "ms")
 
 
+def write_draft(data_home):
+    """A draft as a customer leaves it, every field filled, in a data folder; returns the folder."""
+    folder = os.path.join(data_home, "sample-request")
+    os.makedirs(folder, mode=0o700, exist_ok=True)
+    fields = {name: "样品申请 %s" % name for name in (
+        "cbb_Model", "edt_ModelNode", "edt_Count", "cbb_Purpose", "edt_PrjectName", "mmo_Brief",
+        "edt_Dur", "edt_Dosage", "edt_Company", "edt_MainBusiness", "cbb_Person", "edt__Region3",
+        "edt_CompanyAddress", "edt_CompanyPhone", "edt_CompanyEMail", "edt_CompanyWeb",
+        "edt_Proposer", "cbb_Duty", "edt_Phone", "edt_EMail", "edt_Address", "mmo_OtherInfo")}
+    fields.update(cbb_Region1="河北省", cbb_Region2="唐山市")
+    with open(os.path.join(folder, "draft.json"), "w", encoding="utf-8") as draft:
+        json.dump({"version": 1, "fields": fields}, draft, ensure_ascii=False)
+    return data_home
+
+
 def bench_startup(table, args, work):
     folder = os.path.join(work, "program")
     os.makedirs(folder, exist_ok=True)
@@ -265,11 +284,14 @@ def bench_startup(table, args, work):
     first_paint(program, {"BENCH_GRAB": picture})
     differing = int(first_paint(anchor, {"BENCH_COMPARE": picture}).extra[0])
 
-    a, b = paired(args.pairs, lambda: first_paint(program), lambda: first_paint(anchor))
+    # The start that matters most restores a customer's draft; the picture above is of a fresh
+    # form, as the anchor draws it.
+    drafted = {"XDG_DATA_HOME": write_draft(os.path.join(work, "data-with-draft"))}
+    a, b = paired(args.pairs, lambda: first_paint(program, drafted), lambda: first_paint(anchor))
     table.section("Start-up, offscreen platform, 1920 x 1080",
                   "bench-anchor, the same 61 controls and look without the program's logic; "
                   "%d of 913x831 pixels differ from the program's window" % differing)
-    table.row("exec to first complete paint", median(r.paint_ms for r in a),
+    table.row("exec to first complete paint, draft restored", median(r.paint_ms for r in a),
               median(r.paint_ms for r in b), "ms", 1.05)
     table.row("peak RSS", median(r.rss_kib for r in a) / 1024,
               median(r.rss_kib for r in b) / 1024, "MB", 1.05)

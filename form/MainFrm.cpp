@@ -42,9 +42,13 @@ TForm_Main::TForm_Main(const FormEnvironment& environment, QWidget* parent)
     // with the combo box's signals blocked.
     connect(cbb_Region1, &QComboBox::editTextChanged, this,
             [this] { guarded([this] { cbb_Region1Change(cbb_Region1); }); });
-    connect(btn_SendEMail, &QAbstractButton::clicked, this,
-            [this] { guarded([this] { btn_SendEMailClick(btn_SendEMail); }); });
+    // The request about to go out is kept first, whatever then happens to the send.
+    connect(btn_SendEMail, &QAbstractButton::clicked, this, [this] {
+        saveDraft();
+        guarded([this] { btn_SendEMailClick(btn_SendEMail); });
+    });
     guarded([this] { FormCreate(); });
+    startDraft();
 }
 
 TForm_Main::~TForm_Main() = default;

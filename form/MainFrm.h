@@ -2,6 +2,7 @@
 
 #include "mail/MailSettings.h"
 #include "mail/OutgoingMail.h"
+#include "request/RequestMail.h"
 
 #include <QHash>
 #include <QString>
@@ -21,11 +22,11 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
+class QTimer;
 
 class Clock;
 class MessageBoxes;
 class SettingsDocument;
-struct RequestTexts;
 
 // What the request window needs from the program around it.
 struct FormEnvironment {
@@ -37,6 +38,9 @@ struct FormEnvironment {
     // its delivery module. Null where the window is only drawn: nothing is then sent.
     bool (*sendMail)(const MailSettings& settings, const OutgoingMail& mail,
                      const std::function<void(const QString&)>& showMessage) = nullptr;
+    // The file that keeps what the customer typed between runs (request/RequestDraft.h). Empty
+    // where the window is only drawn: nothing is then restored or kept.
+    QString draftFile = {};
 };
 
 // The request window: the form in four groups and the submit button.
@@ -48,6 +52,8 @@ public:
     ~TForm_Main() override;
 
     double lastSendTime() const { return lastSendDT; }
+    // What the customer has typed, as a request would carry it.
+    RequestTexts requestTexts() const;
 
     // Controls: each member holds the control whose objectName is the member's name;
     // createControls() makes them all.
@@ -123,6 +129,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -136,7 +143,6 @@ private:
     void fillPickList(std::string_view elementName, QComboBox* comboBox);
     pugi::xml_node comboboxsNode() const;
     const QHash<QString, QStringList>& citiesByProvince();
-    RequestTexts requestTexts() const;
     bool deliver(const OutgoingMail& mail);
     template <typename Handler> void guarded(Handler&& handler);
 
@@ -155,6 +161,13 @@ private:
     double lastSendDT = 0;
     // The cities of each parentText, from the first CBB_REGION child that has it, split once.
     std::optional<QHash<QString, QStringList>> m_citiesByProvince;
+
+    // The draft: restored once the pick lists are filled, then kept a pause after each change.
+    void startDraft();
+    void restoreDraft(const RequestTexts& draft);
+    void saveDraft();
+    QTimer* m_draftPause = nullptr;
+    std::optional<RequestTexts> m_keptDraft; // as the draft file holds it
 
     // Mouse behaviour
     bool OnMouseWheel(QEvent* message);

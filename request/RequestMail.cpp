@@ -15,6 +15,33 @@ struct FieldCheck {
 
 } // namespace
 
+const std::array<RequestField, 24> requestFields{{
+    {u"cbb_Model", &RequestTexts::cbb_Model},
+    {u"edt_ModelNode", &RequestTexts::edt_ModelNode},
+    {u"edt_Count", &RequestTexts::edt_Count},
+    {u"cbb_Purpose", &RequestTexts::cbb_Purpose},
+    {u"edt_PrjectName", &RequestTexts::edt_PrjectName},
+    {u"mmo_Brief", &RequestTexts::mmo_Brief},
+    {u"edt_Dur", &RequestTexts::edt_Dur},
+    {u"edt_Dosage", &RequestTexts::edt_Dosage},
+    {u"edt_Company", &RequestTexts::edt_Company},
+    {u"edt_MainBusiness", &RequestTexts::edt_MainBusiness},
+    {u"cbb_Person", &RequestTexts::cbb_Person},
+    {u"cbb_Region1", &RequestTexts::cbb_Region1},
+    {u"cbb_Region2", &RequestTexts::cbb_Region2},
+    {u"edt__Region3", &RequestTexts::edt__Region3},
+    {u"edt_CompanyAddress", &RequestTexts::edt_CompanyAddress},
+    {u"edt_CompanyPhone", &RequestTexts::edt_CompanyPhone},
+    {u"edt_CompanyEMail", &RequestTexts::edt_CompanyEMail},
+    {u"edt_CompanyWeb", &RequestTexts::edt_CompanyWeb},
+    {u"edt_Proposer", &RequestTexts::edt_Proposer},
+    {u"cbb_Duty", &RequestTexts::cbb_Duty},
+    {u"edt_Phone", &RequestTexts::edt_Phone},
+    {u"edt_EMail", &RequestTexts::edt_EMail},
+    {u"edt_Address", &RequestTexts::edt_Address},
+    {u"mmo_OtherInfo", &RequestTexts::mmo_OtherInfo},
+}};
+
 std::optional<FieldCheckFailure> firstFailingFieldCheck(const RequestTexts& texts) {
     // In the order the user should put them right. Texts count exactly as they stand: spaces and
     // the fields' initial texts pass; a memo's line break counts as two.

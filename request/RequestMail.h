@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <array>
 #include <optional>
 
 // The texts of the form's controls as the user left them, memo line breaks as CR LF. Members
@@ -34,6 +35,15 @@ struct RequestTexts {
 
     bool operator==(const RequestTexts&) const = default;
 };
+
+// A field of the request: its control's name and where RequestTexts keeps its text.
+struct RequestField {
+    QStringView name;
+    QString RequestTexts::*text;
+};
+
+// Every field, in the order of the form.
+extern const std::array<RequestField, 24> requestFields;
 
 // The first required field that is not filled in: the control's name and what to tell the user.
 struct FieldCheckFailure {

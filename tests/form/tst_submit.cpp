@@ -19,35 +19,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Every field filled the way a customer might, Chinese wherever it can be.
-void fillInCompletely(TForm_Main& form) {
-    form.cbb_Model->setCurrentIndex(1);
-    form.edt_ModelNode->setText(u"加急"_s);
-    form.edt_Count->setText(u"3"_s);
-    form.cbb_Purpose->setEditText(u"量产"_s);
-    form.edt_PrjectName->setText(u"智能电表研发"_s);
-    form.mmo_Brief->setPlainText(
-        u"为国网改造项目开发新一代智能电表，\n需要评估贵司的电阻和电容样品。"_s);
-    form.edt_Dur->setText(u"六"_s);
-    form.edt_Dosage->setText(u"20000"_s);
-    form.edt_Company->setText(u"石家庄星河电子有限公司"_s);
-    form.edt_MainBusiness->setText(u"电能计量设备"_s);
-    form.cbb_Person->setCurrentIndex(1);
-    form.cbb_Region1->setCurrentIndex(0);
-    form.cbb_Region2->setCurrentIndex(1);
-    form.edt__Region3->setText(u"路南区"_s);
-    form.edt_CompanyAddress->setText(u"河北省唐山市路南区建设路1号"_s);
-    form.edt_CompanyPhone->setText(u"0315-5550100"_s);
-    form.edt_CompanyEMail->setText(u"info@xinghe.example"_s);
-    form.edt_CompanyWeb->setText(u"http://www.xinghe.example"_s);
-    form.edt_Proposer->setText(u"王小明"_s);
-    form.cbb_Duty->setCurrentIndex(1);
-    form.edt_Phone->setText(u"13800000000"_s);
-    form.edt_EMail->setText(u"wang@xinghe.example"_s);
-    form.edt_Address->setText(u"河北省唐山市路南区建设路1号研发部"_s);
-    form.mmo_OtherInfo->setPlainText(u"请尽快寄出"_s);
-}
-
 const QString expectedBody =
     u"样品申请\r\n"
     "样品型号\tNV-200\t备注内容\t加急\r\n"

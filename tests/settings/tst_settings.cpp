@@ -3,6 +3,7 @@
 #include "settings/DateTimeValue.h"
 #include "settings/SettingsDocument.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/ReadOnlyFolder.h"
 
 #include <QDir>
@@ -15,8 +16,6 @@
 #include <stdexcept>
 
 #ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #endif
 
@@ -133,33 +132,6 @@ QByteArray nested(int depth) {
 QStringList positionParts(int line, int column) {
     return {u"第 %1 行"_s.arg(line), u"第 %1 列"_s.arg(column)};
 }
-
-#ifdef Q_OS_UNIX
-// Files this process writes may not grow beyond `bytes` while the object lives: every write past
-// that fails as it would on a full disk, without needing one.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        m_active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_handler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-    bool active() const { return m_active; }
-
-private:
-    rlimit m_old{};
-    void (*m_handler)(int) = nullptr;
-    bool m_active = false;
-};
-#endif
 
 // A 64 KiB tmpfs mounted on a folder for as long as the object lives, where mounting is allowed.
 class SmallTmpfs {

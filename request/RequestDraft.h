@@ -1,0 +1,29 @@
+#pragma once
+
+#include "request/RequestMail.h"
+
+#include <QString>
+
+#include <optional>
+
+// What the customer typed, kept between runs in a small JSON file of the user's own:
+//   {"version": 1, "fields": {"cbb_Model": "NV-200", "edt_Company": "…", …}}
+// The field texts are those of RequestTexts, keyed by their controls' names.
+
+// A draft larger than this is no draft of this program: it is not read.
+constexpr qint64 maxDraftFileSize = 1024 * 1024;
+constexpr int draftFormatVersion = 1;
+
+// Where the program keeps its draft: draft.json in the user's own application-data folder
+// (AppLocalDataLocation), never beside the program. Empty where the system names no such folder.
+QString draftFilePath();
+
+// The texts of a usable draft. A file that is missing, unreadable, damaged, cut short, too
+// large, of a newer version or not a draft at all gives nothing: the form then starts without.
+// Fields a draft lacks stay empty.
+std::optional<RequestTexts> readDraft(const QString& fileName);
+
+// Puts the texts in place of the draft, atomically, readable by the user alone; creates its
+// folder (owner only) where missing. False when anything failed: the previous draft then stays
+// whole.
+bool writeDraft(const QString& fileName, const RequestTexts& texts);

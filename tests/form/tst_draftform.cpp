@@ -1,0 +1,209 @@
+// The draft with the window: restored at the start in the cascade's order, kept a pause after the
+// typing stops and at once at the close, in the user's data folder only, silently.
+#include "FormFixture.h"
+#include "request/RequestDraft.h"
+#include "settings/DateTimeValue.h"
+#include "support/ReadOnlyFolder.h"
+
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QtTest>
+
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A draft as a customer leaves it: memos with every awkward character, a combo text of no list.
+RequestTexts customerDraft(const QString& province, const QString& city) {
+    RequestTexts texts;
+    texts.cbb_Model = u"NV-900 定制"_s;
+    texts.edt_ModelNode = u"加急"_s;
+    texts.edt_Count = u"3"_s;
+    texts.cbb_Purpose = u"量产"_s;
+    texts.edt_PrjectName = u"  智能电表\t研发 "_s;
+    texts.mmo_Brief = u"第一行\r\n\t缩进\u00a0不断行 𠀀😀\r\n\r\n"_s;
+    texts.edt_Company = u"星河电子\u00a0有限公司"_s;
+    texts.cbb_Person = u"民营企业"_s;
+    texts.cbb_Region1 = province;
+    texts.cbb_Region2 = city;
+    texts.edt__Region3 = u"路南区"_s;
+    texts.cbb_Duty = u"总工程师"_s;
+    texts.edt_EMail = u"wang@xinghe.example"_s;
+    texts.mmo_OtherInfo = u"请尽快寄出"_s;
+    return texts;
+}
+
+QTimer* draftPause(TForm_Main& form) {
+    return form.findChild<QTimer*>(u"draftPause"_s);
+}
+
+} // namespace
+
+class TestDraftForm : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void restoredInCascadeOrder_data();
+    void restoredInCascadeOrder();
+    void keptOncePerPause();
+    void keptAtCloseInUserFolderOnly();
+    void failedWriteIsSilentAndRetried();
+    void unusableDraftIsReplaced();
+    void sentRequestStaysForNextStart();
+};
+
+void TestDraftForm::restoredInCascadeOrder_data() {
+    QTest::addColumn<QString>("province");
+    QTest::addColumn<QString>("city");
+    QTest::addColumn<int>("cities"); // the province's list, as the cascade fills it
+
+    QTest::newRow("city not first of its list") << u"河北省"_s << u"唐山市"_s << 2;
+    QTest::newRow("city of no list") << u"Shanghai"_s << u"Pudong"_s << 2;
+    QTest::newRow("province of no list") << u"火星"_s << u"奥林匹斯"_s << 0;
+}
+
+void TestDraftForm::restoredInCascadeOrder() {
+    QFETCH(QString, province);
+    QFETCH(QString, city);
+    QFETCH(int, cities);
+
+    FormFixture fixture(sampleConfig());
+    const RequestTexts draft = customerDraft(province, city);
+    QVERIFY(writeDraft(fixture.draftPath(), draft));
+    TForm_Main& form = fixture.createForm();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    QCOMPARE(form.requestTexts(), draft);
+    QCOMPARE(form.cbb_Region2->count(), cities);
+    // The start is as it would be without a draft.
+    QCOMPARE(fixture.boxes.count(), 0);
+    QCOMPARE(form.ScrollBox1->verticalScrollBar()->value(), 0);
+    QVERIFY(!draftPause(form)->isActive());
+}
+
+void TestDraftForm::keptOncePerPause() {
+    FormFixture fixture(sampleConfig());
+    TForm_Main& form = fixture.createForm();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTimer* pause = draftPause(form);
+    QVERIFY(pause);
+    QCOMPARE(pause->interval(), 2000);
+    QVERIFY(pause->isSingleShot());
+
+    // Each key starts the pause anew; nothing is written while the customer types.
+    QTest::keyClicks(form.edt_Company, u"Xing"_s);
+    QVERIFY(pause->isActive());
+    QTest::keyClicks(form.cbb_Duty->lineEdit(), u"Chief"_s);
+    QTest::keyClicks(form.mmo_OtherInfo, u"he"_s);
+    QVERIFY(pause->isActive());
+    QVERIFY(!QFile::exists(fixture.draftPath()));
+
+    // The pause ends (made short here instead of waited for).
+    pause->start(0);
+    QTRY_VERIFY(!pause->isActive());
+    QCOMPARE(readDraft(fixture.draftPath()), form.requestTexts());
+    QVERIFY(readDraft(fixture.draftPath())->edt_Company.startsWith(u"Xing"_s));
+    QCOMPARE(fixture.boxes.count(), 0);
+}
+
+void TestDraftForm::keptAtCloseInUserFolderOnly() {
+    FormFixture fixture(sampleConfig());
+    TForm_Main& form = fixture.createForm();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    // A start and a close with nothing typed leave nothing behind.
+    form.close();
+    QVERIFY(!QFile::exists(fixture.draftPath()));
+
+    fixture.createForm().edt_Phone->setText(u"13800000000"_s);
+    fixture.form->cbb_Region1->setCurrentIndex(1);
+    fixture.form->close();
+    const std::optional<RequestTexts> kept = readDraft(fixture.draftPath());
+    QVERIFY(kept);
+    QCOMPARE(kept->edt_Phone, u"13800000000"_s);
+    QCOMPARE(kept->cbb_Region2, u"太原市"_s);
+    QCOMPARE(QDir(fixture.folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{u"config.xml"_s});
+#ifdef Q_OS_UNIX
+    constexpr auto ownerReadWrite = QFile::ReadOwner | QFile::WriteOwner;
+    QCOMPARE(QFile::permissions(fixture.draftPath()) & ~(QFile::ReadUser | QFile::WriteUser),
+             ownerReadWrite);
+    QCOMPARE(
+        QFileInfo(fixture.draftPath()).dir().entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+        QStringList{u"draft.json"_s});
+#endif
+
+    // The next start shows it.
+    QCOMPARE(fixture.createForm().requestTexts(), *kept);
+}
+
+void TestDraftForm::failedWriteIsSilentAndRetried() {
+    FormFixture fixture(sampleConfig());
+    TForm_Main& form = fixture.createForm();
+    const QString folder = QFileInfo(fixture.draftPath()).absolutePath();
+    QVERIFY(QDir().mkpath(folder));
+    {
+        const ReadOnlyFolder readOnly(folder);
+        if (!readOnly.refusesWrites())
+            QSKIP("cannot make a folder refuse writes here");
+        form.edt_Company->setText(u"星河电子"_s);
+        draftPause(form)->start(0);
+        QTRY_VERIFY(!draftPause(form)->isActive());
+        QVERIFY(!QFile::exists(fixture.draftPath()));
+        QCOMPARE(fixture.boxes.count(), 0);
+    }
+    // The next change tries again, with all that was typed.
+    form.edt_Proposer->setText(u"王小明"_s);
+    form.close();
+    const std::optional<RequestTexts> kept = readDraft(fixture.draftPath());
+    QVERIFY(kept);
+    QCOMPARE(kept->edt_Company, u"星河电子"_s);
+    QCOMPARE(kept->edt_Proposer, u"王小明"_s);
+    QCOMPARE(fixture.boxes.count(), 0);
+}
+
+void TestDraftForm::unusableDraftIsReplaced() {
+    FormFixture fixture(sampleConfig());
+    const RequestTexts fresh = fixture.createForm().requestTexts();
+    QVERIFY(QDir().mkpath(QFileInfo(fixture.draftPath()).absolutePath()));
+    QFile damaged(fixture.draftPath());
+    QVERIFY(damaged.open(QIODevice::WriteOnly));
+    damaged.write(R"({"version": 1, "fields": {"edt_Company": "星河)");
+    damaged.close();
+
+    TForm_Main& form = fixture.createForm();
+    QCOMPARE(form.requestTexts(), fresh);
+    QCOMPARE(fixture.boxes.count(), 0);
+    form.edt_Company->setText(u"星河电子"_s);
+    form.close();
+    QCOMPARE(readDraft(fixture.draftPath()), form.requestTexts());
+}
+
+void TestDraftForm::sentRequestStaysForNextStart() {
+    FormFixture fixture(sampleConfig());
+    FormEnvironment environment = fixture.environment();
+    environment.sendMail = [](const MailSettings&, const OutgoingMail&,
+                              const std::function<void(const QString&)>&) {
+        return true;
+    };
+    fixture.form = std::make_unique<TForm_Main>(environment);
+    fillInCompletely(*fixture.form);
+    // A customer who took a while over it.
+    fixture.clock.current = fixture.clock.current.addSecs(90);
+    fixture.form->btn_SendEMail->click();
+    QCOMPARE(fixture.form->lastSendTime(), toDateTimeValue(fixture.clock.now()));
+    const RequestTexts sent = fixture.form->requestTexts();
+    // Gone without a close, as in a crash.
+    fixture.form.reset();
+
+    QCOMPARE(fixture.createForm().requestTexts(), sent);
+}
+
+QTEST_MAIN(TestDraftForm)
+#include "tst_draftform.moc"

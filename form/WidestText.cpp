@@ -1,5 +1,6 @@
 #include "form/WidestText.h"
 
+#include <QFontMetricsF>
 #include <QHash>
 
 #include <algorithm>
@@ -7,31 +8,49 @@
 
 namespace {
 
-// The widest advance of any one character that occurs in the items: no item is wider than its
-// character count times this.
-int widestCharacterAdvance(const QStringList& items, const QFontMetrics& metrics) {
-    QHash<char32_t, int> advances;
-    int widest = 0;
-    for (const QString& item : items) {
-        for (qsizetype i = 0; i < item.size(); ++i) {
-            char32_t character = item.at(i).unicode();
-            if (QChar::isHighSurrogate(character) && i + 1 < item.size() &&
-                item.at(i + 1).isLowSurrogate()) {
-                character = QChar::surrogateToUcs4(item.at(i), item.at(i + 1));
+// The advances of single characters, each looked up once: an item's width is close to the sum
+// of its characters' advances, and a sum costs a fraction of shaping the item.
+class CharacterAdvances {
+public:
+    explicit CharacterAdvances(const QFontMetrics& metrics)
+        : m_metrics(metrics), m_basicPlane(0x10000, unknown) {}
+
+    qreal sumOf(const QString& text) {
+        qreal sum = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar unit = text.at(i);
+            if (unit.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+                sum += beyondBasicPlane(text.mid(i, 2));
                 ++i;
+                continue;
             }
-            auto known = advances.constFind(character);
-            if (known == advances.cend()) {
-                const int advance =
-                    QChar::requiresSurrogates(character)
-                        ? metrics.horizontalAdvance(QString::fromUcs4(&character, 1))
-                        : metrics.horizontalAdvance(QChar(char16_t(character)));
-                known = advances.insert(character, advance);
-            }
-            widest = std::max(widest, *known);
+            float& advance = m_basicPlane[unit.unicode()];
+            if (advance == unknown)
+                advance = float(m_metrics.horizontalAdvance(unit));
+            sum += advance;
         }
+        return sum;
     }
-    return widest;
+
+private:
+    static constexpr float unknown = -1;
+
+    qreal beyondBasicPlane(const QString& pair) {
+        auto known = m_pairs.constFind(pair);
+        if (known == m_pairs.cend())
+            known = m_pairs.insert(pair, m_metrics.horizontalAdvance(pair));
+        return *known;
+    }
+
+    QFontMetricsF m_metrics;
+    std::vector<float> m_basicPlane;
+    QHash<QString, qreal> m_pairs;
+};
+
+// How much wider than the sum of its characters' advances an item may be shaped: kerning and
+// ligatures only narrow it, but each glyph's advance may be rounded to a whole pixel.
+qreal roundingAllowance(const QString& item) {
+    return 0.5 * qreal(item.size()) + 1;
 }
 
 } // namespace
@@ -39,28 +58,25 @@ int widestCharacterAdvance(const QStringList& items, const QFontMetrics& metrics
 qsizetype widestText(const QStringList& items, const QFontMetrics& metrics) {
     if (items.isEmpty())
         return -1;
-    const int characterBound = std::max(1, widestCharacterAdvance(items, metrics));
+    CharacterAdvances advances(metrics);
+    std::vector<qreal> estimates(static_cast<std::size_t>(items.size()));
+    qsizetype widest = 0;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        estimates[std::size_t(i)] = advances.sumOf(items.at(i));
+        if (estimates[std::size_t(i)] > estimates[std::size_t(widest)])
+            widest = i;
+    }
 
-    // The items by length, longest first: the first ones shaped set a width that the shorter
-    // ones soon cannot reach.
-    std::vector<qsizetype> byLength(static_cast<std::size_t>(items.size()));
-    for (qsizetype i = 0; i < items.size(); ++i)
-        byLength[static_cast<std::size_t>(i)] = i;
-    std::stable_sort(byLength.begin(), byLength.end(), [&items](qsizetype a, qsizetype b) {
-        return items.at(a).size() > items.at(b).size();
-    });
-
-    qsizetype widest = byLength.front();
-    int widestWidth = -1;
-    for (const qsizetype index : byLength) {
-        const QString& item = items.at(index);
-        // The bound is on code units: a surrogate pair counts twice, which only loosens it.
-        if (item.size() * qsizetype(characterBound) <= widestWidth)
-            break;
-        const int width = metrics.horizontalAdvance(item);
+    // The widest by estimate is shaped first; only the items that could still beat it follow.
+    int widestWidth = metrics.horizontalAdvance(items.at(widest));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (i == widest ||
+            estimates[std::size_t(i)] + roundingAllowance(items.at(i)) <= widestWidth)
+            continue;
+        const int width = metrics.horizontalAdvance(items.at(i));
         if (width > widestWidth) {
             widestWidth = width;
-            widest = index;
+            widest = i;
         }
     }
     return widest;

@@ -68,6 +68,7 @@ void TestDropLists::widestText_data() {
     QTest::newRow("fewer but wider characters")
         << QStringList{u"iiiiiiiiiiii"_s, u"超低阻值电阻"_s, u"WWW"_s};
     QTest::newRow("the longest last") << QStringList{u"NV-100"_s, u"NV-200"_s, longModel};
+    QTest::newRow("kerned pairs") << QStringList{u"AVAVAVAVAV"_s, u"Tototototo"_s, u"WWWWWWWW"_s};
     QTest::newRow("outside the basic plane") << QStringList{u"ab"_s, u"𠀀𠀁"_s, u"abc"_s};
     // As the cities grow: thousands of names whose lengths differ by their numbers.
     QTest::newRow("thousands of cities")

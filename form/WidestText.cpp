@@ -3,7 +3,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 
-#include <algorithm>
+#include <cstddef>
 #include <vector>
 
 namespace {

@@ -5,6 +5,7 @@
 #include "form/MainFrm.h"
 #include "form/MainFrmLayoutTable.h"
 #include "form/NamedComboBoxAccessible.h"
+#include "form/PickListComboBox.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -16,7 +17,6 @@
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStringListModel>
 
 #include <type_traits>
 
@@ -43,11 +43,10 @@ QLineEdit* edit(QWidget* parent, const QString& text) {
 
 QComboBox* combo(QWidget* parent, const QString& initialText) {
     NamedComboBoxAccessible::install();
-    auto* result = new QComboBox(parent);
     // A whole pick list goes in with one call (see replaceItems), and the drop-down measures one
-    // item for all: a list of thousands of cities opens as fast as one of ten. The model is set
-    // before the drop-down exists, which then starts with it.
-    result->setModel(new QStringListModel(result));
+    // item's height for all: a list of thousands of cities opens as fast as one of ten. The model
+    // is set before the drop-down exists, which then starts with it.
+    auto* result = new PickListComboBox(parent);
     if (auto* list = qobject_cast<QListView*>(result->view()))
         list->setUniformItemSizes(true);
     result->setEditable(true);

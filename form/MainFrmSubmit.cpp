@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScopedValueRollback>
+#include <QScrollArea>
 #include <QTextDocument>
 
 using namespace Qt::StringLiterals;
@@ -63,6 +64,25 @@ QString typedText(const QPlainTextEdit* memo) {
     text.replace(QChar::ParagraphSeparator, u'\n');
     text.replace(QChar::LineSeparator, u'\n');
     return withCrLfBreaks(text);
+}
+
+// Scrolls the box until the field is in sight, with room around it: where a check sends the
+// focus, the caret must not blink out of view. Setting the focus does not scroll by itself, and
+// the hover rules never reach the bottom of a box cut short by a small screen. A field in sight
+// already stays where it is.
+void showInScrollBox(QScrollArea* box, QWidget* field) {
+    constexpr int margin = 16;
+    const QRect inView(field->mapTo(box->viewport(), QPoint()), field->size());
+    if (box->viewport()->rect().contains(inView))
+        return;
+    // Where the caret is: a memo's may lie anywhere in it.
+    box->ensureWidgetVisible(field, margin, margin);
+    // The whole field, where the box has room for it.
+    const QRect inContent(field->mapTo(box->widget(), QPoint()), field->size());
+    const QSize room = box->viewport()->size() - QSize(2 * margin, 2 * margin);
+    if (inContent.width() <= room.width() && inContent.height() <= room.height())
+        box->ensureVisible(inContent.center().x(), inContent.center().y(),
+                           inContent.width() / 2 + margin, inContent.height() / 2 + margin);
 }
 
 } // namespace
@@ -121,7 +141,9 @@ void TForm_Main::btn_SendEMailClick(QObject* /*Sender*/) {
     const RequestTexts texts = requestTexts();
     if (const std::optional<FieldCheckFailure> failure = firstFailingFieldCheck(texts)) {
         boxes.information(failure->message);
-        findChild<QWidget*>(failure->control)->setFocus();
+        QWidget* field = findChild<QWidget*>(failure->control);
+        field->setFocus();
+        showInScrollBox(ScrollBox1, field);
         return;
     }
 

@@ -4,7 +4,10 @@
 #include "FormFixture.h"
 
 #include <QGuiApplication>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -13,12 +16,26 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+QScreen* screenNamed(const QString& name) {
+    for (QScreen* candidate : QGuiApplication::screens()) {
+        if (candidate->name() == name)
+            return candidate;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 class TestSmallScreen : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
     void submitButtonStaysOnScreen_data();
     void submitButtonStaysOnScreen();
+    void failedCheckShowsItsField_data();
+    void failedCheckShowsItsField();
 };
 
 void TestSmallScreen::submitButtonStaysOnScreen_data() {
@@ -31,11 +48,7 @@ void TestSmallScreen::submitButtonStaysOnScreen_data() {
 
 void TestSmallScreen::submitButtonStaysOnScreen() {
     QFETCH(QString, screenName);
-    QScreen* screen = nullptr;
-    for (QScreen* candidate : QGuiApplication::screens()) {
-        if (candidate->name() == screenName)
-            screen = candidate;
-    }
+    QScreen* screen = screenNamed(screenName);
     QVERIFY2(screen, "the offscreen platform runs without tests/fixtures/screens/small.json");
     const QRect available = screen->availableGeometry();
     QVERIFY(available.height() < 831);
@@ -87,6 +100,54 @@ void TestSmallScreen::submitButtonStaysOnScreen() {
                       form.btn_SendEMail->geometry().center());
     QCOMPARE(fixture.boxes.informations, QStringList{u"项目简介不得少于20个字"_s});
     QCOMPARE(fixture.boxes.errors, QStringList());
+}
+
+void TestSmallScreen::failedCheckShowsItsField_data() {
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<bool>("scrolledDown");
+    QTest::addColumn<bool>("moves");
+    QTest::newRow("the last field, out of sight below") << u"edt_Address"_s << false << true;
+    QTest::newRow("the memo, out of sight above") << u"mmo_Brief"_s << true << true;
+    QTest::newRow("the last field, in sight") << u"edt_Address"_s << true << false;
+    QTest::newRow("the first field, in sight") << u"edt_Count"_s << false << false;
+}
+
+void TestSmallScreen::failedCheckShowsItsField() {
+    QFETCH(QString, failing);
+    QFETCH(bool, scrolledDown);
+    QFETCH(bool, moves);
+    const QScreen* laptop = screenNamed(u"Laptop"_s);
+    QVERIFY(laptop);
+
+    FormFixture fixture(sampleConfig());
+    TForm_Main& form = fixture.createForm();
+    form.move(laptop->availableGeometry().topLeft());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    // Every field filled in but the one whose check fails.
+    for (QLineEdit* field : form.findChildren<QLineEdit*>()) {
+        if (!qobject_cast<QComboBox*>(field->parentWidget()))
+            field->setText(field->objectName() == failing ? QString() : u"1"_s);
+    }
+    form.mmo_Brief->setPlainText(failing == u"mmo_Brief" ? u"短"_s
+                                                         : u"一二三四五六七八九十"_s.repeated(2));
+    fixture.clock.current = fixture.clock.current.addSecs(90);
+
+    QScrollArea* box = form.ScrollBox1;
+    QScrollBar* bar = box->verticalScrollBar();
+    bar->setValue(scrolledDown ? bar->maximum() : 0);
+    const int before = bar->value();
+    form.btn_SendEMail->click();
+    QCOMPARE(fixture.boxes.informations.size(), 1);
+
+    QWidget* field = form.findChild<QWidget*>(failing);
+    QCOMPARE(form.focusWidget(), field);
+    const QRect inView(field->mapTo(box->viewport(), QPoint()), field->size());
+    QVERIFY2(box->viewport()->rect().contains(inView),
+             qPrintable(u"%1,%2 in %3"_s.arg(inView.top())
+                            .arg(inView.bottom())
+                            .arg(box->viewport()->height())));
+    QCOMPARE(bar->value() != before, moves);
 }
 
 QTEST_MAIN(TestSmallScreen)

@@ -143,6 +143,8 @@ public:
         return false;
     }
 
+    bool gaveUp() const { return m_gaveUp; }
+
     // The first problem met, which is where reading line by line without trying again stops.
     QString problem() const {
         return m_gaveUp ? m_problem + u"（正文结构过于复杂，已放弃读取）"_s : m_problem;
@@ -248,6 +250,6 @@ RequestBodyReading readRequestBody(QStringView body) {
     BodyReader reader(lines);
     RequestTexts texts;
     if (!reader.read(0, 0, texts))
-        return {std::nullopt, reader.problem()};
+        return {std::nullopt, reader.problem(), reader.gaveUp()};
     return {texts, {}};
 }

@@ -45,7 +45,8 @@ OutgoingMail composeRequestMail(const RequestTexts& texts);
 
 struct RequestBodyReading {
     std::optional<RequestTexts> texts;
-    QString problem; // why the body could not be read (Chinese), when texts is empty
+    QString problem;     // why the body could not be read (Chinese), when texts is empty
+    bool gaveUp = false; // the reader stopped at its bound on work (see RequestBody.cpp)
 };
 
 // Reads a composed body back into the form's texts. Line breaks may be CR LF or LF; recovered

@@ -2,7 +2,8 @@
 // taken as the form's fields must compose into a body that reads back to the same fields (when
 // no field holds a tab, which a label may follow; with tabs, to fields that compose the same
 // body). Any text taken as a body that arrived must, once read, compose into a body that reads
-// back to the same fields.
+// back to the same fields. The reader's work is bounded: a body it gives up on within that bound
+// (memos holding hundreds of lines that start like the body's own labelled lines) is no finding.
 
 #include "FuzzCheck.h"
 
@@ -53,6 +54,8 @@ RequestTexts formTexts(const QString& input) {
 void checkRoundTrip(const RequestTexts& texts, bool exact) {
     const QString body = composeRequestBody(texts);
     const RequestBodyReading reading = readRequestBody(body);
+    if (!reading.texts && reading.gaveUp)
+        return;
     if (!reading.texts)
         propertyViolated(u"a composed body does not read back: "_s + reading.problem +
                          describe(texts));

@@ -23,9 +23,13 @@ file(GET_RUNTIME_DEPENDENCIES
     CONFLICTING_DEPENDENCIES_PREFIX conflicting
     PRE_EXCLUDE_REGEXES "^api-ms-" "^ext-ms-"
     POST_EXCLUDE_REGEXES "[Ss]ystem32/" "[Ww]indows/")
-if(conflicting_FILENAMES)
-    message(FATAL_ERROR "DLLs found twice, in more than one folder: ${conflicting_FILENAMES}")
-endif()
+# A DLL that lies in two of the folders (a library installed to both bin/ and lib/): the first
+# folder's copy goes in.
+foreach(name IN LISTS conflicting_FILENAMES)
+    list(GET conflicting_${name} 0 first)
+    list(APPEND resolved "${first}")
+    message(STATUS "${name} is in more than one folder; shipping ${first}")
+endforeach()
 if(unresolved)
     list(JOIN unresolved " " unresolved_text)
     message(STATUS "Windows' own DLLs (not shipped): ${unresolved_text}")

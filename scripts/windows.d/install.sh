@@ -89,15 +89,17 @@ try_setup() {
     local unpacked="$trial/zip/sample-request-$version-win64"
     local kit="$trial/kit/sample-request-$version-maker-win64"
 
-    # What an earlier run may have left.
+    # The display first: Wine's desktop starts with the first Windows program and keeps the
+    # display it found.
     fresh_wine
+    start_display
+    # What an earlier run may have left.
     "${chinese_windows[@]}" wine reg delete "$uninstall_key" /f > /dev/null 2>&1 || true
     rm -rf "$WINEPREFIX/drive_c/测试 目录"
     local link
     while read -r link; do rm -f "$link"; done < <(shortcuts)
 
     start_sink "$outbox"
-    start_display
 
     # 1. The setup program with the example settings, silently, into the Chinese folder.
     install_silently "$setup" "$install_folder_windows"

@@ -41,13 +41,14 @@ make_packages() {
     kit_name="sample-request-$version-maker-win64"
     mkdir -p "$destination"
     rm -f "$destination"/sample-request-*.zip "$destination"/sample-request-*-setup.exe
-    (cd "$out" && cpack -G ZIP -D CPACK_SAMPLE_MAKER_KIT=ON -B "$destination")
+    (cd "$out" && cpack -G ZIP -D CPACK_SAMPLE_MAKER_KIT=ON -B "$destination") || return 1
     if [[ -n $ship ]]; then
         rm -rf "$destination/kit"
         unzip -q "$destination/$kit_name.zip" -d "$destination/kit"
-        check_maker_folder "$ship" "$destination/kit/$kit_name"
+        # Explicitly: a caller may test this function's status, where errexit does not hold.
+        check_maker_folder "$ship" "$destination/kit/$kit_name" || return 1
     fi
-    (cd "$out" && SAMPLE_SHIP_DIR=$ship cpack -B "$destination")
+    (cd "$out" && SAMPLE_SHIP_DIR=$ship cpack -B "$destination") || return 1
     rm -rf "$destination/_CPack_Packages"
 }
 

@@ -24,6 +24,7 @@ try_signing() {
     say "Signed with a test certificate: $(grep -c '^Signed ' "$logs/sign-cpack.out") files signed while packing (zip and setup program); makensis signed the setup program and its uninstaller"
 
     fresh_wine
+    start_display
     local folder_windows='C:\signing test' folder="$WINEPREFIX/drive_c/signing test"
     rm -rf "$folder"
     install_silently "$dir/sample-request-$version-setup.exe" "$folder_windows"

@@ -20,8 +20,8 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 # takes from the locale it starts in (Qt's own buttons then read 确定, dates take its format).
 # The locale is compiled into the cache, so that Chinese file names reach Wine intact without
 # changing the machine's own locales.
-export LOCPATH="$cache/locale"
-chinese_windows=(env LC_ALL=zh_CN.UTF-8)
+locales="$cache/locale"
+chinese_windows=(env LOCPATH="$locales" LC_ALL=zh_CN.UTF-8)
 
 sudo_cmd=()
 if [[ $(id -u) -ne 0 ]]; then

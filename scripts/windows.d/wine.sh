@@ -2,9 +2,9 @@
 # programs run in.
 
 prepare_wine() {
-    if [[ ! -f "$LOCPATH/zh_CN.UTF-8/LC_CTYPE" ]]; then
-        mkdir -p "$LOCPATH"
-        localedef -i zh_CN -f UTF-8 "$LOCPATH/zh_CN.UTF-8"
+    if [[ ! -f "$locales/zh_CN.UTF-8/LC_CTYPE" ]]; then
+        mkdir -p "$locales"
+        localedef -i zh_CN -f UTF-8 "$locales/zh_CN.UTF-8"
     fi
     if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
         wineboot --init

@@ -43,6 +43,7 @@ function(install_windows_runtime component)
         set(sample_mingw \"${MINGW}\")
         set(sample_crosscompiling \"${CMAKE_CROSSCOMPILING}\")
         set(sample_objdump \"${CMAKE_OBJDUMP}\")
+        set(sample_folded_dirs \"${CMAKE_BINARY_DIR}/dll-folders-folded\")
         include(\"${CMAKE_CURRENT_FUNCTION_LIST_DIR}/InstallRuntime.cmake\")
         " COMPONENT ${component})
 endfunction()
@@ -55,7 +56,7 @@ set(sample_plugins
 # --- the program -------------------------------------------------------------------------------
 install(TARGETS sample-request RUNTIME DESTINATION . COMPONENT program)
 # The delivery module is loaded at the first send, so no import names it.
-install(TARGETS sample-request-mail LIBRARY DESTINATION . RUNTIME DESTINATION . COMPONENT program)
+install(TARGETS sample-request-mail DESTINATION . COMPONENT program)
 set(program_modules "$<TARGET_FILE:sample-request-mail>")
 set(program_installed sample-request.exe "$<TARGET_FILE_NAME:sample-request-mail>")
 while(sample_plugins)

@@ -11,13 +11,32 @@ if(sample_mingw)
     set(CMAKE_GET_RUNTIME_DEPENDENCIES_COMMAND "${sample_objdump}")
 endif()
 set(unresolved_option)
+set(search_dirs ${sample_dll_dirs})
 if(sample_crosscompiling)
     set(unresolved_option UNRESOLVED_DEPENDENCIES_VAR unresolved)
+    # CMake looks for a Windows import in lower case (Windows ignores case); on a file system that
+    # does not, Qt6Core.dll would never be found. So each folder is looked at through a folder of
+    # links named in lower case, in the same order.
+    file(REMOVE_RECURSE "${sample_folded_dirs}")
+    set(search_dirs)
+    set(index 0)
+    foreach(dir IN LISTS sample_dll_dirs)
+        math(EXPR index "${index} + 1")
+        set(folded "${sample_folded_dirs}/${index}")
+        file(MAKE_DIRECTORY "${folded}")
+        file(GLOB dlls LIST_DIRECTORIES false "${dir}/*.dll" "${dir}/*.DLL")
+        foreach(dll IN LISTS dlls)
+            get_filename_component(name "${dll}" NAME)
+            string(TOLOWER "${name}" name)
+            file(CREATE_LINK "${dll}" "${folded}/${name}" SYMBOLIC)
+        endforeach()
+        list(APPEND search_dirs "${folded}")
+    endforeach()
 endif()
 file(GET_RUNTIME_DEPENDENCIES
     EXECUTABLES ${sample_executables}
     MODULES ${sample_modules}
-    DIRECTORIES ${sample_dll_dirs}
+    DIRECTORIES ${search_dirs}
     RESOLVED_DEPENDENCIES_VAR resolved
     ${unresolved_option}
     CONFLICTING_DEPENDENCIES_PREFIX conflicting
@@ -40,6 +59,8 @@ foreach(file IN LISTS sample_installed)
     list(APPEND stripped "${destination}/${file}")
 endforeach()
 foreach(dll IN LISTS resolved)
+    # The DLL itself, under its own name, for one reached through a link.
+    file(REAL_PATH "${dll}" dll)
     file(INSTALL DESTINATION "${destination}" TYPE SHARED_LIBRARY FILES "${dll}")
     get_filename_component(name "${dll}" NAME)
     list(APPEND stripped "${destination}/${name}")

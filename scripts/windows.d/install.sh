@@ -15,6 +15,10 @@ uninstall_entry() {
         tr -d '\r' | sed '/^$/d'
 }
 
+has_uninstall_entry() {
+    "${chinese_windows[@]}" wine reg query "$uninstall_key" > /dev/null 2>&1
+}
+
 uninstall_value() {
     uninstall_entry | sed -n "s/^ *$1 *REG_[A-Z_]* *//p"
 }
@@ -168,7 +172,11 @@ try_setup() {
     while read -r link; do
         [[ ! -e $link ]] || { echo "Shortcut left: $link"; return 1; }
     done < <(shortcuts)
-    [[ -z $(uninstall_entry) ]] || { echo "The uninstall entry is still there"; return 1; }
+    if has_uninstall_entry; then
+        echo "The uninstall entry is still there:"
+        uninstall_entry
+        return 1
+    fi
     say "Uninstalled silently (QuietUninstallString): no file of ours left in the folder (the user's own file stays), no shortcut, no uninstall entry"
 
     # 5. The same request from the unpacked zip, its mail.ini written as a maker would.

@@ -26,6 +26,7 @@ uninstall_value() {
 shortcuts() {
     local user
     for user in "$WINEPREFIX"/drive_c/users/*/; do
+        user=${user%/}
         [[ $(basename "$user") == Public ]] && continue
         printf '%s\n' "$user/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/$product.lnk" \
             "$user/Desktop/$product.lnk"

@@ -2,9 +2,10 @@
 
 # The program uses ICU for charset conversion only, so the data it ships holds the alias table and
 # the converters of the Chinese encodings a config.xml is written in: GB2312 (ibm-1383), GBK
-# (windows-936), GB18030, Big5 (windows-950) and Big5-HKSCS (ibm-1375). UTF-8, UTF-16, UTF-32,
-# ISO-8859-1 and US-ASCII are built into ICU's code. A file declaring any other encoding is
-# refused with "未知的编码", as an unknown name is.
+# (windows-936, with the ibm-1386 table it extends), GB18030, Big5 (windows-950, extending
+# ibm-1373) and Big5-HKSCS (ibm-1375): 0.8 MB in place of 31. UTF-8, UTF-16, UTF-32, ISO-8859-1
+# and US-ASCII are built into ICU's code. A file declaring any other encoding is refused with
+# "未知的编码", as an unknown name is.
 icu_data_items='^(cnvalias\.icu|gb18030\.cnv|windows-936-2000\.cnv|ibm-1386_P100-2001\.cnv|ibm-1383_P110-1999\.cnv|windows-950-2000\.cnv|ibm-1373_P100-2002\.cnv|ibm-1375_P100-2008\.cnv)$'
 
 build_icu() {

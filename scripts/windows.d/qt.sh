@@ -30,7 +30,7 @@ qt_options=(
     -DFEATURE_fscompleter=OFF -DFEATURE_wizard=OFF -DFEATURE_columnview=OFF
     -DFEATURE_treewidget=OFF -DFEATURE_tablewidget=OFF -DFEATURE_undoview=OFF
     -DFEATURE_keysequenceedit=OFF -DFEATURE_splashscreen=OFF -DFEATURE_toolbox=OFF
-    -DFEATURE_syntaxhighlighter=OFF -DFEATURE_inputdialog=OFF -DFEATURE_errormessage=OFF
+    -DFEATURE_syntaxhighlighter=OFF -DFEATURE_errormessage=OFF
     -DFEATURE_progressdialog=OFF -DFEATURE_datawidgetmapper=OFF -DFEATURE_commandlinkbutton=OFF
     -DFEATURE_style_fusion=OFF
     # Gui: document formats, image formats and desktop services nothing here reads or writes

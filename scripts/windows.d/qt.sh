@@ -33,6 +33,8 @@ qt_options=(
     -DFEATURE_syntaxhighlighter=OFF -DFEATURE_errormessage=OFF
     -DFEATURE_progressdialog=OFF -DFEATURE_datawidgetmapper=OFF -DFEATURE_commandlinkbutton=OFF
     -DFEATURE_style_fusion=OFF
+    # The Windows style plugin includes the input dialog's header whatever the features say.
+    -DFEATURE_inputdialog=ON
     # Gui: document formats, image formats and desktop services nothing here reads or writes
     # (the icon is a PNG; Windows draws text with DirectWrite, so no FreeType).
     -DFEATURE_textodfwriter=OFF -DFEATURE_textmarkdownreader=OFF -DFEATURE_textmarkdownwriter=OFF

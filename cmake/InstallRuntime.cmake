@@ -41,7 +41,9 @@ file(GET_RUNTIME_DEPENDENCIES
     ${unresolved_option}
     CONFLICTING_DEPENDENCIES_PREFIX conflicting
     PRE_EXCLUDE_REGEXES "^api-ms-" "^ext-ms-"
-    POST_EXCLUDE_REGEXES "[Ss]ystem32/" "[Ww]indows/")
+    # Windows' own folder (C:\Windows and all below it), and nothing that merely has the word in
+    # its path.
+    POST_EXCLUDE_REGEXES "^[A-Za-z]:/[Ww][Ii][Nn][Dd][Oo][Ww][Ss]/")
 # A DLL that lies in two of the folders (a library installed to both bin/ and lib/): the first
 # folder's copy goes in.
 foreach(name IN LISTS conflicting_FILENAMES)

@@ -9,6 +9,7 @@
 #include "settings/PickLists.h"
 #include "settings/SettingsDocument.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -25,6 +26,14 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using Mark = CheckLine::Mark;
+
+// Where the maker reads how mail.ini is written: the guide of the maker's kit when the tool runs
+// from the kit, the README otherwise.
+QString guideName() {
+    const QString kitGuide = u"使用说明.txt"_s;
+    const QDir toolFolder(QCoreApplication::applicationDirPath());
+    return QFileInfo::exists(toolFolder.filePath(kitGuide)) ? kitGuide : u"README"_s;
+}
 
 // A filled-in form as a customer would send it; the company and the applicant make the subject
 // "样品申请-测试-测试".
@@ -255,8 +264,8 @@ private:
         m_settings = load.settings;
         if (!load.problem.isEmpty()) {
             fail(u"mail.ini"_s, QString(load.problem).replace(u'\n', u' '),
-                 u"改正上面列出的各项；各项的写法见 README 的 mail.ini 一节（userName、password、"
-                 u"senderAddress 用 sample-request-encipher 加密）。"_s);
+                 u"改正上面列出的各项；各项的写法见 %1 的 mail.ini 一节（userName、password、"
+                 u"senderAddress 用 sample-request-encipher 加密）。"_s.arg(guideName()));
             return false;
         }
         pass(u"mail.ini"_s, u"设置齐全：服务器 %1:%2，tls=%3"_s.arg(m_settings.host)

@@ -1,0 +1,202 @@
+# Sourced by scripts/windows: where things are, how a step runs and reports, and the Wine and X
+# helpers the steps share.
+
+cache=${SAMPLE_WINDOWS_CACHE:-$HOME/.cache/sample-request-windows}
+export SAMPLE_WINDOWS_CACHE=$cache # CMakePresets.json's windows-cross preset reads it
+out="$root/build-windows"
+logs="$out/logs"
+jobs=${SAMPLE_WINDOWS_JOBS:-2}
+triplet=x86_64-w64-mingw32
+toolchain="$cache/mingw-w64-x86_64.cmake"
+qt_prefix="$cache/qt"
+prefix="$cache/prefix" # ICU and pugixml for Windows
+sample_root=$root
+source "$root/scripts/mail-sink.sh"
+
+export WINEPREFIX="$cache/wineprefix" WINEARCH=win64 WINEDEBUG=-all
+# No Mono or Gecko: nothing here needs them, and their installers would ask.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+# The programs run as on the customers' machines: a Windows in Simplified Chinese, which Wine
+# takes from the locale it starts in (Qt's own buttons then read 确定, dates take its format).
+# The locale is compiled into the cache, so that Chinese file names reach Wine intact without
+# changing the machine's own locales.
+locales="$cache/locale"
+chinese_windows=(env LOCPATH="$locales" LC_ALL=zh_CN.UTF-8)
+
+sudo_cmd=()
+if [[ $(id -u) -ne 0 ]]; then
+    sudo_cmd=(sudo)
+fi
+
+mkdir -p "$cache" "$logs"
+
+started=$SECONDS
+seconds() {
+    local s=$1
+    printf '%dm%02ds' $((s / 60)) $((s % 60))
+}
+
+# step <name> <what it does> <function>: runs the function with its output in logs/<name>.log.
+step() {
+    local name=$1 what=$2 function=$3 log="$logs/$1.log" begin=$SECONDS
+    if ((${#chosen[@]})) && [[ " ${chosen[*]} " != *" $name "* ]]; then
+        return
+    fi
+    echo "==> $name: $what"
+    # In a background subshell: there errexit holds inside the function, which it would not
+    # in the condition of an if.
+    "$function" > "$log" 2>&1 &
+    if wait $!; then
+        echo "    $name done in $(seconds $((SECONDS - begin)))"
+    else
+        echo "!!! step '$name' failed after $(seconds $((SECONDS - begin))); log: $log" >&2
+        tail -n 40 "$log" >&2
+        exit 1
+    fi
+}
+
+# Lines in a step's log that the summary repeats.
+say() { echo "$@" | tee -a "$logs/summary.txt" >&3; }
+
+# source_dir <source package>: the unpacked tree of the newest version fetched.
+source_dir() {
+    find "$cache/src" -mindepth 1 -maxdepth 1 -type d -name "$1-[0-9]*" | sort -V | tail -n 1
+}
+
+project_version() {
+    sed -n 's/^project(sample-request VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt"
+}
+
+# --- Wine and X ----------------------------------------------------------------------------------
+
+to_windows_path() {
+    local path=${1//\//\\}
+    echo "Z:$path"
+}
+
+# Folders where Wine finds the DLLs of Qt, ICU and the MinGW runtime for the build tree.
+dll_folders() {
+    local folders=("$qt_prefix/bin" "$prefix/bin" "$prefix/lib")
+    folders+=("$(dirname "$($triplet-g++-posix -print-file-name=libstdc++-6.dll)")")
+    folders+=("$(dirname "$($triplet-g++-posix -print-file-name=libwinpthread-1.dll)")")
+    printf '%s\n' "${folders[@]}"
+}
+
+export_winepath() {
+    local list=()
+    while read -r folder; do
+        list+=("$(to_windows_path "$folder")")
+    done < <(dll_folders)
+    WINEPATH=$(IFS=';'; echo "${list[*]}")
+    export WINEPATH
+}
+
+# A Wine server of its own for a step: Wine's desktop keeps the display it was started with.
+fresh_wine() {
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+}
+
+# Helpers a step started. Each step runs in a subshell, so each sets its own trap.
+pids=()
+cleanup() {
+    # Only what this script started: its own processes and its own prefix's Wine server.
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    wineserver -k 2>/dev/null || true
+}
+
+# start_ready <file for output> <command...>: starts a helper that prints "ready <value>" once
+# it serves and stops when its input closes; the value lands in $ready.
+ready=
+start_ready() {
+    local output=$1 owner=$BASHPID
+    shift
+    "$@" < <(tail --pid="$owner" -f /dev/null) > "$output" 2>&1 &
+    local pid=$!
+    pids+=("$pid")
+    for _ in $(seq 300); do
+        if grep -q '^ready ' "$output"; then
+            ready=$(sed -n 's/^ready //p' "$output" | head -n 1)
+            return
+        fi
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    cat "$output" >&2
+    return 1
+}
+
+# start_sink <outbox>: the local mail sink for a step, on a free port (mail_sink_port).
+start_sink() {
+    start_mail_sink "$1" 0 "$logs/mail-sink.out"
+    pids+=("$mail_sink_pid")
+}
+
+start_display() {
+    local number_file="$logs/xvfb.display"
+    : > "$number_file"
+    # Tall enough for the whole window (831 pixels and Wine's frame).
+    Xvfb -displayfd 5 -screen 0 1600x1200x24 -nolisten tcp 5> "$number_file" \
+        > "$logs/xvfb.out" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do
+        [[ -s $number_file ]] && break
+        sleep 0.1
+    done
+    [[ -s $number_file ]] || { echo "Xvfb did not start"; return 1; }
+    DISPLAY=":$(tr -d '[:space:]' < "$number_file")"
+    export DISPLAY
+}
+
+# The program's (or its setup program's) visible windows, oldest first. xdotool gives up when a
+# window it is looking at goes away meanwhile, as Wine's short-lived helper windows do, so a
+# failed look is taken again.
+program_windows() {
+    local found
+    for _ in 1 2 3 4 5; do
+        if found=$(xdotool search --onlyvisible --name 'Norvane' 2>/dev/null); then
+            sort -n <<< "$found" | sed '/^$/d'
+            return
+        fi
+        sleep 0.2
+    done
+}
+
+# wait_for_window: the program's first window, once it shows (up to five minutes).
+main_window=
+wait_for_window() {
+    main_window=
+    for _ in $(seq 600); do
+        main_window=$(program_windows | head -n 1)
+        [[ -n $main_window ]] && return
+        sleep 0.5
+    done
+    return 1
+}
+
+# The screen with the program's windows on it. Under Xvfb the root window's image shows a window
+# Wine opens later (a message box) as a black square, so each of them is read on its own and
+# pasted where it lies, oldest first.
+screenshot() {
+    local file=$1 image="$logs/screen.pnm" part="$logs/window.pnm" id
+    xwd -root -silent | xwdtopnm > "$image" 2>/dev/null
+    for id in $(program_windows); do
+        eval "$(xdotool getwindowgeometry --shell "$id")"
+        ((X >= 0 && Y >= 0)) || continue
+        xwd -id "$id" -silent | xwdtopnm > "$part" 2>/dev/null || continue
+        pnmpaste -replace "$part" "$X" "$Y" "$image" > "$image.new" 2>/dev/null &&
+            mv "$image.new" "$image"
+    done
+    pnmtopng "$image" > "$file"
+    rm -f "$image" "$part" "$image.new"
+}
+
+# Clicks at a point of the form. The X window Wine shows is the form's client area: Wine draws
+# no frame without a window manager.
+click_form() {
+    local window=$1 x=$2 y=$3
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdotool mousemove $((X + x)) $((Y + y)) click 1
+}

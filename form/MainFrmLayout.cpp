@@ -19,6 +19,7 @@
 #include <QScrollBar>
 
 #include <type_traits>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using formtable::Kind;
@@ -162,22 +163,99 @@ template <typename Widget> struct ControlOf {
     std::size_t index;
 };
 
-// Hands a member of the window the control of its name.
-class Member {
-public:
-    template <typename Widget>
-    Member(Widget*& member, std::type_identity_t<ControlOf<Widget>> control)
-        : m_member(&member), m_index(control.index), m_assign([](void* slot, QWidget* widget) {
-              *static_cast<Widget**>(slot) = static_cast<Widget*>(widget);
-          }) {}
+// The widget type of a member of the window.
+template <auto member>
+using WidgetOf =
+    std::remove_pointer_t<std::remove_cvref_t<decltype(std::declval<TForm_Main&>().*member)>>;
 
-    void take(const Built& built) const { m_assign(m_member, built[m_index]); }
-
-private:
-    void* m_member;
-    std::size_t m_index;
-    void (*m_assign)(void*, QWidget*);
+// A member of the window and the row of the table whose control it is handed.
+struct Binding {
+    std::size_t index;
+    void (*take)(TForm_Main& window, QWidget* control);
 };
+
+template <auto member> consteval Binding bind(ControlOf<WidgetOf<member>> control) {
+    return {control.index, [](TForm_Main& window, QWidget* widget) {
+                window.*member = static_cast<WidgetOf<member>*>(widget);
+            }};
+}
+
+constexpr Binding bindings[] = {
+    bind<&TForm_Main::Panel1>("Panel1"),
+    bind<&TForm_Main::Image1>("Image1"),
+    bind<&TForm_Main::Label22>("Label22"),
+    bind<&TForm_Main::Label23>("Label23"),
+    bind<&TForm_Main::Label24>("Label24"),
+    bind<&TForm_Main::ScrollBox1>("ScrollBox1"),
+    bind<&TForm_Main::GroupBox1>("GroupBox1"),
+    bind<&TForm_Main::Label2>("Label2"),
+    bind<&TForm_Main::Label3>("Label3"),
+    bind<&TForm_Main::Label4>("Label4"),
+    bind<&TForm_Main::Label28>("Label28"),
+    bind<&TForm_Main::Label16>("Label16"),
+    bind<&TForm_Main::Label19>("Label19"),
+    bind<&TForm_Main::Label17>("Label17"),
+    bind<&TForm_Main::Label25>("Label25"),
+    bind<&TForm_Main::Label18>("Label18"),
+    bind<&TForm_Main::Label26>("Label26"),
+    bind<&TForm_Main::edt_ModelNode>("edt_ModelNode"),
+    bind<&TForm_Main::cbb_Model>("cbb_Model"),
+    bind<&TForm_Main::edt_Count>("edt_Count"),
+    bind<&TForm_Main::edt_PrjectName>("edt_PrjectName"),
+    bind<&TForm_Main::edt_Dur>("edt_Dur"),
+    bind<&TForm_Main::edt_Dosage>("edt_Dosage"),
+    bind<&TForm_Main::mmo_Brief>("mmo_Brief"),
+    bind<&TForm_Main::cbb_Purpose>("cbb_Purpose"),
+    bind<&TForm_Main::GroupBox2>("GroupBox2"),
+    bind<&TForm_Main::Label1>("Label1"),
+    bind<&TForm_Main::Label20>("Label20"),
+    bind<&TForm_Main::Label14>("Label14"),
+    bind<&TForm_Main::Label10>("Label10"),
+    bind<&TForm_Main::Label9>("Label9"),
+    bind<&TForm_Main::Label11>("Label11"),
+    bind<&TForm_Main::Label12>("Label12"),
+    bind<&TForm_Main::Label13>("Label13"),
+    bind<&TForm_Main::edt_Company>("edt_Company"),
+    bind<&TForm_Main::edt_CompanyAddress>("edt_CompanyAddress"),
+    bind<&TForm_Main::cbb_Region1>("cbb_Region1"),
+    bind<&TForm_Main::cbb_Region2>("cbb_Region2"),
+    bind<&TForm_Main::edt_CompanyPhone>("edt_CompanyPhone"),
+    bind<&TForm_Main::edt_CompanyEMail>("edt_CompanyEMail"),
+    bind<&TForm_Main::edt_CompanyWeb>("edt_CompanyWeb"),
+    bind<&TForm_Main::cbb_Person>("cbb_Person"),
+    bind<&TForm_Main::edt__Region3>("edt__Region3"),
+    bind<&TForm_Main::edt_MainBusiness>("edt_MainBusiness"),
+    bind<&TForm_Main::GroupBox3>("GroupBox3"),
+    bind<&TForm_Main::Label5>("Label5"),
+    bind<&TForm_Main::Label6>("Label6"),
+    bind<&TForm_Main::Label7>("Label7"),
+    bind<&TForm_Main::Label8>("Label8"),
+    bind<&TForm_Main::Label15>("Label15"),
+    bind<&TForm_Main::cbb_Duty>("cbb_Duty"),
+    bind<&TForm_Main::edt_Phone>("edt_Phone"),
+    bind<&TForm_Main::edt_EMail>("edt_EMail"),
+    bind<&TForm_Main::edt_Proposer>("edt_Proposer"),
+    bind<&TForm_Main::edt_Address>("edt_Address"),
+    bind<&TForm_Main::GroupBox4>("GroupBox4"),
+    bind<&TForm_Main::Label32>("Label32"),
+    bind<&TForm_Main::mmo_OtherInfo>("mmo_OtherInfo"),
+    bind<&TForm_Main::Label21>("Label21"),
+    bind<&TForm_Main::Label27>("Label27"),
+    bind<&TForm_Main::btn_SendEMail>("btn_SendEMail"),
+};
+
+// Every row of the table is one member's, but a scroll box's content: the box holds it.
+constexpr bool everyRowBound() {
+    for (std::size_t i = 0; i < formtable::controlCount; ++i) {
+        int members = 0;
+        for (const Binding& binding : bindings)
+            members += binding.index == i ? 1 : 0;
+        if (members != (formtable::controls[i].kind == Kind::ScrollContent ? 0 : 1))
+            return false;
+    }
+    return true;
+}
+static_assert(everyRowBound(), "a row of the table has no member of the window, or two");
 
 void chainTabs(const Built& built) {
     for (std::size_t i = 1; i < formtable::tabChain.size(); ++i)
@@ -219,71 +297,8 @@ void TForm_Main::createControls() {
     const Built built = formtable::build(*this, [&mailbox](const auto& control, QWidget* parent) {
         return make(control, parent, mailbox);
     });
-    const Member members[] = {
-        {Panel1, "Panel1"},
-        {Image1, "Image1"},
-        {Label22, "Label22"},
-        {Label23, "Label23"},
-        {Label24, "Label24"},
-        {ScrollBox1, "ScrollBox1"},
-        {GroupBox1, "GroupBox1"},
-        {Label2, "Label2"},
-        {Label3, "Label3"},
-        {Label4, "Label4"},
-        {Label28, "Label28"},
-        {Label16, "Label16"},
-        {Label19, "Label19"},
-        {Label17, "Label17"},
-        {Label25, "Label25"},
-        {Label18, "Label18"},
-        {Label26, "Label26"},
-        {edt_ModelNode, "edt_ModelNode"},
-        {cbb_Model, "cbb_Model"},
-        {edt_Count, "edt_Count"},
-        {edt_PrjectName, "edt_PrjectName"},
-        {edt_Dur, "edt_Dur"},
-        {edt_Dosage, "edt_Dosage"},
-        {mmo_Brief, "mmo_Brief"},
-        {cbb_Purpose, "cbb_Purpose"},
-        {GroupBox2, "GroupBox2"},
-        {Label1, "Label1"},
-        {Label20, "Label20"},
-        {Label14, "Label14"},
-        {Label10, "Label10"},
-        {Label9, "Label9"},
-        {Label11, "Label11"},
-        {Label12, "Label12"},
-        {Label13, "Label13"},
-        {edt_Company, "edt_Company"},
-        {edt_CompanyAddress, "edt_CompanyAddress"},
-        {cbb_Region1, "cbb_Region1"},
-        {cbb_Region2, "cbb_Region2"},
-        {edt_CompanyPhone, "edt_CompanyPhone"},
-        {edt_CompanyEMail, "edt_CompanyEMail"},
-        {edt_CompanyWeb, "edt_CompanyWeb"},
-        {cbb_Person, "cbb_Person"},
-        {edt__Region3, "edt__Region3"},
-        {edt_MainBusiness, "edt_MainBusiness"},
-        {GroupBox3, "GroupBox3"},
-        {Label5, "Label5"},
-        {Label6, "Label6"},
-        {Label7, "Label7"},
-        {Label8, "Label8"},
-        {Label15, "Label15"},
-        {cbb_Duty, "cbb_Duty"},
-        {edt_Phone, "edt_Phone"},
-        {edt_EMail, "edt_EMail"},
-        {edt_Proposer, "edt_Proposer"},
-        {edt_Address, "edt_Address"},
-        {GroupBox4, "GroupBox4"},
-        {Label32, "Label32"},
-        {mmo_OtherInfo, "mmo_OtherInfo"},
-        {Label21, "Label21"},
-        {Label27, "Label27"},
-        {btn_SendEMail, "btn_SendEMail"},
-    };
-    for (const Member& member : members)
-        member.take(built);
+    for (const Binding& binding : bindings)
+        binding.take(*this, built[binding.index]);
 
     chainTabs(built);
     labelFields(built);

@@ -137,6 +137,7 @@ protected:
 private:
     void createControls();
     void nameControls();
+    void limitTextLengths();
     // Shrinks the window to a screen too small for it; `room` is the client size it may take.
     void fitInto(QSize room);
     void bindMouseHandlers();

@@ -4,6 +4,8 @@
 #include "form/Fonts.h"
 #include "form/MainFrm.h"
 #include "form/MainFrmLayoutTable.h"
+#include "form/MemoLengthLimit.h"
+#include "form/MessageBoxes.h"
 #include "form/NamedComboBoxAccessible.h"
 #include "form/PickListComboBox.h"
 
@@ -37,7 +39,9 @@ constexpr int comboVisibleItems = 8;
 using Built = std::array<QWidget*, formtable::controlCount>;
 
 QLineEdit* edit(QWidget* parent, const QString& text) {
-    auto* result = new QLineEdit(text, parent);
+    auto* result = new QLineEdit(parent);
+    result->setMaxLength(longestFieldText);
+    result->setText(text);
     result->setCursorPosition(0);
     return result;
 }
@@ -51,6 +55,7 @@ QComboBox* combo(QWidget* parent, const QString& initialText) {
     if (auto* list = qobject_cast<QListView*>(result->view()))
         list->setUniformItemSizes(true);
     result->setEditable(true);
+    result->lineEdit()->setMaxLength(longestFieldText);
     result->lineEdit()->setFont(formFont());
     result->view()->setFont(formFont());
     result->setInsertPolicy(QComboBox::NoInsert);
@@ -303,6 +308,21 @@ void TForm_Main::createControls() {
     chainTabs(built);
     labelFields(built);
     nameControls();
+    limitTextLengths();
+}
+
+void TForm_Main::limitTextLengths() {
+    // Every field holds no more than the draft can keep (request/RequestDraft.h): a line edit
+    // cuts a longer paste by itself (see edit() and combo()), a memo is held to the same length
+    // and says so.
+    for (QPlainTextEdit* memo : {mmo_Brief, mmo_OtherInfo}) {
+        auto* limit = new MemoLengthLimit(memo, longestFieldText);
+        connect(limit, &MemoLengthLimit::textCut, this, [this, memo] {
+            m_environment.messageBoxes->information(
+                u"%1最多可填写%2个字符，超出的部分已删去。"_s.arg(memo->accessibleName())
+                    .arg(longestFieldText));
+        });
+    }
 }
 
 void TForm_Main::nameControls() {

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextCursor>
 #include <QTimer>
 #include <QtTest>
 
@@ -54,6 +55,7 @@ private Q_SLOTS:
     void failedWriteIsSilentAndRetried();
     void unusableDraftIsReplaced();
     void sentRequestStaysForNextStart();
+    void longestTextsComeBack();
 };
 
 void TestDraftForm::restoredInCascadeOrder_data() {
@@ -203,6 +205,36 @@ void TestDraftForm::sentRequestStaysForNextStart() {
     fixture.form.reset();
 
     QCOMPARE(fixture.createForm().requestTexts(), sent);
+}
+
+// A paste longer than a field takes is cut where it goes in, the memo saying so; what the window
+// then holds, every field at its longest, comes back at the next start.
+void TestDraftForm::longestTextsComeBack() {
+    FormFixture fixture(sampleConfig());
+    TForm_Main& form = fixture.createForm();
+    for (QLineEdit* edit : form.findChildren<QLineEdit*>()) {
+        const bool digits = edit == form.edt_Count || edit == form.edt_Dosage;
+        edit->setText(QString(longestFieldText, digits ? u'7' : u'\u0001'));
+    }
+    form.mmo_Brief->setPlainText(u"样"_s.repeated(longestFieldText - 2) + u"\n\n"_s);
+    QCOMPARE(fixture.boxes.count(), 0);
+
+    // 400 000 characters pasted between the memo's first and second line.
+    form.mmo_OtherInfo->setPlainText(u"首行\n末行"_s);
+    QTextCursor cursor = form.mmo_OtherInfo->textCursor();
+    cursor.setPosition(2);
+    cursor.insertText(u"样品"_s.repeated(200000));
+    QCOMPARE(form.mmo_OtherInfo->document()->characterCount() - 1, longestFieldText);
+    const QString kept = form.mmo_OtherInfo->toPlainText();
+    QVERIFY(kept.startsWith(u"首行样品"_s));
+    QVERIFY(kept.endsWith(u"\n末行"_s));
+    QCOMPARE(fixture.boxes.informations,
+             QStringList{u"备注说明最多可填写32767个字符，超出的部分已删去。"_s});
+    QCOMPARE(fixture.boxes.errors, QStringList());
+
+    const RequestTexts typed = form.requestTexts();
+    form.close();
+    QCOMPARE(fixture.createForm().requestTexts(), typed);
 }
 
 QTEST_MAIN(TestDraftForm)

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -57,6 +58,8 @@ class TestDraft : public QObject {
 private Q_SLOTS:
     void roundTrip_data();
     void roundTrip();
+    void roundTripAtTheLimit_data();
+    void roundTripAtTheLimit();
     void unusableDraftGivesNothing_data();
     void unusableDraftGivesNothing();
     void fullDiskKeepsPreviousDraft();
@@ -89,6 +92,39 @@ void TestDraft::roundTrip() {
     QVERIFY(bytes.contains("\"edt_Company\": "));
 }
 
+void TestDraft::roundTripAtTheLimit_data() {
+    QTest::addColumn<QString>("character"); // of the line edits and the combo boxes
+    QTest::addColumn<QString>("memoCharacter");
+
+    // JSON writes a control character as six bytes, the longest it writes for one.
+    QTest::newRow("control characters") << u"\u0001"_s << u"\u0001"_s;
+    QTest::newRow("Chinese") << u"样"_s << u"样"_s;
+    QTest::newRow("outside the BMP") << u"𠀀"_s << u"😀"_s;
+    // A memo's line break is two characters in the draft, one in the window.
+    QTest::newRow("quotes and line breaks") << u"\""_s << u"\r\n"_s;
+}
+
+// Every field as long as the window lets it be: the draft written is a draft read.
+void TestDraft::roundTripAtTheLimit() {
+    QFETCH(QString, character);
+    QFETCH(QString, memoCharacter);
+
+    const auto longest = [](const QString& unit) {
+        // As the window counts: a line break is one character.
+        const qsizetype counted = unit == u"\r\n" ? 1 : unit.size();
+        return unit.repeated(longestFieldText / counted);
+    };
+    RequestTexts texts;
+    for (const RequestField& field : requestFields)
+        texts.*field.text = longest(field.name.startsWith(u"mmo_") ? memoCharacter : character);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"draft.json"_s);
+    QVERIFY(writeDraft(path, texts));
+    QVERIFY(QFileInfo(path).size() <= maxDraftFileSize);
+    QCOMPARE(readDraft(path), texts);
+}
+
 void TestDraft::unusableDraftGivesNothing_data() {
     QTest::addColumn<QString>("place"); // "file", "missing", "folder" or "fifo"
     QTest::addColumn<QByteArray>("bytes");
@@ -98,7 +134,7 @@ void TestDraft::unusableDraftGivesNothing_data() {
     QTest::newRow("damaged") << u"file"_s << QByteArray(valid).replace(':', '=');
     QTest::newRow("cut short") << u"file"_s << valid.left(valid.size() / 2);
     QTest::newRow("empty") << u"file"_s << QByteArray();
-    QTest::newRow("larger than 1 MiB")
+    QTest::newRow("larger than the largest draft")
         << u"file"_s
         << QByteArray(valid).replace("\"xedt_Company\"",
                                      "\"" + QByteArray(maxDraftFileSize, 'x') + "\"");

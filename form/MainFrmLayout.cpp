@@ -7,6 +7,7 @@
 #include "form/MemoLengthLimit.h"
 #include "form/MessageBoxes.h"
 #include "form/NamedComboBoxAccessible.h"
+#include "form/OneLineValidator.h"
 #include "form/PickListComboBox.h"
 
 #include <QComboBox>
@@ -56,6 +57,7 @@ QComboBox* combo(QWidget* parent, const QString& initialText) {
         list->setUniformItemSizes(true);
     result->setEditable(true);
     result->lineEdit()->setMaxLength(longestFieldText);
+    result->setValidator(new OneLineValidator(result));
     result->lineEdit()->setFont(formFont());
     result->view()->setFont(formFont());
     result->setInsertPolicy(QComboBox::NoInsert);
@@ -92,9 +94,12 @@ QWidget* make(const formtable::Control& control, QWidget* parent, const QString&
         result = new QLabel(text, parent);
         result->setFocusPolicy(Qt::NoFocus);
         break;
-    case Kind::Edit:
-        result = edit(parent, text);
+    case Kind::Edit: {
+        auto* line = edit(parent, text);
+        line->setValidator(new OneLineValidator(line));
+        result = line;
         break;
+    }
     case Kind::DigitsEdit: {
         auto* digits = edit(parent, text);
         static const QRegularExpression digitsOnly(u"[0-9]*"_s);

@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include <optional>
+#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
@@ -38,6 +39,14 @@ RequestTexts customerDraft(const QString& province, const QString& city) {
     return texts;
 }
 
+QString& textOf(RequestTexts& texts, const QString& field) {
+    for (const RequestField& each : requestFields) {
+        if (each.name == field)
+            return texts.*each.text;
+    }
+    throw std::logic_error("no such field");
+}
+
 QTimer* draftPause(TForm_Main& form) {
     return form.findChild<QTimer*>(u"draftPause"_s);
 }
@@ -50,6 +59,8 @@ class TestDraftForm : public QObject {
 private Q_SLOTS:
     void restoredInCascadeOrder_data();
     void restoredInCascadeOrder();
+    void restoredOnlyWhereTheFieldTakesIt_data();
+    void restoredOnlyWhereTheFieldTakesIt();
     void keptOncePerPause();
     void keptAtCloseInUserFolderOnly();
     void failedWriteIsSilentAndRetried();
@@ -86,6 +97,51 @@ void TestDraftForm::restoredInCascadeOrder() {
     QCOMPARE(fixture.boxes.count(), 0);
     QCOMPARE(form.ScrollBox1->verticalScrollBar()->value(), 0);
     QVERIFY(!draftPause(form)->isActive());
+}
+
+void TestDraftForm::restoredOnlyWhereTheFieldTakesIt_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("restored");
+
+    QTest::newRow("digits in 申请数量") << u"edt_Count"_s << u"300"_s << true;
+    QTest::newRow("words in the digits-only 申请数量")
+        << u"edt_Count"_s << u"three hundred; DROP"_s << false;
+    QTest::newRow("a space in the digits-only 预计用量") << u"edt_Dosage"_s << u"5 000"_s << false;
+    QTest::newRow("full-width digits in 预计用量") << u"edt_Dosage"_s << u"５０００"_s << false;
+    QTest::newRow("a line break in 项目时间") << u"edt_Dur"_s << u"6\r\n个月"_s << false;
+    QTest::newRow("a line break in a combo box") << u"cbb_Duty"_s << u"经理\n总工"_s << false;
+    QTest::newRow("a line edit at its longest")
+        << u"edt_Company"_s << QString(longestFieldText, u'星') << true;
+    QTest::newRow("longer than a line edit takes")
+        << u"edt_Company"_s << QString(longestFieldText + 1, u'星') << false;
+    QTest::newRow("longer than a combo box takes")
+        << u"cbb_Model"_s << QString(longestFieldText + 1, u'N') << false;
+    // A memo's line break is one character in the window.
+    QTest::newRow("a memo at its longest, in line breaks")
+        << u"mmo_OtherInfo"_s << u"\r\n"_s.repeated(longestFieldText) << true;
+    QTest::newRow("longer than a memo takes")
+        << u"mmo_OtherInfo"_s << QString(longestFieldText + 1, u'样') << false;
+}
+
+// A hand-edited draft brings nothing into a field that the field would refuse from the keyboard;
+// the rest of the draft comes back.
+void TestDraftForm::restoredOnlyWhereTheFieldTakesIt() {
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(bool, restored);
+
+    FormFixture fixture(sampleConfig());
+    RequestTexts fresh = fixture.createForm().requestTexts();
+    RequestTexts draft = customerDraft(u"河北省"_s, u"唐山市"_s);
+    textOf(draft, field) = text;
+    QVERIFY(writeDraft(fixture.draftPath(), draft));
+
+    RequestTexts shown = fixture.createForm().requestTexts();
+    QCOMPARE(textOf(shown, field), restored ? text : textOf(fresh, field));
+    textOf(shown, field) = text;
+    QCOMPARE(shown, draft);
+    QCOMPARE(fixture.boxes.count(), 0);
 }
 
 void TestDraftForm::keptOncePerPause() {

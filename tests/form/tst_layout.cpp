@@ -8,6 +8,7 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDirIterator>
 #include <QGroupBox>
@@ -78,6 +79,8 @@ private Q_SLOTS:
     void tabWalk();
     void digitsOnlyFields_data();
     void digitsOnlyFields();
+    void pastedLineBreaksBecomeSpaces_data();
+    void pastedLineBreaksBecomeSpaces();
     void accessibleNames_data();
     void accessibleNames();
     void everyFieldHasItsOwnName();
@@ -347,6 +350,30 @@ void TestLayout::digitsOnlyFields() {
     auto* edit = form.findChild<QLineEdit*>(field);
     edit->clear();
     QTest::keyClicks(edit, u"1a2b"_s);
+    QCOMPARE(edit->text(), expected);
+}
+
+void TestLayout::pastedLineBreaksBecomeSpaces_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("edt_Dur") << u"edt_Dur"_s << u"6 个月 左右 即可"_s;
+    QTest::newRow("cbb_Duty") << u"cbb_Duty"_s << u"6 个月 左右 即可"_s;
+    QTest::newRow("edt_Count refuses them") << u"edt_Count"_s << QString();
+}
+
+// Every field but a memo is one line of the request mail: a paste cannot break it.
+void TestLayout::pastedLineBreaksBecomeSpaces() {
+    QFETCH(QString, field);
+    QFETCH(QString, expected);
+    FormFixture fixture;
+    TForm_Main& form = fixture.createForm();
+    QWidget* control = form.findChild<QWidget*>(field);
+    auto* combo = qobject_cast<QComboBox*>(control);
+    QLineEdit* edit = combo ? combo->lineEdit() : qobject_cast<QLineEdit*>(control);
+    QVERIFY(edit);
+    edit->clear();
+    QApplication::clipboard()->setText(u"6\r\n个月\n左右\r即可"_s);
+    edit->paste();
     QCOMPARE(edit->text(), expected);
 }
 

@@ -168,8 +168,10 @@ private:
     void startDraft();
     void restoreDraft(const RequestTexts& draft);
     void saveDraft();
+    void keepDraftAtClose();
     QTimer* m_draftPause = nullptr;
-    std::optional<RequestTexts> m_keptDraft; // as the draft file holds it
+    std::optional<RequestTexts> m_keptDraft; // as this window last read or wrote the draft file
+    RequestTexts m_textsWithoutDraft;        // what the window shows before a draft is restored
 
     // Mouse behaviour
     bool OnMouseWheel(QEvent* message);

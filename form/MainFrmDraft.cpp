@@ -69,6 +69,7 @@ void restoreText(QWidget* control, const QString& text) {
 void TForm_Main::startDraft() {
     if (m_environment.draftFile.isEmpty())
         return;
+    m_textsWithoutDraft = requestTexts();
     // A draft that cannot be used is no draft: the form starts as it would without, silently.
     if (const std::optional<RequestTexts> draft = readDraft(m_environment.draftFile))
         restoreDraft(*draft);
@@ -122,7 +123,22 @@ void TForm_Main::saveDraft() {
         m_keptDraft = texts;
 }
 
+void TForm_Main::keepDraftAtClose() {
+    if (!m_draftPause)
+        return;
+    m_draftPause->stop();
+    const RequestTexts texts = requestTexts();
+    // Another window of the program may have written its draft since this one last did: the
+    // window closed last is the one kept. Nothing is written where the file holds these texts
+    // already, or where there is no draft and nothing was typed.
+    const std::optional<RequestTexts> kept = readDraft(m_environment.draftFile);
+    if (kept ? *kept == texts : texts == m_textsWithoutDraft)
+        return;
+    if (writeDraft(m_environment.draftFile, texts))
+        m_keptDraft = texts;
+}
+
 void TForm_Main::closeEvent(QCloseEvent* event) {
-    saveDraft();
+    keepDraftAtClose();
     QWidget::closeEvent(event);
 }

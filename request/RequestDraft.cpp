@@ -92,8 +92,10 @@ bool makeFolderFor(const QString& fileName) {
     if (QFileInfo(folder).isDir())
         return true;
     // Only the folder of the draft itself is made owner-only; those above it are the system's.
+    // Another start of the program may make it between the look above and the making here: the
+    // folder that is there then is as good.
     const QString parent = QFileInfo(folder).absolutePath();
-    return QDir().mkpath(parent) && makeOwnerOnlyFolder(folder);
+    return QDir().mkpath(parent) && (makeOwnerOnlyFolder(folder) || QFileInfo(folder).isDir());
 }
 
 } // namespace

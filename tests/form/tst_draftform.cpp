@@ -67,6 +67,8 @@ private Q_SLOTS:
     void unusableDraftIsReplaced();
     void sentRequestStaysForNextStart();
     void longestTextsComeBack();
+    void windowClosedLastIsKept_data();
+    void windowClosedLastIsKept();
 };
 
 void TestDraftForm::restoredInCascadeOrder_data() {
@@ -291,6 +293,36 @@ void TestDraftForm::longestTextsComeBack() {
     const RequestTexts typed = form.requestTexts();
     form.close();
     QCOMPARE(fixture.createForm().requestTexts(), typed);
+}
+
+void TestDraftForm::windowClosedLastIsKept_data() {
+    QTest::addColumn<bool>("secondTypes");
+    QTest::newRow("both typed") << true;
+    QTest::newRow("the one closed last untouched") << false;
+}
+
+// Two windows of the program at once, on the same draft: each close leaves that window's texts,
+// whatever it wrote before and whatever the other wrote since.
+void TestDraftForm::windowClosedLastIsKept() {
+    QFETCH(bool, secondTypes);
+
+    FormFixture fixture(sampleConfig());
+    TForm_Main first(fixture.environment());
+    TForm_Main second(fixture.environment());
+    const auto typeAndPause = [](TForm_Main& form, const QString& company) {
+        form.edt_Company->setText(company);
+        draftPause(form)->start(0);
+        QTRY_VERIFY(!draftPause(form)->isActive());
+    };
+    if (secondTypes)
+        typeAndPause(second, u"第二个窗口"_s);
+    typeAndPause(first, u"第一个窗口"_s);
+    QCOMPARE(readDraft(fixture.draftPath()), first.requestTexts());
+
+    first.close();
+    second.close();
+    QCOMPARE(readDraft(fixture.draftPath()), second.requestTexts());
+    QCOMPARE(fixture.boxes.count(), 0);
 }
 
 QTEST_MAIN(TestDraftForm)

@@ -11,6 +11,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <latch>
+#include <thread>
+#include <vector>
+
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #endif
@@ -62,6 +67,7 @@ private Q_SLOTS:
     void roundTripAtTheLimit();
     void unusableDraftGivesNothing_data();
     void unusableDraftGivesNothing();
+    void folderMadeByTwoAtOnce();
     void fullDiskKeepsPreviousDraft();
     void ownerAloneReadsIt();
     void livesInUserDataFolder();
@@ -175,6 +181,27 @@ void TestDraft::unusableDraftGivesNothing() {
         QVERIFY(writeDraft(path, allFields(u"new "_s)));
         QCOMPARE(readDraft(path), allFields(u"new "_s));
     }
+}
+
+// Programs started together each make the draft's folder: one that finds it made by another in
+// the meantime goes on with it.
+void TestDraft::folderMadeByTwoAtOnce() {
+    constexpr int rounds = 100;
+    constexpr int writers = 4;
+    QTemporaryDir dir;
+    std::atomic<int> failed = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const QString folder = dir.filePath(u"%1/sample-request"_s.arg(round));
+        std::latch together(writers);
+        std::vector<std::jthread> programs;
+        for (int writer = 0; writer < writers; ++writer)
+            programs.emplace_back([&, writer] {
+                together.arrive_and_wait();
+                if (!writeDraft(folder + u"/draft-%1.json"_s.arg(writer), allFields(u"x"_s)))
+                    ++failed;
+            });
+    }
+    QCOMPARE(failed.load(), 0);
 }
 
 void TestDraft::fullDiskKeepsPreviousDraft() {

@@ -20,7 +20,8 @@ constexpr qint64 maxDraftFileSize =
 constexpr int draftFormatVersion = 1;
 
 // Where the program keeps its draft: draft.json in the user's own application-data folder
-// (AppLocalDataLocation), never beside the program. Empty where the system names no such folder.
+// (AppLocalDataLocation; a relative XDG_DATA_HOME ignored), never beside the program nor under
+// the current folder. Empty where the system names no such folder.
 QString draftFilePath();
 
 // The texts of a usable draft. A file that is missing, unreadable, damaged, cut short, too

@@ -70,6 +70,7 @@ private Q_SLOTS:
     void folderMadeByTwoAtOnce();
     void fullDiskKeepsPreviousDraft();
     void ownerAloneReadsIt();
+    void livesInUserDataFolder_data();
     void livesInUserDataFolder();
 };
 
@@ -242,12 +243,37 @@ void TestDraft::ownerAloneReadsIt() {
 #endif
 }
 
+void TestDraft::livesInUserDataFolder_data() {
+    QTest::addColumn<QString>("dataHome"); // XDG_DATA_HOME; "<temporary>" for an absolute one
+    QTest::addColumn<QString>("folder");   // under the home folder unless absolute
+
+    QTest::newRow("absolute") << u"<temporary>"_s << u"<temporary>/sample-request"_s;
+    QTest::newRow("unset") << QString() << u".local/share/sample-request"_s;
+    // Invalid by the XDG rules, so ignored: never the current folder or the program's.
+    QTest::newRow("relative") << u"data"_s << u".local/share/sample-request"_s;
+    QTest::newRow("relative, dot") << u"./data"_s << u".local/share/sample-request"_s;
+    QTest::newRow("relative, dot dot") << u"../data"_s << u".local/share/sample-request"_s;
+}
+
 void TestDraft::livesInUserDataFolder() {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    QTemporaryDir dataHome;
-    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
+    QFETCH(QString, dataHome);
+    QFETCH(QString, folder);
+
+    QTemporaryDir home;
+    QTemporaryDir absolute;
+    const auto restore = qScopeGuard([home = qgetenv("HOME"), data = qgetenv("XDG_DATA_HOME")] {
+        qputenv("HOME", home);
+        qputenv("XDG_DATA_HOME", data);
+    });
+    qputenv("HOME", QFile::encodeName(home.path()));
+    dataHome.replace(u"<temporary>"_s, absolute.path());
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    folder.replace(u"<temporary>"_s, absolute.path());
+    if (QDir::isRelativePath(folder))
+        folder = home.filePath(folder);
     QCoreApplication::setApplicationName(u"sample-request"_s);
-    QCOMPARE(draftFilePath(), dataHome.path() + u"/sample-request/draft.json"_s);
+    QCOMPARE(draftFilePath(), folder + u"/draft.json"_s);
 #else
     QSKIP("XDG_DATA_HOME names the folder on Linux only");
 #endif

@@ -138,8 +138,10 @@ private:
     void createControls();
     void nameControls();
     void limitTextLengths();
-    // Shrinks the window to a screen too small for it; `room` is the client size it may take.
-    void fitInto(QSize room);
+    // Fits the window to its screen, frame included, and centres it there.
+    void placeOnScreen();
+    // Gives the window the size `fitted`, no larger than the table's: the scroll box gives way.
+    void fitInto(QSize fitted);
     void bindMouseHandlers();
     void installWheelFilter();
     void fillPickList(std::string_view elementName, QComboBox* comboBox);

@@ -2,6 +2,7 @@
 // does not hold: the members, the tab order, the labels' buddies and what a screen reader says.
 #include "form/ComboAutoComplete.h"
 #include "form/Fonts.h"
+#include "form/FramePlacement.h"
 #include "form/MainFrm.h"
 #include "form/MainFrmLayoutTable.h"
 #include "form/MemoLengthLimit.h"
@@ -12,14 +13,17 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWindow>
 
 #include <type_traits>
 #include <utility>
@@ -33,7 +37,7 @@ constexpr QSize formSize = formtable::windowSize;
 constexpr int scrollBoxHeight = formtable::control("ScrollBox1").height;
 // How far the window gives way to a small screen: below this it stays larger than the screen.
 constexpr int leastScrollBoxHeight = 120;
-constexpr int leastFormWidth = 480;
+constexpr QSize leastFormSize(480, formSize.height() - (scrollBoxHeight - leastScrollBoxHeight));
 constexpr int scrollLineStep = 8;
 constexpr int comboVisibleItems = 8;
 
@@ -347,12 +351,22 @@ void TForm_Main::nameControls() {
     mmo_Brief->setAccessibleDescription(u"至少输入20个字符"_s);
 }
 
-void TForm_Main::fitInto(QSize room) {
+void TForm_Main::placeOnScreen() {
+    const QScreen* desktop = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!desktop)
+        return;
+    // The submit button must stay on screen: a screen too small for the window gets one that
+    // fits, frame included. The client area is placed itself: a move() of the frame would reckon
+    // with the frame the widget saw last, which under X11 may still be none.
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QRect client = placeInFrame(desktop->availableGeometry(), frame, formSize, leastFormSize);
+    fitInto(client.size());
+    setGeometry(client);
+}
+
+void TForm_Main::fitInto(QSize fitted) {
     // The header and the band with the button keep their sizes and stay whole; the scroll box
     // gives up what the screen lacks, and its range grows by as much.
-    const int leastHeight = formSize.height() - (scrollBoxHeight - leastScrollBoxHeight);
-    const QSize fitted(qBound(leastFormWidth, room.width(), formSize.width()),
-                       qBound(leastHeight, room.height(), formSize.height()));
     const int shift = fitted.height() - height();
     setFixedSize(fitted);
     Panel1->resize(fitted.width(), Panel1->height());

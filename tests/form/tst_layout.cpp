@@ -77,10 +77,8 @@ private Q_SLOTS:
     void labelsStandOnTheirFieldsRows();
     void tabWalk_data();
     void tabWalk();
-    void digitsOnlyFields_data();
-    void digitsOnlyFields();
-    void pastedLineBreaksBecomeSpaces_data();
-    void pastedLineBreaksBecomeSpaces();
+    void whatFieldsTake_data();
+    void whatFieldsTake();
     void accessibleNames_data();
     void accessibleNames();
     void everyFieldHasItsOwnName();
@@ -334,36 +332,28 @@ void TestLayout::tabWalk() {
     }
 }
 
-void TestLayout::digitsOnlyFields_data() {
+void TestLayout::whatFieldsTake_data() {
     QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("pasted"); // else typed
+    QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("edt_Count") << u"edt_Count"_s << u"12"_s;
-    QTest::newRow("edt_Dosage") << u"edt_Dosage"_s << u"12"_s;
-    QTest::newRow("edt_Dur takes anything") << u"edt_Dur"_s << u"1a2b"_s;
+
+    const QString typed = u"1a2b"_s;
+    QTest::newRow("edt_Count, typed") << u"edt_Count"_s << false << typed << u"12"_s;
+    QTest::newRow("edt_Dosage, typed") << u"edt_Dosage"_s << false << typed << u"12"_s;
+    QTest::newRow("edt_Dur takes anything") << u"edt_Dur"_s << false << typed << typed;
+    // Every field but a memo is one line of the request mail: a paste cannot break it.
+    const QString lines = u"6\r\n个月\n左右\r即可"_s;
+    const QString oneLine = u"6 个月 左右 即可"_s;
+    QTest::newRow("edt_Dur, lines pasted") << u"edt_Dur"_s << true << lines << oneLine;
+    QTest::newRow("cbb_Duty, lines pasted") << u"cbb_Duty"_s << true << lines << oneLine;
+    QTest::newRow("edt_Count refuses them") << u"edt_Count"_s << true << lines << QString();
 }
 
-void TestLayout::digitsOnlyFields() {
+void TestLayout::whatFieldsTake() {
     QFETCH(QString, field);
-    QFETCH(QString, expected);
-    FormFixture fixture;
-    TForm_Main& form = fixture.createForm();
-    auto* edit = form.findChild<QLineEdit*>(field);
-    edit->clear();
-    QTest::keyClicks(edit, u"1a2b"_s);
-    QCOMPARE(edit->text(), expected);
-}
-
-void TestLayout::pastedLineBreaksBecomeSpaces_data() {
-    QTest::addColumn<QString>("field");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("edt_Dur") << u"edt_Dur"_s << u"6 个月 左右 即可"_s;
-    QTest::newRow("cbb_Duty") << u"cbb_Duty"_s << u"6 个月 左右 即可"_s;
-    QTest::newRow("edt_Count refuses them") << u"edt_Count"_s << QString();
-}
-
-// Every field but a memo is one line of the request mail: a paste cannot break it.
-void TestLayout::pastedLineBreaksBecomeSpaces() {
-    QFETCH(QString, field);
+    QFETCH(bool, pasted);
+    QFETCH(QString, input);
     QFETCH(QString, expected);
     FormFixture fixture;
     TForm_Main& form = fixture.createForm();
@@ -372,8 +362,12 @@ void TestLayout::pastedLineBreaksBecomeSpaces() {
     QLineEdit* edit = combo ? combo->lineEdit() : qobject_cast<QLineEdit*>(control);
     QVERIFY(edit);
     edit->clear();
-    QApplication::clipboard()->setText(u"6\r\n个月\n左右\r即可"_s);
-    edit->paste();
+    if (pasted) {
+        QApplication::clipboard()->setText(input);
+        edit->paste();
+    } else {
+        QTest::keyClicks(edit, input);
+    }
     QCOMPARE(edit->text(), expected);
 }
 

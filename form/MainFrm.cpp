@@ -8,11 +8,10 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QGuiApplication>
+#include <QEvent>
 #include <QLocale>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <QStringListModel>
 #include <QWindow>
@@ -31,6 +30,35 @@ void replaceItems(QComboBox* comboBox, const QStringList& items) {
     else
         comboBox->setCurrentIndex(0);
 }
+
+// Calls back at an exposure of the window that shows frame margins other than those it was
+// placed with, and goes once the window has shown a frame at all.
+class FrameWatch : public QObject {
+public:
+    FrameWatch(QWindow* window, QMargins placedWith, std::function<void()> placeAgain)
+        : QObject(window), m_window(window), m_placedWith(placedWith),
+          m_placeAgain(std::move(placeAgain)) {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() != QEvent::Expose || !m_window->isExposed())
+            return false;
+        const QMargins frame = m_window->frameMargins();
+        if (frame != m_placedWith) {
+            m_placedWith = frame;
+            m_placeAgain();
+        }
+        if (!frame.isNull())
+            deleteLater();
+        return false;
+    }
+
+private:
+    QWindow* m_window;
+    QMargins m_placedWith;
+    std::function<void()> m_placeAgain;
+};
 
 } // namespace
 
@@ -62,17 +90,12 @@ void TForm_Main::showEvent(QShowEvent* event) {
     if (m_placed)
         return;
     m_placed = true;
-    if (const QScreen* desktop = screen() ? screen() : QGuiApplication::primaryScreen()) {
-        const QRect available = desktop->availableGeometry();
-        // The submit button must stay on screen: a screen too small for the window gets one that
-        // fits, frame included.
-        const QMargins frameMargins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-        fitInto(available.size().shrunkBy(frameMargins));
-        QRect frame = frameGeometry();
-        frame.moveCenter(available.center());
-        // On a screen smaller than the window, keep the title bar within reach.
-        move(qMax(frame.left(), available.left()), qMax(frame.top(), available.top()));
-    }
+    placeOnScreen();
+    // Under X11 the window manager frames the window only once it is mapped: until then its
+    // frame margins read as none, and a window fitted without them would have its title bar
+    // above the screen. It is placed again once the frame is known.
+    if (QWindow* window = windowHandle())
+        new FrameWatch(window, window->frameMargins(), [this] { placeOnScreen(); });
 }
 
 void TForm_Main::FormCreate() {

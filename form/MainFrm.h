@@ -56,68 +56,69 @@ public:
     RequestTexts requestTexts() const;
 
     // Controls: each member holds the control whose objectName is the member's name;
-    // createControls() makes them all.
-    QPushButton* btn_SendEMail;
-    QLabel* Label21;
-    QScrollArea* ScrollBox1;
-    QGroupBox* GroupBox1;
-    QLabel* Label2;
-    QLabel* Label3;
-    QLabel* Label4;
-    QLabel* Label16;
-    QLabel* Label17;
-    QLabel* Label18;
-    QLabel* Label19;
-    QLineEdit* edt_ModelNode;
-    QComboBox* cbb_Model;
-    QLineEdit* edt_Count;
-    QLineEdit* edt_PrjectName;
-    QLineEdit* edt_Dur;
-    QLineEdit* edt_Dosage;
-    QPlainTextEdit* mmo_Brief;
-    QGroupBox* GroupBox2;
-    QLabel* Label1;
-    QLabel* Label9;
-    QLabel* Label10;
-    QLabel* Label11;
-    QLabel* Label12;
-    QLabel* Label13;
-    QLabel* Label14;
-    QLabel* Label20;
-    QLineEdit* edt_Company;
-    QLineEdit* edt_CompanyAddress;
-    QComboBox* cbb_Region1;
-    QComboBox* cbb_Region2;
-    QLineEdit* edt_CompanyPhone;
-    QLineEdit* edt_CompanyEMail;
-    QLineEdit* edt_CompanyWeb;
-    QComboBox* cbb_Person;
-    QGroupBox* GroupBox3;
-    QLabel* Label6;
-    QLabel* Label8;
-    QLabel* Label7;
-    QLabel* Label5;
-    QLabel* Label15;
-    QComboBox* cbb_Duty;
-    QLineEdit* edt_Phone;
-    QLineEdit* edt_EMail;
-    QLineEdit* edt_Proposer;
-    QLineEdit* edt_Address;
-    QWidget* Panel1;
-    QLabel* Label22;
-    QLabel* Label23;
-    QLabel* Label24;
-    QLabel* Image1;
-    QLineEdit* edt__Region3;
-    QLabel* Label25;
-    QLabel* Label26;
-    QLabel* Label27;
-    QComboBox* cbb_Purpose;
-    QLabel* Label28;
-    QLineEdit* edt_MainBusiness;
-    QGroupBox* GroupBox4;
-    QLabel* Label32;
-    QPlainTextEdit* mmo_OtherInfo;
+    // createControls() makes them all, and no row of the window's table goes without its member
+    // (form/MainFrmLayout.cpp checks that while compiling).
+    QPushButton* btn_SendEMail = nullptr;
+    QLabel* Label21 = nullptr;
+    QScrollArea* ScrollBox1 = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label16 = nullptr;
+    QLabel* Label17 = nullptr;
+    QLabel* Label18 = nullptr;
+    QLabel* Label19 = nullptr;
+    QLineEdit* edt_ModelNode = nullptr;
+    QComboBox* cbb_Model = nullptr;
+    QLineEdit* edt_Count = nullptr;
+    QLineEdit* edt_PrjectName = nullptr;
+    QLineEdit* edt_Dur = nullptr;
+    QLineEdit* edt_Dosage = nullptr;
+    QPlainTextEdit* mmo_Brief = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label9 = nullptr;
+    QLabel* Label10 = nullptr;
+    QLabel* Label11 = nullptr;
+    QLabel* Label12 = nullptr;
+    QLabel* Label13 = nullptr;
+    QLabel* Label14 = nullptr;
+    QLabel* Label20 = nullptr;
+    QLineEdit* edt_Company = nullptr;
+    QLineEdit* edt_CompanyAddress = nullptr;
+    QComboBox* cbb_Region1 = nullptr;
+    QComboBox* cbb_Region2 = nullptr;
+    QLineEdit* edt_CompanyPhone = nullptr;
+    QLineEdit* edt_CompanyEMail = nullptr;
+    QLineEdit* edt_CompanyWeb = nullptr;
+    QComboBox* cbb_Person = nullptr;
+    QGroupBox* GroupBox3 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLabel* Label8 = nullptr;
+    QLabel* Label7 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* Label15 = nullptr;
+    QComboBox* cbb_Duty = nullptr;
+    QLineEdit* edt_Phone = nullptr;
+    QLineEdit* edt_EMail = nullptr;
+    QLineEdit* edt_Proposer = nullptr;
+    QLineEdit* edt_Address = nullptr;
+    QWidget* Panel1 = nullptr;
+    QLabel* Label22 = nullptr;
+    QLabel* Label23 = nullptr;
+    QLabel* Label24 = nullptr;
+    QLabel* Image1 = nullptr;
+    QLineEdit* edt__Region3 = nullptr;
+    QLabel* Label25 = nullptr;
+    QLabel* Label26 = nullptr;
+    QLabel* Label27 = nullptr;
+    QComboBox* cbb_Purpose = nullptr;
+    QLabel* Label28 = nullptr;
+    QLineEdit* edt_MainBusiness = nullptr;
+    QGroupBox* GroupBox4 = nullptr;
+    QLabel* Label32 = nullptr;
+    QPlainTextEdit* mmo_OtherInfo = nullptr;
 
     // Event handlers.
     void FormCreate();
@@ -136,8 +137,11 @@ protected:
 private:
     void createControls();
     void nameControls();
-    // Shrinks the window to a screen too small for it; `room` is the client size it may take.
-    void fitInto(QSize room);
+    void limitTextLengths();
+    // Fits the window to its screen, frame included, and centres it there.
+    void placeOnScreen();
+    // Gives the window the size `fitted`, no larger than the table's: the scroll box gives way.
+    void fitInto(QSize fitted);
     void bindMouseHandlers();
     void installWheelFilter();
     void fillPickList(std::string_view elementName, QComboBox* comboBox);
@@ -166,8 +170,10 @@ private:
     void startDraft();
     void restoreDraft(const RequestTexts& draft);
     void saveDraft();
+    void keepDraftAtClose();
     QTimer* m_draftPause = nullptr;
-    std::optional<RequestTexts> m_keptDraft; // as the draft file holds it
+    std::optional<RequestTexts> m_keptDraft; // as this window last read or wrote the draft file
+    RequestTexts m_textsWithoutDraft;        // what the window shows before a draft is restored
 
     // Mouse behaviour
     bool OnMouseWheel(QEvent* message);

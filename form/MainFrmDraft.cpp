@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <QValidator>
 
 using namespace Qt::StringLiterals;
 
@@ -18,6 +19,23 @@ namespace {
 // Long enough to write once per pause in the typing, short enough that a crash loses little.
 constexpr int draftPauseMs = 2000;
 
+// Whether a line edit takes the text as it stands, had the user typed or pasted it: no longer
+// than it takes, and nothing its validator refuses or would change.
+bool takes(const QLineEdit* edit, const QString& text) {
+    if (text.size() > edit->maxLength())
+        return false;
+    const QValidator* validator = edit->validator();
+    QString checked = text;
+    int position = int(checked.size());
+    return !validator ||
+           (validator->validate(checked, position) != QValidator::Invalid && checked == text);
+}
+
+// A memo's line break, two characters in the draft, is one in the memo.
+bool takes(const QPlainTextEdit* /*memo*/, const QString& text) {
+    return text.size() - text.count(u"\r\n"_s) <= longestFieldText;
+}
+
 void showText(QComboBox* comboBox, const QString& text) {
     // A text of the list selects its item; any other text is kept as typed.
     comboBox->setCurrentIndex(comboBox->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
@@ -25,17 +43,24 @@ void showText(QComboBox* comboBox, const QString& text) {
     comboBox->lineEdit()->setCursorPosition(0);
 }
 
-void showText(QWidget* control, const QString& text) {
+// Shows a text of the draft where the control takes it; elsewhere the control keeps what it has,
+// as it would without a draft. A hand-edited draft brings no words into a digits-only field.
+void restoreText(QWidget* control, const QString& text) {
     if (auto* comboBox = qobject_cast<QComboBox*>(control)) {
-        showText(comboBox, text);
+        if (takes(comboBox->lineEdit(), text))
+            showText(comboBox, text);
     } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-        edit->setText(text);
-        edit->setCursorPosition(0);
+        if (takes(edit, text)) {
+            edit->setText(text);
+            edit->setCursorPosition(0);
+        }
     } else if (auto* memo = qobject_cast<QPlainTextEdit*>(control)) {
         // Kept as the request carries it, with CR LF; the memo breaks its lines at LF.
-        QString typed = text;
-        typed.replace(u"\r\n"_s, u"\n"_s);
-        memo->setPlainText(typed);
+        if (takes(memo, text)) {
+            QString typed = text;
+            typed.replace(u"\r\n"_s, u"\n"_s);
+            memo->setPlainText(typed);
+        }
     }
 }
 
@@ -44,6 +69,7 @@ void showText(QWidget* control, const QString& text) {
 void TForm_Main::startDraft() {
     if (m_environment.draftFile.isEmpty())
         return;
+    m_textsWithoutDraft = requestTexts();
     // A draft that cannot be used is no draft: the form starts as it would without, silently.
     if (const std::optional<RequestTexts> draft = readDraft(m_environment.draftFile))
         restoreDraft(*draft);
@@ -74,13 +100,13 @@ void TForm_Main::restoreDraft(const RequestTexts& draft) {
     // first of the list; the cascade runs only where the start could fill the lists.
     {
         const QSignalBlocker quiet(cbb_Region1);
-        showText(cbb_Region1, draft.cbb_Region1);
+        restoreText(cbb_Region1, draft.cbb_Region1);
     }
     if (m_citiesByProvince)
         cbb_Region1Change(cbb_Region1);
     for (const RequestField& field : requestFields) {
         if (field.text != &RequestTexts::cbb_Region1)
-            showText(findChild<QWidget*>(field.name.toString()), draft.*field.text);
+            restoreText(findChild<QWidget*>(field.name.toString()), draft.*field.text);
     }
 }
 
@@ -97,7 +123,22 @@ void TForm_Main::saveDraft() {
         m_keptDraft = texts;
 }
 
+void TForm_Main::keepDraftAtClose() {
+    if (!m_draftPause)
+        return;
+    m_draftPause->stop();
+    const RequestTexts texts = requestTexts();
+    // Another window of the program may have written its draft since this one last did: the
+    // window closed last is the one kept. Nothing is written where the file holds these texts
+    // already, or where there is no draft and nothing was typed.
+    const std::optional<RequestTexts> kept = readDraft(m_environment.draftFile);
+    if (kept ? *kept == texts : texts == m_textsWithoutDraft)
+        return;
+    if (writeDraft(m_environment.draftFile, texts))
+        m_keptDraft = texts;
+}
+
 void TForm_Main::closeEvent(QCloseEvent* event) {
-    saveDraft();
+    keepDraftAtClose();
     QWidget::closeEvent(event);
 }

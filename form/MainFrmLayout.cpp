@@ -2,23 +2,31 @@
 // does not hold: the members, the tab order, the labels' buddies and what a screen reader says.
 #include "form/ComboAutoComplete.h"
 #include "form/Fonts.h"
+#include "form/FramePlacement.h"
 #include "form/MainFrm.h"
 #include "form/MainFrmLayoutTable.h"
+#include "form/MemoLengthLimit.h"
+#include "form/MessageBoxes.h"
 #include "form/NamedComboBoxAccessible.h"
+#include "form/OneLineValidator.h"
 #include "form/PickListComboBox.h"
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWindow>
 
 #include <type_traits>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using formtable::Kind;
@@ -29,14 +37,16 @@ constexpr QSize formSize = formtable::windowSize;
 constexpr int scrollBoxHeight = formtable::control("ScrollBox1").height;
 // How far the window gives way to a small screen: below this it stays larger than the screen.
 constexpr int leastScrollBoxHeight = 120;
-constexpr int leastFormWidth = 480;
+constexpr QSize leastFormSize(480, formSize.height() - (scrollBoxHeight - leastScrollBoxHeight));
 constexpr int scrollLineStep = 8;
 constexpr int comboVisibleItems = 8;
 
 using Built = std::array<QWidget*, formtable::controlCount>;
 
 QLineEdit* edit(QWidget* parent, const QString& text) {
-    auto* result = new QLineEdit(text, parent);
+    auto* result = new QLineEdit(parent);
+    result->setMaxLength(longestFieldText);
+    result->setText(text);
     result->setCursorPosition(0);
     return result;
 }
@@ -50,6 +60,8 @@ QComboBox* combo(QWidget* parent, const QString& initialText) {
     if (auto* list = qobject_cast<QListView*>(result->view()))
         list->setUniformItemSizes(true);
     result->setEditable(true);
+    result->lineEdit()->setMaxLength(longestFieldText);
+    result->setValidator(new OneLineValidator(result));
     result->lineEdit()->setFont(formFont());
     result->view()->setFont(formFont());
     result->setInsertPolicy(QComboBox::NoInsert);
@@ -86,9 +98,12 @@ QWidget* make(const formtable::Control& control, QWidget* parent, const QString&
         result = new QLabel(text, parent);
         result->setFocusPolicy(Qt::NoFocus);
         break;
-    case Kind::Edit:
-        result = edit(parent, text);
+    case Kind::Edit: {
+        auto* line = edit(parent, text);
+        line->setValidator(new OneLineValidator(line));
+        result = line;
         break;
+    }
     case Kind::DigitsEdit: {
         auto* digits = edit(parent, text);
         static const QRegularExpression digitsOnly(u"[0-9]*"_s);
@@ -162,22 +177,99 @@ template <typename Widget> struct ControlOf {
     std::size_t index;
 };
 
-// Hands a member of the window the control of its name.
-class Member {
-public:
-    template <typename Widget>
-    Member(Widget*& member, std::type_identity_t<ControlOf<Widget>> control)
-        : m_member(&member), m_index(control.index), m_assign([](void* slot, QWidget* widget) {
-              *static_cast<Widget**>(slot) = static_cast<Widget*>(widget);
-          }) {}
+// The widget type of a member of the window.
+template <auto member>
+using WidgetOf =
+    std::remove_pointer_t<std::remove_cvref_t<decltype(std::declval<TForm_Main&>().*member)>>;
 
-    void take(const Built& built) const { m_assign(m_member, built[m_index]); }
-
-private:
-    void* m_member;
-    std::size_t m_index;
-    void (*m_assign)(void*, QWidget*);
+// A member of the window and the row of the table whose control it is handed.
+struct Binding {
+    std::size_t index;
+    void (*take)(TForm_Main& window, QWidget* control);
 };
+
+template <auto member> consteval Binding bind(ControlOf<WidgetOf<member>> control) {
+    return {control.index, [](TForm_Main& window, QWidget* widget) {
+                window.*member = static_cast<WidgetOf<member>*>(widget);
+            }};
+}
+
+constexpr Binding bindings[] = {
+    bind<&TForm_Main::Panel1>("Panel1"),
+    bind<&TForm_Main::Image1>("Image1"),
+    bind<&TForm_Main::Label22>("Label22"),
+    bind<&TForm_Main::Label23>("Label23"),
+    bind<&TForm_Main::Label24>("Label24"),
+    bind<&TForm_Main::ScrollBox1>("ScrollBox1"),
+    bind<&TForm_Main::GroupBox1>("GroupBox1"),
+    bind<&TForm_Main::Label2>("Label2"),
+    bind<&TForm_Main::Label3>("Label3"),
+    bind<&TForm_Main::Label4>("Label4"),
+    bind<&TForm_Main::Label28>("Label28"),
+    bind<&TForm_Main::Label16>("Label16"),
+    bind<&TForm_Main::Label19>("Label19"),
+    bind<&TForm_Main::Label17>("Label17"),
+    bind<&TForm_Main::Label25>("Label25"),
+    bind<&TForm_Main::Label18>("Label18"),
+    bind<&TForm_Main::Label26>("Label26"),
+    bind<&TForm_Main::edt_ModelNode>("edt_ModelNode"),
+    bind<&TForm_Main::cbb_Model>("cbb_Model"),
+    bind<&TForm_Main::edt_Count>("edt_Count"),
+    bind<&TForm_Main::edt_PrjectName>("edt_PrjectName"),
+    bind<&TForm_Main::edt_Dur>("edt_Dur"),
+    bind<&TForm_Main::edt_Dosage>("edt_Dosage"),
+    bind<&TForm_Main::mmo_Brief>("mmo_Brief"),
+    bind<&TForm_Main::cbb_Purpose>("cbb_Purpose"),
+    bind<&TForm_Main::GroupBox2>("GroupBox2"),
+    bind<&TForm_Main::Label1>("Label1"),
+    bind<&TForm_Main::Label20>("Label20"),
+    bind<&TForm_Main::Label14>("Label14"),
+    bind<&TForm_Main::Label10>("Label10"),
+    bind<&TForm_Main::Label9>("Label9"),
+    bind<&TForm_Main::Label11>("Label11"),
+    bind<&TForm_Main::Label12>("Label12"),
+    bind<&TForm_Main::Label13>("Label13"),
+    bind<&TForm_Main::edt_Company>("edt_Company"),
+    bind<&TForm_Main::edt_CompanyAddress>("edt_CompanyAddress"),
+    bind<&TForm_Main::cbb_Region1>("cbb_Region1"),
+    bind<&TForm_Main::cbb_Region2>("cbb_Region2"),
+    bind<&TForm_Main::edt_CompanyPhone>("edt_CompanyPhone"),
+    bind<&TForm_Main::edt_CompanyEMail>("edt_CompanyEMail"),
+    bind<&TForm_Main::edt_CompanyWeb>("edt_CompanyWeb"),
+    bind<&TForm_Main::cbb_Person>("cbb_Person"),
+    bind<&TForm_Main::edt__Region3>("edt__Region3"),
+    bind<&TForm_Main::edt_MainBusiness>("edt_MainBusiness"),
+    bind<&TForm_Main::GroupBox3>("GroupBox3"),
+    bind<&TForm_Main::Label5>("Label5"),
+    bind<&TForm_Main::Label6>("Label6"),
+    bind<&TForm_Main::Label7>("Label7"),
+    bind<&TForm_Main::Label8>("Label8"),
+    bind<&TForm_Main::Label15>("Label15"),
+    bind<&TForm_Main::cbb_Duty>("cbb_Duty"),
+    bind<&TForm_Main::edt_Phone>("edt_Phone"),
+    bind<&TForm_Main::edt_EMail>("edt_EMail"),
+    bind<&TForm_Main::edt_Proposer>("edt_Proposer"),
+    bind<&TForm_Main::edt_Address>("edt_Address"),
+    bind<&TForm_Main::GroupBox4>("GroupBox4"),
+    bind<&TForm_Main::Label32>("Label32"),
+    bind<&TForm_Main::mmo_OtherInfo>("mmo_OtherInfo"),
+    bind<&TForm_Main::Label21>("Label21"),
+    bind<&TForm_Main::Label27>("Label27"),
+    bind<&TForm_Main::btn_SendEMail>("btn_SendEMail"),
+};
+
+// Every row of the table is one member's, but a scroll box's content: the box holds it.
+constexpr bool everyRowBound() {
+    for (std::size_t i = 0; i < formtable::controlCount; ++i) {
+        int members = 0;
+        for (const Binding& binding : bindings)
+            members += binding.index == i ? 1 : 0;
+        if (members != (formtable::controls[i].kind == Kind::ScrollContent ? 0 : 1))
+            return false;
+    }
+    return true;
+}
+static_assert(everyRowBound(), "a row of the table has no member of the window, or two");
 
 void chainTabs(const Built& built) {
     for (std::size_t i = 1; i < formtable::tabChain.size(); ++i)
@@ -219,75 +311,27 @@ void TForm_Main::createControls() {
     const Built built = formtable::build(*this, [&mailbox](const auto& control, QWidget* parent) {
         return make(control, parent, mailbox);
     });
-    const Member members[] = {
-        {Panel1, "Panel1"},
-        {Image1, "Image1"},
-        {Label22, "Label22"},
-        {Label23, "Label23"},
-        {Label24, "Label24"},
-        {ScrollBox1, "ScrollBox1"},
-        {GroupBox1, "GroupBox1"},
-        {Label2, "Label2"},
-        {Label3, "Label3"},
-        {Label4, "Label4"},
-        {Label28, "Label28"},
-        {Label16, "Label16"},
-        {Label19, "Label19"},
-        {Label17, "Label17"},
-        {Label25, "Label25"},
-        {Label18, "Label18"},
-        {Label26, "Label26"},
-        {edt_ModelNode, "edt_ModelNode"},
-        {cbb_Model, "cbb_Model"},
-        {edt_Count, "edt_Count"},
-        {edt_PrjectName, "edt_PrjectName"},
-        {edt_Dur, "edt_Dur"},
-        {edt_Dosage, "edt_Dosage"},
-        {mmo_Brief, "mmo_Brief"},
-        {cbb_Purpose, "cbb_Purpose"},
-        {GroupBox2, "GroupBox2"},
-        {Label1, "Label1"},
-        {Label20, "Label20"},
-        {Label14, "Label14"},
-        {Label10, "Label10"},
-        {Label9, "Label9"},
-        {Label11, "Label11"},
-        {Label12, "Label12"},
-        {Label13, "Label13"},
-        {edt_Company, "edt_Company"},
-        {edt_CompanyAddress, "edt_CompanyAddress"},
-        {cbb_Region1, "cbb_Region1"},
-        {cbb_Region2, "cbb_Region2"},
-        {edt_CompanyPhone, "edt_CompanyPhone"},
-        {edt_CompanyEMail, "edt_CompanyEMail"},
-        {edt_CompanyWeb, "edt_CompanyWeb"},
-        {cbb_Person, "cbb_Person"},
-        {edt__Region3, "edt__Region3"},
-        {edt_MainBusiness, "edt_MainBusiness"},
-        {GroupBox3, "GroupBox3"},
-        {Label5, "Label5"},
-        {Label6, "Label6"},
-        {Label7, "Label7"},
-        {Label8, "Label8"},
-        {Label15, "Label15"},
-        {cbb_Duty, "cbb_Duty"},
-        {edt_Phone, "edt_Phone"},
-        {edt_EMail, "edt_EMail"},
-        {edt_Proposer, "edt_Proposer"},
-        {edt_Address, "edt_Address"},
-        {GroupBox4, "GroupBox4"},
-        {Label32, "Label32"},
-        {mmo_OtherInfo, "mmo_OtherInfo"},
-        {Label21, "Label21"},
-        {Label27, "Label27"},
-        {btn_SendEMail, "btn_SendEMail"},
-    };
-    for (const Member& member : members)
-        member.take(built);
+    for (const Binding& binding : bindings)
+        binding.take(*this, built[binding.index]);
 
     chainTabs(built);
     labelFields(built);
     nameControls();
+    limitTextLengths();
+}
+
+void TForm_Main::limitTextLengths() {
+    // Every field holds no more than the draft can keep (request/RequestDraft.h): a line edit
+    // cuts a longer paste by itself (see edit() and combo()), a memo is held to the same length
+    // and says so.
+    for (QPlainTextEdit* memo : {mmo_Brief, mmo_OtherInfo}) {
+        auto* limit = new MemoLengthLimit(memo, longestFieldText);
+        connect(limit, &MemoLengthLimit::textCut, this, [this, memo] {
+            m_environment.messageBoxes->information(
+                u"%1最多可填写%2个字符，超出的部分已删去。"_s.arg(memo->accessibleName())
+                    .arg(longestFieldText));
+        });
+    }
 }
 
 void TForm_Main::nameControls() {
@@ -307,12 +351,22 @@ void TForm_Main::nameControls() {
     mmo_Brief->setAccessibleDescription(u"至少输入20个字符"_s);
 }
 
-void TForm_Main::fitInto(QSize room) {
+void TForm_Main::placeOnScreen() {
+    const QScreen* desktop = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!desktop)
+        return;
+    // The submit button must stay on screen: a screen too small for the window gets one that
+    // fits, frame included. The client area is placed itself: a move() of the frame would reckon
+    // with the frame the widget saw last, which under X11 may still be none.
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QRect client = placeInFrame(desktop->availableGeometry(), frame, formSize, leastFormSize);
+    fitInto(client.size());
+    setGeometry(client);
+}
+
+void TForm_Main::fitInto(QSize fitted) {
     // The header and the band with the button keep their sizes and stay whole; the scroll box
     // gives up what the screen lacks, and its range grows by as much.
-    const int leastHeight = formSize.height() - (scrollBoxHeight - leastScrollBoxHeight);
-    const QSize fitted(qBound(leastFormWidth, room.width(), formSize.width()),
-                       qBound(leastHeight, room.height(), formSize.height()));
     const int shift = fitted.height() - height();
     setFixedSize(fitted);
     Panel1->resize(fitted.width(), Panel1->height());

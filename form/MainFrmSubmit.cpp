@@ -129,10 +129,12 @@ bool TForm_Main::deliver(const OutgoingMail& mail) {
 
 void TForm_Main::btn_SendEMailClick(QObject* /*Sender*/) {
     MessageBoxes& boxes = *m_environment.messageBoxes;
+    // Read once: the time that passed the check is the time the send is recorded with, however
+    // long the delivery takes.
+    const QDateTime now = m_environment.clock->now();
     // A last send in the future was recorded by a clock that ran ahead; counting the interval
     // from it would refuse every request until that time comes.
-    const double minutesSinceLastSend =
-        (toDateTimeValue(m_environment.clock->now()) - lastSendDT) * minutesPerDay;
+    const double minutesSinceLastSend = (toDateTimeValue(now) - lastSendDT) * minutesPerDay;
     if (minutesSinceLastSend >= 0 && minutesSinceLastSend < resendIntervalMinutes) {
         boxes.information(u"您已发送过样品申请，请勿重复发送\r\n若需再次发送，请5分钟后再试"_s);
         return;
@@ -141,14 +143,17 @@ void TForm_Main::btn_SendEMailClick(QObject* /*Sender*/) {
     const RequestTexts texts = requestTexts();
     if (const std::optional<FieldCheckFailure> failure = firstFailingFieldCheck(texts)) {
         boxes.information(failure->message);
-        QWidget* field = findChild<QWidget*>(failure->control);
-        field->setFocus();
-        showInScrollBox(ScrollBox1, field);
+        // The message has told the user what is missing; a field the window cannot find only
+        // goes without the focus.
+        if (QWidget* field = findChild<QWidget*>(failure->control)) {
+            field->setFocus();
+            showInScrollBox(ScrollBox1, field);
+        }
         return;
     }
 
     if (!deliver(composeRequestMail(texts)))
         return;
-    lastSendDT = toDateTimeValue(m_environment.clock->now());
-    myXML_Doc->recordSend(m_environment.clock->now(), QLocale());
+    lastSendDT = toDateTimeValue(now);
+    myXML_Doc->recordSend(now, QLocale());
 }

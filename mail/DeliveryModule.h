@@ -24,5 +24,6 @@ inline constexpr char sendMailEntryName[] = "sampleRequestSendMail";
 // its own.
 inline constexpr char buildIdentityName[] = "sampleRequestBuildIdentity";
 
-// The identity of this build; SAMPLE_BUILD_IDENTITY comes from CMakeLists.txt.
+// The identity of this build and interface; SAMPLE_BUILD_IDENTITY comes from
+// cmake/DeliveryIdentity.cmake.
 #define SAMPLE_DELIVERY_IDENTITY SAMPLE_BUILD_IDENTITY ", Qt " QT_VERSION_STR

@@ -108,8 +108,8 @@ QByteArray composeMessage(const MailContent& content, const QDateTime& date) {
     message += "From: " + content.from.toUtf8() + crlf;
     message += "To: " + content.to.toUtf8() + crlf;
     // Bare, so that nothing the customer typed can end the line or name a second address.
-    if (isPlainAddress(content.replyTo))
-        message += "Reply-To: " + content.replyTo.toLatin1() + crlf;
+    if (const QString replyTo = plainAddressIn(content.replyTo); !replyTo.isEmpty())
+        message += "Reply-To: " + replyTo.toLatin1() + crlf;
     message += "Subject: " + encodedWords(charset, content.subject) + crlf;
     message += "Date: " + date.toString(Qt::RFC2822Date).toLatin1() + crlf;
     message += "Message-ID: <" + messageId + '>' + crlf;

@@ -10,7 +10,7 @@ struct MailContent {
     QString to;                // the one recipient's address
     QString subject;           // any text; travels as RFC 2047 encoded words
     QString bodyText;          // lines broken by CR LF (lone LF or CR are taken as breaks too)
-    QString replyTo = {};      // carried as Reply-To only when it is one plain address
+    QString replyTo = {};      // carried as Reply-To only when it holds one plain address
     bool markedAsTest = false; // carries testMailHeader (mail/OutgoingMail.h)
 };
 

@@ -7,8 +7,9 @@
 struct OutgoingMail {
     QString subject;  // any text
     QString bodyText; // lines broken by CR LF
-    // Where the maker's answer should go. The mail carries it as Reply-To only when it is one
-    // plain address (mail/PlainAddress.h); any other text leaves the mail without a Reply-To.
+    // Where the maker's answer should go. The mail carries it as Reply-To only when it holds one
+    // plain address (mail/PlainAddress.h), white space around it left off; any other text leaves
+    // the mail without a Reply-To.
     QString replyTo = {};
     // A mail sent only to try the settings out, marked by testMailHeader so that the collecting
     // tool leaves it out of the table of requests.

@@ -6,8 +6,14 @@ namespace {
 constexpr qsizetype longestAddress = 254;
 
 bool allowedInAddress(QChar c) {
-    constexpr QStringView refused = u" ,<>\"();:\\";
+    constexpr QStringView refused = u" ,<>\"();:\\[]";
     return c.unicode() > 0x20 && c.unicode() < 0x7f && !refused.contains(c);
+}
+
+// QString::trimmed() would take any Unicode space, the no-break space among them.
+bool spaceAround(QChar c) {
+    constexpr QStringView spaces = u" \t\n\v\f\r\u3000";
+    return spaces.contains(c);
 }
 
 } // namespace
@@ -23,4 +29,12 @@ bool isPlainAddress(QStringView text) {
             return false;
     }
     return true;
+}
+
+QString plainAddressIn(QStringView typed) {
+    while (!typed.isEmpty() && spaceAround(typed.front()))
+        typed = typed.sliced(1);
+    while (!typed.isEmpty() && spaceAround(typed.back()))
+        typed.chop(1);
+    return isPlainAddress(typed) ? typed.toString() : QString();
 }

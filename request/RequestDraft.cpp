@@ -92,15 +92,27 @@ bool makeFolderFor(const QString& fileName) {
     if (QFileInfo(folder).isDir())
         return true;
     // Only the folder of the draft itself is made owner-only; those above it are the system's.
+    // Another start of the program may make it between the look above and the making here: the
+    // folder that is there then is as good.
     const QString parent = QFileInfo(folder).absolutePath();
-    return QDir().mkpath(parent) && makeOwnerOnlyFolder(folder);
+    return QDir().mkpath(parent) && (makeOwnerOnlyFolder(folder) || QFileInfo(folder).isDir());
 }
 
 } // namespace
 
 QString draftFilePath() {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    return folder.isEmpty() ? QString() : folder + u"/draft.json"_s;
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && !defined(Q_OS_ANDROID)
+    // A relative XDG_DATA_HOME is invalid by the XDG rules, which say to ignore it; Qt takes it as
+    // it stands, under whatever folder the program was started in.
+    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!dataHome.isEmpty() && QDir::isRelativePath(dataHome) && folder.startsWith(dataHome))
+        folder = QDir::homePath() + u"/.local/share"_s + folder.sliced(dataHome.size());
+#endif
+    // Never a folder relative to the current one, nor beside the program.
+    if (folder.isEmpty() || QDir::isRelativePath(folder))
+        return {};
+    return folder + u"/draft.json"_s;
 }
 
 std::optional<RequestTexts> readDraft(const QString& fileName) {

@@ -36,6 +36,10 @@ struct RequestTexts {
     bool operator==(const RequestTexts&) const = default;
 };
 
+// The most characters a field of the window takes: a line edit's own limit, to which the memos
+// are held too (a memo's line break counts as one there, as two in RequestTexts).
+constexpr int longestFieldText = 32767;
+
 // A field of the request: its control's name and where RequestTexts keeps its text.
 struct RequestField {
     QStringView name;

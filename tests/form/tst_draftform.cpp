@@ -8,10 +8,12 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextCursor>
 #include <QTimer>
 #include <QtTest>
 
 #include <optional>
+#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
@@ -37,6 +39,14 @@ RequestTexts customerDraft(const QString& province, const QString& city) {
     return texts;
 }
 
+QString& textOf(RequestTexts& texts, const QString& field) {
+    for (const RequestField& each : requestFields) {
+        if (each.name == field)
+            return texts.*each.text;
+    }
+    throw std::logic_error("no such field");
+}
+
 QTimer* draftPause(TForm_Main& form) {
     return form.findChild<QTimer*>(u"draftPause"_s);
 }
@@ -49,11 +59,16 @@ class TestDraftForm : public QObject {
 private Q_SLOTS:
     void restoredInCascadeOrder_data();
     void restoredInCascadeOrder();
+    void restoredOnlyWhereTheFieldTakesIt_data();
+    void restoredOnlyWhereTheFieldTakesIt();
     void keptOncePerPause();
     void keptAtCloseInUserFolderOnly();
     void failedWriteIsSilentAndRetried();
     void unusableDraftIsReplaced();
     void sentRequestStaysForNextStart();
+    void longestTextsComeBack();
+    void windowClosedLastIsKept_data();
+    void windowClosedLastIsKept();
 };
 
 void TestDraftForm::restoredInCascadeOrder_data() {
@@ -84,6 +99,51 @@ void TestDraftForm::restoredInCascadeOrder() {
     QCOMPARE(fixture.boxes.count(), 0);
     QCOMPARE(form.ScrollBox1->verticalScrollBar()->value(), 0);
     QVERIFY(!draftPause(form)->isActive());
+}
+
+void TestDraftForm::restoredOnlyWhereTheFieldTakesIt_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("restored");
+
+    QTest::newRow("digits in 申请数量") << u"edt_Count"_s << u"300"_s << true;
+    QTest::newRow("words in the digits-only 申请数量")
+        << u"edt_Count"_s << u"three hundred; DROP"_s << false;
+    QTest::newRow("a space in the digits-only 预计用量") << u"edt_Dosage"_s << u"5 000"_s << false;
+    QTest::newRow("full-width digits in 预计用量") << u"edt_Dosage"_s << u"５０００"_s << false;
+    QTest::newRow("a line break in 项目时间") << u"edt_Dur"_s << u"6\r\n个月"_s << false;
+    QTest::newRow("a line break in a combo box") << u"cbb_Duty"_s << u"经理\n总工"_s << false;
+    QTest::newRow("a line edit at its longest")
+        << u"edt_Company"_s << QString(longestFieldText, u'星') << true;
+    QTest::newRow("longer than a line edit takes")
+        << u"edt_Company"_s << QString(longestFieldText + 1, u'星') << false;
+    QTest::newRow("longer than a combo box takes")
+        << u"cbb_Model"_s << QString(longestFieldText + 1, u'N') << false;
+    // A memo's line break is one character in the window.
+    QTest::newRow("a memo at its longest, in line breaks")
+        << u"mmo_OtherInfo"_s << u"\r\n"_s.repeated(longestFieldText) << true;
+    QTest::newRow("longer than a memo takes")
+        << u"mmo_OtherInfo"_s << QString(longestFieldText + 1, u'样') << false;
+}
+
+// A hand-edited draft brings nothing into a field that the field would refuse from the keyboard;
+// the rest of the draft comes back.
+void TestDraftForm::restoredOnlyWhereTheFieldTakesIt() {
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(bool, restored);
+
+    FormFixture fixture(sampleConfig());
+    RequestTexts fresh = fixture.createForm().requestTexts();
+    RequestTexts draft = customerDraft(u"河北省"_s, u"唐山市"_s);
+    textOf(draft, field) = text;
+    QVERIFY(writeDraft(fixture.draftPath(), draft));
+
+    RequestTexts shown = fixture.createForm().requestTexts();
+    QCOMPARE(textOf(shown, field), restored ? text : textOf(fresh, field));
+    textOf(shown, field) = text;
+    QCOMPARE(shown, draft);
+    QCOMPARE(fixture.boxes.count(), 0);
 }
 
 void TestDraftForm::keptOncePerPause() {
@@ -203,6 +263,66 @@ void TestDraftForm::sentRequestStaysForNextStart() {
     fixture.form.reset();
 
     QCOMPARE(fixture.createForm().requestTexts(), sent);
+}
+
+// A paste longer than a field takes is cut where it goes in, the memo saying so; what the window
+// then holds, every field at its longest, comes back at the next start.
+void TestDraftForm::longestTextsComeBack() {
+    FormFixture fixture(sampleConfig());
+    TForm_Main& form = fixture.createForm();
+    for (QLineEdit* edit : form.findChildren<QLineEdit*>()) {
+        const bool digits = edit == form.edt_Count || edit == form.edt_Dosage;
+        edit->setText(QString(longestFieldText, digits ? u'7' : u'\u0001'));
+    }
+    form.mmo_Brief->setPlainText(u"样"_s.repeated(longestFieldText - 2) + u"\n\n"_s);
+    QCOMPARE(fixture.boxes.count(), 0);
+
+    // 400 000 characters pasted between the memo's first and second line.
+    form.mmo_OtherInfo->setPlainText(u"首行\n末行"_s);
+    QTextCursor cursor = form.mmo_OtherInfo->textCursor();
+    cursor.setPosition(2);
+    cursor.insertText(u"样品"_s.repeated(200000));
+    QCOMPARE(form.mmo_OtherInfo->document()->characterCount() - 1, longestFieldText);
+    const QString kept = form.mmo_OtherInfo->toPlainText();
+    QVERIFY(kept.startsWith(u"首行样品"_s));
+    QVERIFY(kept.endsWith(u"\n末行"_s));
+    QCOMPARE(fixture.boxes.informations,
+             QStringList{u"备注说明最多可填写32767个字符，超出的部分已删去。"_s});
+    QCOMPARE(fixture.boxes.errors, QStringList());
+
+    const RequestTexts typed = form.requestTexts();
+    form.close();
+    QCOMPARE(fixture.createForm().requestTexts(), typed);
+}
+
+void TestDraftForm::windowClosedLastIsKept_data() {
+    QTest::addColumn<bool>("secondTypes");
+    QTest::newRow("both typed") << true;
+    QTest::newRow("the one closed last untouched") << false;
+}
+
+// Two windows of the program at once, on the same draft: each close leaves that window's texts,
+// whatever it wrote before and whatever the other wrote since.
+void TestDraftForm::windowClosedLastIsKept() {
+    QFETCH(bool, secondTypes);
+
+    FormFixture fixture(sampleConfig());
+    TForm_Main first(fixture.environment());
+    TForm_Main second(fixture.environment());
+    const auto typeAndPause = [](TForm_Main& form, const QString& company) {
+        form.edt_Company->setText(company);
+        draftPause(form)->start(0);
+        QTRY_VERIFY(!draftPause(form)->isActive());
+    };
+    if (secondTypes)
+        typeAndPause(second, u"第二个窗口"_s);
+    typeAndPause(first, u"第一个窗口"_s);
+    QCOMPARE(readDraft(fixture.draftPath()), first.requestTexts());
+
+    first.close();
+    second.close();
+    QCOMPARE(readDraft(fixture.draftPath()), second.requestTexts());
+    QCOMPARE(fixture.boxes.count(), 0);
 }
 
 QTEST_MAIN(TestDraftForm)

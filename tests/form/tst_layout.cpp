@@ -8,6 +8,7 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDirIterator>
 #include <QGroupBox>
@@ -76,8 +77,8 @@ private Q_SLOTS:
     void labelsStandOnTheirFieldsRows();
     void tabWalk_data();
     void tabWalk();
-    void digitsOnlyFields_data();
-    void digitsOnlyFields();
+    void whatFieldsTake_data();
+    void whatFieldsTake();
     void accessibleNames_data();
     void accessibleNames();
     void everyFieldHasItsOwnName();
@@ -331,22 +332,42 @@ void TestLayout::tabWalk() {
     }
 }
 
-void TestLayout::digitsOnlyFields_data() {
+void TestLayout::whatFieldsTake_data() {
     QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("pasted"); // else typed
+    QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("edt_Count") << u"edt_Count"_s << u"12"_s;
-    QTest::newRow("edt_Dosage") << u"edt_Dosage"_s << u"12"_s;
-    QTest::newRow("edt_Dur takes anything") << u"edt_Dur"_s << u"1a2b"_s;
+
+    const QString typed = u"1a2b"_s;
+    QTest::newRow("edt_Count, typed") << u"edt_Count"_s << false << typed << u"12"_s;
+    QTest::newRow("edt_Dosage, typed") << u"edt_Dosage"_s << false << typed << u"12"_s;
+    QTest::newRow("edt_Dur takes anything") << u"edt_Dur"_s << false << typed << typed;
+    // Every field but a memo is one line of the request mail: a paste cannot break it.
+    const QString lines = u"6\r\n个月\n左右\r即可"_s;
+    const QString oneLine = u"6 个月 左右 即可"_s;
+    QTest::newRow("edt_Dur, lines pasted") << u"edt_Dur"_s << true << lines << oneLine;
+    QTest::newRow("cbb_Duty, lines pasted") << u"cbb_Duty"_s << true << lines << oneLine;
+    QTest::newRow("edt_Count refuses them") << u"edt_Count"_s << true << lines << QString();
 }
 
-void TestLayout::digitsOnlyFields() {
+void TestLayout::whatFieldsTake() {
     QFETCH(QString, field);
+    QFETCH(bool, pasted);
+    QFETCH(QString, input);
     QFETCH(QString, expected);
     FormFixture fixture;
     TForm_Main& form = fixture.createForm();
-    auto* edit = form.findChild<QLineEdit*>(field);
+    QWidget* control = form.findChild<QWidget*>(field);
+    auto* combo = qobject_cast<QComboBox*>(control);
+    QLineEdit* edit = combo ? combo->lineEdit() : qobject_cast<QLineEdit*>(control);
+    QVERIFY(edit);
     edit->clear();
-    QTest::keyClicks(edit, u"1a2b"_s);
+    if (pasted) {
+        QApplication::clipboard()->setText(input);
+        edit->paste();
+    } else {
+        QTest::keyClicks(edit, input);
+    }
     QCOMPARE(edit->text(), expected);
 }
 

@@ -2,9 +2,10 @@
 // can still be reached. The screens come from the offscreen platform's configuration (see
 // tests/fixtures/screens/small.json).
 #include "FormFixture.h"
+#include "form/FramePlacement.h"
 
-#include <QGuiApplication>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -12,6 +13,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWindow>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -32,11 +34,42 @@ class TestSmallScreen : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void placedInsideTheAvailableArea_data();
+    void placedInsideTheAvailableArea();
     void submitButtonStaysOnScreen_data();
     void submitButtonStaysOnScreen();
     void failedCheckShowsItsField_data();
     void failedCheckShowsItsField();
+    void frameStaysOnScreenUnderAWindowManager();
 };
+
+void TestSmallScreen::placedInsideTheAvailableArea_data() {
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QMargins>("frame");
+    QTest::addColumn<QRect>("client");
+
+    const QMargins titleBar(1, 20, 1, 1);
+    QTest::newRow("1366 x 768 under a title bar")
+        << QRect(0, 0, 1366, 768) << titleBar << QRect(226, 20, 913, 747);
+    // 1080 / 1.5 = 720, less a taskbar of 40 / 1.5; the title bar scaled as well.
+    QTest::newRow("1920 x 1080 at 150 %")
+        << QRect(0, 0, 1280, 693) << QMargins(1, 13, 1, 1) << QRect(183, 13, 913, 679);
+    QTest::newRow("room for all below a panel")
+        << QRect(0, 32, 1920, 1048) << titleBar << QRect(503, 150, 913, 831);
+    QTest::newRow("a second screen")
+        << QRect(1920, 0, 1366, 768) << titleBar << QRect(2146, 20, 913, 747);
+    QTest::newRow("no frame") << QRect(0, 0, 1366, 768) << QMargins() << QRect(226, 0, 913, 768);
+    // Smaller than the window can become: the title bar stays within reach.
+    QTest::newRow("400 x 300") << QRect(0, 0, 400, 300) << titleBar << QRect(1, 20, 480, 332);
+}
+
+// Where the window goes, without a window.
+void TestSmallScreen::placedInsideTheAvailableArea() {
+    QFETCH(QRect, available);
+    QFETCH(QMargins, frame);
+    QFETCH(QRect, client);
+    QCOMPARE(placeInFrame(available, frame, QSize(913, 831), QSize(480, 332)), client);
+}
 
 void TestSmallScreen::submitButtonStaysOnScreen_data() {
     QTest::addColumn<QString>("screenName");
@@ -148,6 +181,37 @@ void TestSmallScreen::failedCheckShowsItsField() {
                             .arg(inView.bottom())
                             .arg(box->viewport()->height())));
     QCOMPARE(bar->value() != before, moves);
+}
+
+// Under X11 a window manager frames the window only once it is mapped: at the first show the
+// frame margins read as none. Run by tests/form/under-window-manager.sh on a short screen.
+void TestSmallScreen::frameStaysOnScreenUnderAWindowManager() {
+    if (QGuiApplication::platformName() != u"xcb")
+        QSKIP("needs a window manager on X11 (tests/form/under-window-manager.sh)");
+
+    FormFixture fixture(sampleConfig());
+    TForm_Main& form = fixture.createForm();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QRect available = form.screen()->availableGeometry();
+    QVERIFY(available.height() < 831);
+    QTRY_VERIFY(!form.windowHandle()->frameMargins().isNull());
+
+    // The whole frame, title bar included, on the screen; the window as tall as that leaves. The
+    // window's own frame geometry reads the frame as it is now (the widget's may be older).
+    QWindow* window = form.windowHandle();
+    const auto frameText = [window] {
+        const QRect frame = window->frameGeometry();
+        return u"frame %1,%2 %3x%4"_s.arg(frame.x())
+            .arg(frame.y())
+            .arg(frame.width())
+            .arg(frame.height());
+    };
+    QTRY_VERIFY2(available.contains(window->frameGeometry()), qPrintable(frameText()));
+    const QRect frame = window->frameGeometry();
+    QVERIFY2(frame.height() >= available.height() - 1, qPrintable(frameText()));
+    QVERIFY2(qAbs(frame.center().x() - available.center().x()) <= 1, qPrintable(frameText()));
+    QVERIFY(form.rect().contains(form.btn_SendEMail->geometry()));
 }
 
 QTEST_MAIN(TestSmallScreen)

@@ -68,6 +68,17 @@ MailSettings mailTo(quint16 port) {
 
 // A window whose mail goes to the loopback port given, filled in completely by a customer who
 // took a while over it.
+// A clock that moves on by a second each time it is read, as a slow send sees it.
+class TickingClock final : public Clock {
+public:
+    QDateTime now() const override {
+        const QDateTime read = current;
+        current = current.addSecs(1);
+        return read;
+    }
+    mutable QDateTime current = QDateTime(QDate(2026, 12, 15), QTime(10, 0));
+};
+
 TForm_Main& filledInForm(FormFixture& fixture, quint16 mailPort) {
     TForm_Main& form = fixture.createForm(mailTo(mailPort));
     fillInCompletely(form);
@@ -96,6 +107,8 @@ private Q_SLOTS:
     void resendIntervalBoundary();
     void gb2312ConfigSurvivesASend();
     void failedDeliveryStartsNoInterval();
+    void oneSendReadsTheClockOnce();
+    void failedCheckOfAControlTheWindowLacks();
 
 private:
     struct Session {
@@ -476,6 +489,39 @@ void TestSubmit::failedDeliveryStartsNoInterval() {
     fixture.boxes.clear();
     form.btn_SendEMail->click();
     QCOMPARE(fixture.boxes.informations, QStringList{u"连接失败,请重试!"_s});
+}
+
+// The time that passed the resend check is the time of the send, in memory and in config.xml.
+void TestSubmit::oneSendReadsTheClockOnce() {
+    FormFixture fixture(sampleConfig());
+    TickingClock clock;
+    FormEnvironment environment = fixture.environment();
+    environment.clock = &clock;
+    environment.sendMail = [](const MailSettings&, const OutgoingMail&,
+                              const std::function<void(const QString&)>&) {
+        return true;
+    };
+    fixture.form = std::make_unique<TForm_Main>(environment);
+    fillInCompletely(*fixture.form);
+    clock.current = QDateTime(QDate(2026, 12, 15), QTime(11, 0));
+
+    fixture.form->btn_SendEMail->click();
+    QCOMPARE(fixture.boxes.errors, QStringList());
+    QCOMPARE(fromDateTimeValue(fixture.form->lastSendTime()),
+             QDateTime(QDate(2026, 12, 15), QTime(11, 0)));
+    QVERIFY(fileContent(fixture.configPath()).contains("sendDateTime=\"2026/12/15 11:00:00\""));
+}
+
+// A check that names a control the window does not hold still tells the user what is missing.
+void TestSubmit::failedCheckOfAControlTheWindowLacks() {
+    FormFixture fixture(sampleConfig());
+    TForm_Main& form = filledInForm(fixture, closedPort());
+    form.edt_Count->clear();
+    form.edt_Count->setObjectName(u"renamed"_s);
+
+    form.btn_SendEMail->click();
+    QCOMPARE(fixture.boxes.informations, QStringList{u"申请数量不可为空"_s});
+    QCOMPARE(fixture.boxes.errors, QStringList());
 }
 
 QTEST_MAIN(TestSubmit)

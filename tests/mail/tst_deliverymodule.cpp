@@ -85,6 +85,9 @@ void TestDeliveryModule::failuresReachTheCaller_data() {
         << folderOf(OTHER_BUILD_MODULE) << true << u"build another"_s;
     QTest::newRow("module without a build identity")
         << folderOf(UNMARKED_MODULE) << true << u"没有构建标识"_s;
+    // Same build folder, same version: only the module's interface differs.
+    QTest::newRow("module of an older interface")
+        << folderOf(OLDER_INTERFACE_MODULE) << true << u"该模块来自另一次构建"_s;
     // SendMail's own exception comes back across the module's C boundary with its text.
     QTest::newRow("sender address cannot be deciphered")
         << folderOf(DELIVERY_MODULE) << false << u"发件人地址无法解密"_s;

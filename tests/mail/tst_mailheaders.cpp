@@ -52,38 +52,49 @@ QJsonObject TestMailHeaders::composedAndRead(const MailContent& content) {
 
 void TestMailHeaders::replyToOnlyForOnePlainAddress_data() {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<bool>("carried");
+    QTest::addColumn<QString>("carried"); // empty: no Reply-To
 
     const QString plain = u"wang@xinghe.example"_s;
     const QString domain = u"@xinghe.example"_s;
-    QTest::newRow("plain address") << plain << true;
+    const QString none;
+    QTest::newRow("plain address") << plain << plain;
     QTest::newRow("dots, plus, hyphen, apostrophe")
-        << u"o'brien.wang+samples@mail.xing-he.example"_s << true;
-    QTest::newRow("254 characters") << QString(254 - domain.size(), u'w') + domain << true;
-    QTest::newRow("255 characters") << QString(255 - domain.size(), u'w') + domain << false;
-    QTest::newRow("empty") << QString() << false;
-    QTest::newRow("CR LF and a header") << plain + u"\r\nBcc: all@example.com"_s << false;
-    QTest::newRow("lone LF and a header") << plain + u"\nX-Priority: 1"_s << false;
-    QTest::newRow("lone CR") << plain + u"\r"_s << false;
-    QTest::newRow("second address after a comma") << plain + u",li@xinghe.example"_s << false;
-    QTest::newRow("second address after a space") << plain + u" li@xinghe.example"_s << false;
-    QTest::newRow("second @") << u"wang@li@xinghe.example"_s << false;
-    QTest::newRow("display name with quotes") << u"\"Wang, Xiaoming\" <"_s + plain + u'>' << false;
-    QTest::newRow("angle brackets") << u'<' + plain + u'>' << false;
-    QTest::newRow("space around it") << u' ' + plain + u' ' << false;
-    QTest::newRow("tab") << plain + u'\t' << false;
-    QTest::newRow("comment") << u"wang(sales)@xinghe.example"_s << false;
-    QTest::newRow("group") << u"all:"_s + plain + u';' << false;
-    QTest::newRow("Chinese address") << u"王小明@星河.中国"_s << false;
-    QTest::newRow("full-width @") << u"wang＠xinghe.example"_s << false;
-    QTest::newRow("no @") << u"wang.xinghe.example"_s << false;
-    QTest::newRow("nothing before @") << domain << false;
-    QTest::newRow("nothing after @") << u"wang@"_s << false;
+        << u"o'brien.wang+samples@mail.xing-he.example"_s
+        << u"o'brien.wang+samples@mail.xing-he.example"_s;
+    const QString longest = QString(254 - domain.size(), u'w') + domain;
+    QTest::newRow("254 characters") << longest << longest;
+    QTest::newRow("255 characters") << QString(255 - domain.size(), u'w') + domain << none;
+    QTest::newRow("empty") << QString() << none;
+    QTest::newRow("CR LF and a header") << plain + u"\r\nBcc: all@example.com"_s << none;
+    QTest::newRow("lone LF and a header") << plain + u"\nX-Priority: 1"_s << none;
+    QTest::newRow("second address after a comma") << plain + u",li@xinghe.example"_s << none;
+    QTest::newRow("second address after a space") << plain + u" li@xinghe.example"_s << none;
+    QTest::newRow("second @") << u"wang@li@xinghe.example"_s << none;
+    QTest::newRow("display name with quotes") << u"\"Wang, Xiaoming\" <"_s + plain + u'>' << none;
+    QTest::newRow("angle brackets") << u'<' + plain + u'>' << none;
+    // GMime reads two mailboxes from it.
+    QTest::newRow("square brackets") << u"wang@[10.0.0.1]boss"_s << none;
+    QTest::newRow("address literal") << u"wang@[10.0.0.1]"_s << none;
+    QTest::newRow("comment") << u"wang(sales)@xinghe.example"_s << none;
+    QTest::newRow("group") << u"all:"_s + plain + u';' << none;
+    QTest::newRow("Chinese address") << u"王小明@星河.中国"_s << none;
+    QTest::newRow("full-width @") << u"wang＠xinghe.example"_s << none;
+    QTest::newRow("no @") << u"wang.xinghe.example"_s << none;
+    QTest::newRow("nothing before @") << domain << none;
+    QTest::newRow("nothing after @") << u"wang@"_s << none;
+    // A paste brings white space along: around the address it is left off.
+    QTest::newRow("spaces around it") << u"  "_s + plain + u' ' << plain;
+    QTest::newRow("tab and line break after it") << plain + u"\t\r\n"_s << plain;
+    QTest::newRow("ideographic spaces around it") << u"\u3000"_s + plain + u"\u3000"_s << plain;
+    QTest::newRow("white space alone") << u" \u3000\t"_s << none;
+    QTest::newRow("no-break space after it") << plain + u"\u00a0"_s << none;
+    QTest::newRow("255 characters once trimmed")
+        << u' ' + QString(255 - domain.size(), u'w') + domain << none;
 }
 
 void TestMailHeaders::replyToOnlyForOnePlainAddress() {
     QFETCH(QString, typed);
-    QFETCH(bool, carried);
+    QFETCH(QString, carried);
 
     const QJsonObject without = composedAndRead(requestContent());
     MailContent content = requestContent();
@@ -91,9 +102,9 @@ void TestMailHeaders::replyToOnlyForOnePlainAddress() {
     const QJsonObject mail = composedAndRead(content);
     QVERIFY(!mail.isEmpty());
 
-    QCOMPARE(mail.value(u"replyTo").toString(), carried ? typed : QString());
+    QCOMPARE(mail.value(u"replyTo").toString(), carried);
     QStringList expectedHeaders = headerNames(without);
-    if (carried)
+    if (!carried.isEmpty())
         expectedHeaders.insert(expectedHeaders.indexOf(u"To"_s) + 1, u"Reply-To"_s);
     QCOMPARE(headerNames(mail), expectedHeaders);
     for (const char* same : {"from", "to", "subject", "body"})

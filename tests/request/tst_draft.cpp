@@ -7,8 +7,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <latch>
+#include <thread>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -57,10 +63,14 @@ class TestDraft : public QObject {
 private Q_SLOTS:
     void roundTrip_data();
     void roundTrip();
+    void roundTripAtTheLimit_data();
+    void roundTripAtTheLimit();
     void unusableDraftGivesNothing_data();
     void unusableDraftGivesNothing();
+    void folderMadeByTwoAtOnce();
     void fullDiskKeepsPreviousDraft();
     void ownerAloneReadsIt();
+    void livesInUserDataFolder_data();
     void livesInUserDataFolder();
 };
 
@@ -89,6 +99,39 @@ void TestDraft::roundTrip() {
     QVERIFY(bytes.contains("\"edt_Company\": "));
 }
 
+void TestDraft::roundTripAtTheLimit_data() {
+    QTest::addColumn<QString>("character"); // of the line edits and the combo boxes
+    QTest::addColumn<QString>("memoCharacter");
+
+    // JSON writes a control character as six bytes, the longest it writes for one.
+    QTest::newRow("control characters") << u"\u0001"_s << u"\u0001"_s;
+    QTest::newRow("Chinese") << u"样"_s << u"样"_s;
+    QTest::newRow("outside the BMP") << u"𠀀"_s << u"😀"_s;
+    // A memo's line break is two characters in the draft, one in the window.
+    QTest::newRow("quotes and line breaks") << u"\""_s << u"\r\n"_s;
+}
+
+// Every field as long as the window lets it be: the draft written is a draft read.
+void TestDraft::roundTripAtTheLimit() {
+    QFETCH(QString, character);
+    QFETCH(QString, memoCharacter);
+
+    const auto longest = [](const QString& unit) {
+        // As the window counts: a line break is one character.
+        const qsizetype counted = unit == u"\r\n" ? 1 : unit.size();
+        return unit.repeated(longestFieldText / counted);
+    };
+    RequestTexts texts;
+    for (const RequestField& field : requestFields)
+        texts.*field.text = longest(field.name.startsWith(u"mmo_") ? memoCharacter : character);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"draft.json"_s);
+    QVERIFY(writeDraft(path, texts));
+    QVERIFY(QFileInfo(path).size() <= maxDraftFileSize);
+    QCOMPARE(readDraft(path), texts);
+}
+
 void TestDraft::unusableDraftGivesNothing_data() {
     QTest::addColumn<QString>("place"); // "file", "missing", "folder" or "fifo"
     QTest::addColumn<QByteArray>("bytes");
@@ -98,7 +141,7 @@ void TestDraft::unusableDraftGivesNothing_data() {
     QTest::newRow("damaged") << u"file"_s << QByteArray(valid).replace(':', '=');
     QTest::newRow("cut short") << u"file"_s << valid.left(valid.size() / 2);
     QTest::newRow("empty") << u"file"_s << QByteArray();
-    QTest::newRow("larger than 1 MiB")
+    QTest::newRow("larger than the largest draft")
         << u"file"_s
         << QByteArray(valid).replace("\"xedt_Company\"",
                                      "\"" + QByteArray(maxDraftFileSize, 'x') + "\"");
@@ -141,6 +184,27 @@ void TestDraft::unusableDraftGivesNothing() {
     }
 }
 
+// Programs started together each make the draft's folder: one that finds it made by another in
+// the meantime goes on with it.
+void TestDraft::folderMadeByTwoAtOnce() {
+    constexpr int rounds = 100;
+    constexpr int writers = 4;
+    QTemporaryDir dir;
+    std::atomic<int> failed = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const QString folder = dir.filePath(u"%1/sample-request"_s.arg(round));
+        std::latch together(writers);
+        std::vector<std::jthread> programs;
+        for (int writer = 0; writer < writers; ++writer)
+            programs.emplace_back([&, writer] {
+                together.arrive_and_wait();
+                if (!writeDraft(folder + u"/draft-%1.json"_s.arg(writer), allFields(u"x"_s)))
+                    ++failed;
+            });
+    }
+    QCOMPARE(failed.load(), 0);
+}
+
 void TestDraft::fullDiskKeepsPreviousDraft() {
 #ifdef Q_OS_UNIX
     QTemporaryDir dir;
@@ -179,12 +243,37 @@ void TestDraft::ownerAloneReadsIt() {
 #endif
 }
 
+void TestDraft::livesInUserDataFolder_data() {
+    QTest::addColumn<QString>("dataHome"); // XDG_DATA_HOME; "<temporary>" for an absolute one
+    QTest::addColumn<QString>("folder");   // under the home folder unless absolute
+
+    QTest::newRow("absolute") << u"<temporary>"_s << u"<temporary>/sample-request"_s;
+    QTest::newRow("unset") << QString() << u".local/share/sample-request"_s;
+    // Invalid by the XDG rules, so ignored: never the current folder or the program's.
+    QTest::newRow("relative") << u"data"_s << u".local/share/sample-request"_s;
+    QTest::newRow("relative, dot") << u"./data"_s << u".local/share/sample-request"_s;
+    QTest::newRow("relative, dot dot") << u"../data"_s << u".local/share/sample-request"_s;
+}
+
 void TestDraft::livesInUserDataFolder() {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    QTemporaryDir dataHome;
-    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
+    QFETCH(QString, dataHome);
+    QFETCH(QString, folder);
+
+    QTemporaryDir home;
+    QTemporaryDir absolute;
+    const auto restore = qScopeGuard([home = qgetenv("HOME"), data = qgetenv("XDG_DATA_HOME")] {
+        qputenv("HOME", home);
+        qputenv("XDG_DATA_HOME", data);
+    });
+    qputenv("HOME", QFile::encodeName(home.path()));
+    dataHome.replace(u"<temporary>"_s, absolute.path());
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    folder.replace(u"<temporary>"_s, absolute.path());
+    if (QDir::isRelativePath(folder))
+        folder = home.filePath(folder);
     QCoreApplication::setApplicationName(u"sample-request"_s);
-    QCOMPARE(draftFilePath(), dataHome.path() + u"/sample-request/draft.json"_s);
+    QCOMPARE(draftFilePath(), folder + u"/draft.json"_s);
 #else
     QSKIP("XDG_DATA_HOME names the folder on Linux only");
 #endif

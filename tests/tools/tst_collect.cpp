@@ -122,6 +122,26 @@ qsizetype columnOf(const QString& heading) {
     return requestTableHeadings().indexOf(heading);
 }
 
+// An earlier request of the same customer, as it might be pasted into a memo whole.
+RequestTexts earlierRequest() {
+    RequestTexts earlier = filledIn();
+    earlier.edt_Dur = u"3"_s;
+    earlier.edt_Dosage = u"800"_s;
+    earlier.edt_Company = u"星河电子旧厂"_s;
+    earlier.mmo_OtherInfo = u"上次的备注"_s;
+    return earlier;
+}
+
+// A brief holding a table pasted from elsewhere whose lines look like the two lines after it,
+// with the customer's own values typed into those fields.
+RequestTexts pastedTable() {
+    RequestTexts texts = filledIn();
+    texts.mmo_Brief = u"国网改造项目，样品评估计划如下：\r\n项目时间\t6个月\r\n预计用量\t100"_s;
+    texts.edt_Dur = u"12"_s;
+    texts.edt_Dosage = u"5000"_s;
+    return texts;
+}
+
 } // namespace
 
 class TestCollect : public QObject {
@@ -131,6 +151,8 @@ private Q_SLOTS:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
     void roundTrip_data();
     void roundTrip();
+    void readingsInDoubt_data();
+    void readingsInDoubt();
     void requestsThatCannotBeRead_data();
     void requestsThatCannotBeRead();
     void mboxMaildirAndFolders();
@@ -218,6 +240,67 @@ void TestCollect::roundTrip() {
     QVERIFY(!rows.front().messageId.isEmpty());
 }
 
+// A body may hold lines that look like the labelled lines of the body itself: pasted into a memo
+// (a table, a whole earlier request) or typed into a field (a tab). The row keeps what the
+// customer most likely typed, and where another reading gives other texts, a warning names the
+// mail and those fields.
+void TestCollect::readingsInDoubt_data() {
+    QTest::addColumn<RequestTexts>("texts");
+    QTest::addColumn<QStringList>("inDoubt"); // headings of the fields named in the warning
+
+    // An edit box holds one line: the values typed in after the table are the fields' own.
+    QTest::newRow("brief holding a pasted table") << pastedTable() << QStringList();
+    RequestTexts tableAndBreak = pastedTable();
+    tableAndBreak.mmo_Brief += u"\r\n"_s;
+    QTest::newRow("brief holding a pasted table and a break") << tableAndBreak << QStringList();
+    RequestTexts manyLines = filledIn();
+    manyLines.mmo_Brief = u"项目时间\t1个月\r\n预计用量\t2\r\n"_s.repeated(2000);
+    QTest::newRow("brief of 4000 label lines") << manyLines << QStringList();
+
+    const QStringList earlierFields{u"项目简介"_s, u"项目时间（个月）"_s, u"预计用量"_s,
+                                    u"企业名称"_s, u"备注信息"_s};
+    RequestTexts inBrief = filledIn();
+    inBrief.mmo_Brief = u"与上次的申请相同：\r\n"_s + composeRequestBody(earlierRequest());
+    QTest::newRow("brief holding a whole earlier request") << inBrief << earlierFields;
+    RequestTexts inOtherInfo = filledIn();
+    inOtherInfo.mmo_OtherInfo = composeRequestBody(earlierRequest());
+    QTest::newRow("other information holding a whole earlier request")
+        << inOtherInfo << earlierFields;
+    RequestTexts inBoth = filledIn();
+    inBoth.mmo_Brief = composeRequestBody(filledIn()).repeated(3);
+    inBoth.mmo_OtherInfo = composeRequestBody(filledIn()).repeated(3);
+    QTest::newRow("both memos holding the same request thrice")
+        << inBoth << QStringList{u"项目简介"_s, u"备注信息"_s};
+
+    RequestTexts district = filledIn();
+    district.edt__Region3 = u"路南区\t建设路"_s;
+    QTest::newRow("district holding a tab")
+        << district << QStringList{u"所属地区（省）"_s, u"所属地区（市）"_s, u"所属地区（区县）"_s};
+}
+
+void TestCollect::readingsInDoubt() {
+    QFETCH(RequestTexts, texts);
+    QFETCH(QStringList, inDoubt);
+
+    RequestCollector collector;
+    collector.addMessage(requestMail(texts, QDateTime::currentDateTime()), u"inbox/mail.eml"_s);
+    QVERIFY2(collector.problems().isEmpty(), qPrintable(collector.problems().join(u'\n')));
+    const std::vector<CollectedRequest> rows = collector.rows();
+    QCOMPARE(rows.size(), std::size_t(1));
+    QVERIFY2(rows.front().texts == texts, qPrintable(differences(rows.front().texts, texts)));
+
+    const QStringList& warnings = collector.warnings();
+    QCOMPARE(warnings.size(), inDoubt.isEmpty() ? 0 : 1);
+    if (inDoubt.isEmpty())
+        return;
+    const QString warning = warnings.first();
+    QVERIFY2(warning.startsWith(QDir::toNativeSeparators(u"inbox/mail.eml"_s)),
+             qPrintable(warning));
+    for (const QString& heading : requestTableHeadings())
+        QVERIFY2(warning.contains(u"“"_s + heading + u"”"_s) == inDoubt.contains(heading),
+                 qPrintable(heading + u": "_s + warning));
+}
+
 void TestCollect::requestsThatCannotBeRead_data() {
     QTest::addColumn<QString>("subject");
     QTest::addColumn<QString>("body");
@@ -294,37 +377,42 @@ void TestCollect::mboxMaildirAndFolders() {
 }
 
 // Spam that starts like a request and then repeats label lines: each line is a place where a
-// field might end, and trying them all grew with the cube of the lines. Such a body is given up
-// within work in proportion to its size; one that can be read still is.
+// field might end, and trying them all grew with the cube of the lines. Such a body is read to
+// the end and told apart by what is wrong with it, not given up on; one that can be read is.
 void TestCollect::hostileBodies_data() {
     QTest::addColumn<QString>("body");
-    QTest::addColumn<bool>("reads");
+    QTest::addColumn<QString>("problem"); // empty: the body reads
 
     const QString body = composeRequestBody(filledIn());
     const QString start = body.left(body.indexOf(u"项目时间"_s));
     QTest::newRow("16000 lines of duration and dosage in turn")
-        << start + u"项目时间\tY\r\n预计用量\tZ\r\n"_s.repeated(8000) << false;
-    QTest::newRow("16000 duration lines") << start + u"项目时间\t1\r\n"_s.repeated(16000) << false;
+        << start + u"项目时间\tY\r\n预计用量\tZ\r\n"_s.repeated(8000)
+        << u"“项目时间”一行缺少“个月”"_s;
+    QTest::newRow("16000 duration lines")
+        << start + u"项目时间\t1\r\n"_s.repeated(16000) << u"“项目时间”一行缺少“个月”"_s;
+    QTest::newRow("16000 lines of whole durations and dosages in turn")
+        << start + u"项目时间\t1个月\r\n预计用量\tZ\r\n"_s.repeated(8000)
+        << u"缺少“企业名称”一行"_s;
 
     RequestTexts echoing = filledIn();
     echoing.mmo_Brief = u"项目时间\t1个月\r\n预计用量\t2\r\n企业名称\t3"_s.repeated(50);
-    QTest::newRow("a memo holding the lines after it") << composeRequestBody(echoing) << true;
+    QTest::newRow("a memo holding the lines after it") << composeRequestBody(echoing) << QString();
     RequestTexts pasted = filledIn();
     pasted.mmo_Brief = body.repeated(3);
     pasted.mmo_OtherInfo = body.repeated(3);
-    QTest::newRow("requests pasted into both memos") << composeRequestBody(pasted) << true;
+    QTest::newRow("requests pasted into both memos") << composeRequestBody(pasted) << QString();
 }
 
 void TestCollect::hostileBodies() {
     QFETCH(QString, body);
-    QFETCH(bool, reads);
+    QFETCH(QString, problem);
 
     const RequestBodyReading reading = readRequestBody(body);
-    QCOMPARE(bool(reading.texts), reads);
-    if (reads)
+    QCOMPARE(bool(reading.texts), problem.isEmpty());
+    if (reading.texts)
         QCOMPARE(composeRequestBody(*reading.texts), body);
     else
-        QVERIFY2(reading.problem.contains(u"已放弃读取"_s), qPrintable(reading.problem));
+        QCOMPARE(reading.problem, problem);
 }
 
 void TestCollect::badInputsStillWriteWhatWasRead_data() {

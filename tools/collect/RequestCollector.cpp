@@ -200,6 +200,15 @@ struct MailReading {
         if (!reading.texts)
             return collector.problem(origin, u"正文无法识别为申请：%1"_s.arg(reading.problem));
 
+        if (!reading.fieldsInDoubt.isEmpty()) {
+            QStringList fields;
+            for (const QString& column : reading.fieldsInDoubt)
+                fields << u"“"_s + column + u"”"_s;
+            collector.m_warnings
+                << u"%1：正文可以不止一种方式读取，表中是最可能的一种；另一种读法中这些字段不同，"
+                   u"请对照原邮件核对：%2"_s.arg(QDir::toNativeSeparators(origin),
+                                                 fields.join(u"、"_s));
+        }
         collector.addRequest({sentDate(message), replyAddress(message),
                               QString::fromUtf8(g_mime_message_get_message_id(message)),
                               *reading.texts, origin});

@@ -69,10 +69,6 @@ QString truncatedForCell(const QString& text) {
     return cut;
 }
 
-bool isMemo(const RequestBodyField& field) {
-    return field.member == &RequestTexts::mmo_Brief || field.member == &RequestTexts::mmo_OtherInfo;
-}
-
 // A memo's text ends with the break after its last line (the form's memos start out so); in a
 // cell it would show as an empty last line.
 QString withoutFinalBreak(QString text) {
@@ -172,7 +168,7 @@ QStringList requestTableRow(const CollectedRequest& request) {
     };
     for (const RequestBodyField& field : requestBodyFields()) {
         const QString& text = request.texts.*field.member;
-        row << (isMemo(field) ? withoutFinalBreak(text) : text);
+        row << (holdsLineBreaks(field) ? withoutFinalBreak(text) : text);
     }
     return row;
 }

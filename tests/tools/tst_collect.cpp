@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <filesystem>
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #endif
@@ -142,6 +143,21 @@ RequestTexts pastedTable() {
     return texts;
 }
 
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A workbook written by a program that is not ours (openpyxl), or ours saved again by one.
+bool saveWithOpenpyxl(const QString& path, bool reopen) {
+    const QString script =
+        reopen
+            ? u"import openpyxl, sys; b = openpyxl.load_workbook(sys.argv[1]); b.save(sys.argv[1])"_s
+            : u"import openpyxl, sys; b = openpyxl.Workbook(); b.active['A1'] = '客户'; "
+              u"b.save(sys.argv[1])"_s;
+    return runTool(python, {u"-c"_s, script, path}).exitCode == 0;
+}
+
 } // namespace
 
 class TestCollect : public QObject {
@@ -167,6 +183,8 @@ private Q_SLOTS:
     void xlsxCellsHoldNoControlCharacters_data();
     void xlsxCellsHoldNoControlCharacters();
     void deliveredThroughServerToCsvAndXlsx();
+    void outputNeverOverwritesAnInput_data();
+    void outputNeverOverwritesAnInput();
     void usageErrors_data();
     void usageErrors();
     void xlsxColumnWidths_data();
@@ -638,6 +656,85 @@ void TestCollect::deliveredThroughServerToCsvAndXlsx() {
     QCOMPARE(xlsxRows.size(), 2);
     QCOMPARE(strings(xlsxRows.at(0)), requestTableHeadings());
     QCOMPARE(strings(xlsxRows.at(1)), expectedRow.replaceInStrings(u"\r\n"_s, u"\n"_s));
+}
+
+// Swapped or mistyped arguments must not cost the maker a mailbox or a workbook: an output that
+// is an input, or an existing file that is not a table this tool writes, is refused before
+// anything is read or written. A table of an earlier run is replaced.
+void TestCollect::outputNeverOverwritesAnInput_data() {
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("why"); // in the refusal; empty: the table is written
+
+    const QString folder = path(u"overwrite"_s);
+    QVERIFY(QDir().mkpath(folder + u"/mails"_s));
+    const QString mbox = folder + u"/inbox.mbox"_s;
+    QVERIFY(QFile::copy(fixtures + u"/thunderbird.mbox"_s, mbox));
+    QVERIFY(writeFile(folder + u"/mails/a.eml"_s, requestMail(filledIn(), QDateTime())));
+    QVERIFY(QFile::link(mbox, folder + u"/link.csv"_s));
+    std::error_code error;
+    std::filesystem::create_hard_link(mbox.toStdU16String(),
+                                      (folder + u"/hard-link.csv"_s).toStdU16String(), error);
+    QVERIFY2(!error, error.message().c_str());
+    QVERIFY(writeFile(folder + u"/notes.csv"_s, "客户,电话\r\n星河,0315\r\n"));
+    QVERIFY(saveWithOpenpyxl(folder + u"/customers.xlsx"_s, false));
+    QVERIFY(writeFile(folder + u"/empty.csv"_s, {}));
+    const CollectRun earlier = runCollect(
+        {u"--csv"_s, folder + u"/earlier.csv"_s, u"--xlsx"_s, folder + u"/earlier.xlsx"_s, mbox});
+    QVERIFY2(earlier.exitCode == 0, qPrintable(earlier.errorOutput));
+    QVERIFY(QFile::copy(folder + u"/earlier.xlsx"_s, folder + u"/saved-again.xlsx"_s));
+    QVERIFY(saveWithOpenpyxl(folder + u"/saved-again.xlsx"_s, true));
+
+    const QString csv = u"--csv"_s;
+    const QString input = u"是输入"_s;
+    const QString other = u"不是本工具写的表格"_s;
+    QTest::newRow("the input itself") << csv << mbox << mbox << input;
+    QTest::newRow("a symbolic link to the input")
+        << csv << folder + u"/link.csv"_s << mbox << input;
+    QTest::newRow("a hard link to the input")
+        << csv << folder + u"/hard-link.csv"_s << mbox << input;
+    QTest::newRow("the input as XLSX") << u"--xlsx"_s << mbox << mbox << input;
+    QTest::newRow("a mail in an input folder")
+        << csv << folder + u"/mails/a.eml"_s << folder + u"/mails"_s << other;
+    QTest::newRow("another CSV file") << csv << folder + u"/notes.csv"_s << mbox << other;
+    QTest::newRow("another workbook")
+        << u"--xlsx"_s << folder + u"/customers.xlsx"_s << mbox << other;
+    QTest::newRow("a folder") << csv << folder + u"/mails"_s << mbox << other;
+    QTest::newRow("an empty file") << csv << folder + u"/empty.csv"_s << mbox << QString();
+    QTest::newRow("a CSV of an earlier run")
+        << csv << folder + u"/earlier.csv"_s << mbox << QString();
+    QTest::newRow("a workbook of an earlier run")
+        << u"--xlsx"_s << folder + u"/earlier.xlsx"_s << mbox << QString();
+    QTest::newRow("a workbook of an earlier run saved again")
+        << u"--xlsx"_s << folder + u"/saved-again.xlsx"_s << mbox << QString();
+}
+
+void TestCollect::outputNeverOverwritesAnInput() {
+    QFETCH(QString, option);
+    QFETCH(QString, output);
+    QFETCH(QString, input);
+    QFETCH(QString, why);
+
+    const QByteArray inputBefore = fileBytes(input);
+    const QByteArray outputBefore = fileBytes(output);
+    const bool wasLink = QFileInfo(output).isSymLink();
+    const CollectRun run = runCollect({option, output, input});
+    if (why.isEmpty()) {
+        QVERIFY2(run.exitCode == 0, qPrintable(run.errorOutput));
+        QCOMPARE(strings(readTable(output).value(u"rows").toArray().at(0)), requestTableHeadings());
+        return;
+    }
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.errorOutput.contains(QDir::toNativeSeparators(output)) &&
+                 run.errorOutput.contains(why),
+             qPrintable(run.errorOutput));
+    QVERIFY2(!run.errorOutput.contains(u"读取"_s), qPrintable(run.errorOutput)); // nothing read
+    QCOMPARE(fileBytes(input), inputBefore);
+    QCOMPARE(fileBytes(output), outputBefore);
+    QCOMPARE(QFileInfo(output).isSymLink(), wasLink);
+    const QStringList left = QDir(QFileInfo(output).path()).entryList({u"*.part"_s}, QDir::Files);
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(u", "_s)));
 }
 
 void TestCollect::usageErrors_data() {

@@ -1,6 +1,7 @@
 #include "tools/collect/RequestTable.h"
 
 #include "request/RequestBody.h"
+#include "tools/collect/ZipEntry.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,8 @@ namespace {
 
 // Excel's limit for the text of one cell, in characters.
 constexpr qsizetype cellLimit = 32767;
+
+const QByteArray byteOrderMark = "\xEF\xBB\xBF";
 
 // A spreadsheet that opens a CSV file evaluates a cell starting with one of these as a formula
 // (or, for a tab or a carriage return, strips it and looks at what follows).
@@ -181,11 +184,35 @@ QString writeCsv(const QString& path, const std::vector<CollectedRequest>& rows)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return u"无法写入 %1：%2"_s.arg(QDir::toNativeSeparators(path), file.errorString());
-    const QByteArray bytes = "\xEF\xBB\xBF" + text.toUtf8();
+    const QByteArray bytes = byteOrderMark + text.toUtf8();
     if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit() ||
         file.error() != QFileDevice::NoError)
         return u"无法写入 %1：%2"_s.arg(QDir::toNativeSeparators(path), file.errorString());
     return {};
+}
+
+QString requestSheetName() {
+    return u"样品申请"_s;
+}
+
+bool isRequestTable(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    if (file.size() == 0)
+        return true;
+    const QByteArray heading = csvLine(requestTableHeadings()).chopped(2).toUtf8(); // no CR LF
+    QByteArray start = file.read(byteOrderMark.size() + heading.size() + 1);
+    if (start.startsWith("PK\x03\x04")) {
+        constexpr qsizetype workbookLimit = 1024 * 1024;
+        const QByteArray workbook = zipEntry(path, "xl/workbook.xml", workbookLimit);
+        const QByteArray name = requestSheetName().toUtf8();
+        return workbook.contains("name=\"" + name + '"') ||
+               workbook.contains("name='" + name + '\'');
+    }
+    if (start.startsWith(byteOrderMark))
+        start.remove(0, byteOrderMark.size());
+    return start.startsWith(heading) && (start.endsWith('\r') || start.endsWith('\n'));
 }
 
 QString writeXlsx(const QString& path, const std::vector<CollectedRequest>& rows) {
@@ -202,7 +229,8 @@ QString writeXlsx(const QString& path, const std::vector<CollectedRequest>& rows
             workbook_new(partialName.constData()));
         if (!workbook)
             return u"无法写入 %1"_s.arg(nativePath);
-        lxw_worksheet* sheet = workbook_add_worksheet(workbook.get(), "样品申请");
+        lxw_worksheet* sheet =
+            workbook_add_worksheet(workbook.get(), requestSheetName().toUtf8().constData());
         lxw_format* text = workbook_add_format(workbook.get());
         format_set_num_format(text, "@");
         lxw_format* heading = workbook_add_format(workbook.get());

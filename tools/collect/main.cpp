@@ -1,6 +1,7 @@
 // sample-request-collect: turns the request mails that reached the maker's mailbox into one
 // table, as CSV and/or XLSX.
 
+#include "tools/collect/OutputRefusal.h"
 #include "tools/collect/RequestCollector.h"
 #include "tools/collect/RequestTable.h"
 #include "tools/common/CommandLine.h"
@@ -17,7 +18,10 @@ const QString description =
     u"把收到的样品申请邮件汇总成一张表（每份申请一行）。\n"
     "Collects the sample request mails into one table, one row per request.\n\n"
     "输入可以是 .eml 文件、存放邮件的文件夹、mbox 文件和 Maildir 文件夹，可任意混合。\n"
-    "Inputs: .eml files, folders of them, mbox files and Maildir folders, in any mix."_s;
+    "Inputs: .eml files, folders of them, mbox files and Maildir folders, in any mix.\n\n"
+    "输出文件是输入之一，或已存在却不是本工具写的表格时，什么也不读、不写（退出状态 2）。\n"
+    "Nothing is read or written when an output is one of the inputs, or an existing file that "
+    "is not a table this tool wrote (exit status 2)."_s;
 
 } // namespace
 
@@ -44,6 +48,19 @@ int main(int argc, char* argv[]) {
     if (!parser.isSet(csv) && !parser.isSet(xlsx))
         return CommandLine::usageError(
             u"请用 --csv 或 --xlsx 指定输出文件 / give --csv or --xlsx"_s);
+
+    QStringList outputs;
+    for (const QCommandLineOption& option : {csv, xlsx}) {
+        if (parser.isSet(option))
+            outputs << parser.value(option);
+    }
+    if (outputs.size() == 2 && sameFile(outputs.front(), outputs.back()))
+        return CommandLine::usageError(
+            u"--csv 和 --xlsx 不能写同一个文件 / --csv and --xlsx name one file"_s);
+    for (const QString& output : outputs) {
+        if (const QString refusal = outputRefusal(output, inputs); !refusal.isEmpty())
+            return CommandLine::usageError(refusal);
+    }
 
     RequestCollector collector;
     for (const QString& input : inputs)

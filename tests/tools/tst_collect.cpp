@@ -183,6 +183,7 @@ private Q_SLOTS:
     void xlsxCellsHoldNoControlCharacters_data();
     void xlsxCellsHoldNoControlCharacters();
     void deliveredThroughServerToCsvAndXlsx();
+    void warningsLeaveTheTablesWritten();
     void outputNeverOverwritesAnInput_data();
     void outputNeverOverwritesAnInput();
     void usageErrors_data();
@@ -593,9 +594,16 @@ void TestCollect::xlsxCellsHoldNoControlCharacters() {
     QFETCH(bool, told);
 
     const QString xlsx = path(u"controls.xlsx"_s);
-    const QString notes =
-        writeXlsx(xlsx, {requestWith(&RequestTexts::edt_Company, text, u"box.mbox（第 2 封）"_s)});
-    QCOMPARE(notes.contains(u"box.mbox（第 2 封）"_s) && notes.contains(u"企业名称"_s), told);
+    QStringList notes;
+    QCOMPARE(writeXlsx(xlsx,
+                       {requestWith(&RequestTexts::edt_Company, text, u"box.mbox（第 2 封）"_s)},
+                       notes),
+             QString());
+    QCOMPARE(notes.size(), told ? 1 : 0);
+    if (told)
+        QVERIFY2(notes.first().startsWith(u"box.mbox（第 2 封）"_s) &&
+                     notes.first().contains(u"“企业名称”"_s),
+                 qPrintable(notes.first()));
     const QJsonArray rows = readTable(xlsx).value(u"rows").toArray();
     QCOMPARE(rows.size(), 2);
     QCOMPARE(strings(rows.at(1)).at(10), cell);
@@ -656,6 +664,58 @@ void TestCollect::deliveredThroughServerToCsvAndXlsx() {
     QCOMPARE(xlsxRows.size(), 2);
     QCOMPARE(strings(xlsxRows.at(0)), requestTableHeadings());
     QCOMPARE(strings(xlsxRows.at(1)), expectedRow.replaceInStrings(u"\r\n"_s, u"\n"_s));
+    // A cell of several lines wraps, so that a spreadsheet shows its lines; no other cell does.
+    QJsonArray wrapped;
+    for (qsizetype column = 0; column < expectedRow.size(); ++column) {
+        if (expectedRow.at(column).contains(u'\n'))
+            wrapped.append(QJsonArray{1, int(column)});
+    }
+    QCOMPARE(wrapped.size(), 2);
+    QCOMPARE(xlsx.value(u"wrapped").toArray(), wrapped);
+}
+
+// What the maker should look at, and did not stop a table from being written, is a warning:
+// the tables are reported written and the run succeeds.
+void TestCollect::warningsLeaveTheTablesWritten() {
+    const QString folder = path(u"warned"_s);
+    QVERIFY(QDir().mkpath(folder));
+    RequestTexts inBrief = filledIn();
+    inBrief.mmo_Brief = composeRequestBody(earlierRequest());
+    RequestTexts control = filledIn();
+    control.edt_Company = u"控制字符公司"_s;
+    control.mmo_OtherInfo = u"a\x01b"_s;
+    const QDateTime sent = QDateTime::currentDateTime();
+    QVERIFY(writeFile(folder + u"/table.eml"_s, requestMail(pastedTable(), sent)));
+    QVERIFY(writeFile(folder + u"/earlier.eml"_s, requestMail(inBrief, sent.addSecs(1))));
+    QVERIFY(writeFile(folder + u"/control.eml"_s, requestMail(control, sent.addSecs(2))));
+
+    const QString csv = path(u"warned.csv"_s);
+    const QString xlsx = path(u"warned.xlsx"_s);
+    const CollectRun run = runCollect({u"--csv"_s, csv, u"--xlsx"_s, xlsx, folder});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.errorOutput));
+    const QStringList lines = run.errorOutput.split(u'\n', Qt::SkipEmptyParts);
+    for (const QString& written : {csv, xlsx})
+        QVERIFY2(lines.contains(u"已写入 "_s + QDir::toNativeSeparators(written)),
+                 qPrintable(run.errorOutput));
+    const auto warned = [&](const QString& mail, const QString& about) {
+        return std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
+            return line.startsWith(u"⚠ "_s + QDir::toNativeSeparators(folder + mail)) &&
+                   line.contains(about);
+        });
+    };
+    QVERIFY2(warned(u"/earlier.eml"_s, u"“项目简介”"_s), qPrintable(run.errorOutput));
+    QVERIFY2(warned(u"/control.eml"_s, u"控制字符"_s), qPrintable(run.errorOutput));
+    QVERIFY2(!run.errorOutput.contains(u"table.eml"_s), qPrintable(run.errorOutput));
+
+    const QJsonArray rows = readTable(csv).value(u"rows").toArray();
+    QCOMPARE(rows.size(), 4);
+    const QStringList first = strings(rows.at(1));
+    QCOMPARE(first.at(columnOf(u"项目简介"_s)), pastedTable().mmo_Brief);
+    QCOMPARE(first.at(columnOf(u"项目时间（个月）"_s)), u"12"_s);
+    QCOMPARE(first.at(columnOf(u"预计用量"_s)), u"5000"_s);
+    const CollectedRequest expected{{}, {}, {}, inBrief, {}};
+    QCOMPARE(strings(rows.at(2)).at(columnOf(u"项目简介"_s)),
+             requestTableRow(expected).at(columnOf(u"项目简介"_s)));
 }
 
 // Swapped or mistyped arguments must not cost the maker a mailbox or a workbook: an output that
@@ -783,7 +843,9 @@ void TestCollect::xlsxColumnWidths() {
             request.texts.*field.member = text;
     }
     const QString xlsx = path(QString::fromLatin1(QTest::currentDataTag()) + u".xlsx"_s);
-    QCOMPARE(writeXlsx(xlsx, {request}), QString());
+    QStringList notes;
+    QCOMPARE(writeXlsx(xlsx, {request}, notes), QString());
+    QVERIFY(notes.isEmpty());
 
     const QJsonArray widths = readTable(xlsx).value(u"widths").toArray();
     QCOMPARE(widths.size(), requestTableHeadings().size());

@@ -215,7 +215,8 @@ bool isRequestTable(const QString& path) {
     return start.startsWith(heading) && (start.endsWith('\r') || start.endsWith('\n'));
 }
 
-QString writeXlsx(const QString& path, const std::vector<CollectedRequest>& rows) {
+QString writeXlsx(const QString& path, const std::vector<CollectedRequest>& rows,
+                  QStringList& notes) {
     const QString nativePath = QDir::toNativeSeparators(path);
     // libxlsxwriter writes the file at the end; a name of our own keeps the old file whole
     // until the new one is complete.
@@ -223,7 +224,7 @@ QString writeXlsx(const QString& path, const std::vector<CollectedRequest>& rows
         u"%1.%2.part"_s.arg(path).arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'))};
     const QByteArray partialName = QFile::encodeName(partial.name);
 
-    QStringList notes;
+    QStringList written; // the notes of this file, handed over once it is complete
     {
         std::unique_ptr<lxw_workbook, WorkbookClose> workbook(
             workbook_new(partialName.constData()));
@@ -233,6 +234,9 @@ QString writeXlsx(const QString& path, const std::vector<CollectedRequest>& rows
             workbook_add_worksheet(workbook.get(), requestSheetName().toUtf8().constData());
         lxw_format* text = workbook_add_format(workbook.get());
         format_set_num_format(text, "@");
+        lxw_format* lines = workbook_add_format(workbook.get());
+        format_set_num_format(lines, "@");
+        format_set_text_wrap(lines);
         lxw_format* heading = workbook_add_format(workbook.get());
         format_set_num_format(heading, "@");
         format_set_bold(heading);
@@ -249,11 +253,11 @@ QString writeXlsx(const QString& path, const std::vector<CollectedRequest>& rows
             lxw_error error =
                 worksheet_write_string(sheet, row, column, value.toUtf8().constData(), format);
             if (error == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED) {
-                notes << u"%1 第 %2 行“%3”超过 Excel 单元格的上限 %4 字，已截断（CSV 中完整）"_s
-                             .arg(nativePath)
-                             .arg(row + 1)
-                             .arg(headings.at(column))
-                             .arg(cellLimit);
+                written << u"%1 第 %2 行“%3”超过 Excel 单元格的上限 %4 字，已截断（CSV 中完整）"_s
+                               .arg(nativePath)
+                               .arg(row + 1)
+                               .arg(headings.at(column))
+                               .arg(cellLimit);
                 error = worksheet_write_string(
                     sheet, row, column, truncatedForCell(value).toUtf8().constData(), format);
             }
@@ -270,10 +274,12 @@ QString writeXlsx(const QString& path, const std::vector<CollectedRequest>& rows
             QStringList cells = requestTableRow(request).replaceInStrings(u"\r\n"_s, u"\n"_s);
             for (lxw_col_t column = 0; column < lxw_col_t(cells.size()); ++column) {
                 if (replaceNonXml(cells[column]))
-                    notes
+                    written
                         << u"%1：“%2”含有 XLSX 无法保存的控制字符，已换成 \uFFFD（CSV 中原样保留）"_s
                                .arg(QDir::toNativeSeparators(request.origin), headings.at(column));
-                if (const lxw_error error = write(row, column, cells.at(column), text))
+                const QString& cell = cells.at(column);
+                if (const lxw_error error =
+                        write(row, column, cell, cell.contains(u'\n') ? lines : text))
                     return u"无法写入 %1：%2"_s.arg(nativePath, xlsxError(error));
             }
             ++row;
@@ -289,5 +295,6 @@ QString writeXlsx(const QString& path, const std::vector<CollectedRequest>& rows
     if (error)
         return u"无法写入 %1：%2"_s.arg(nativePath, QString::fromLocal8Bit(error.message()));
     partial.keep = true;
-    return notes.join(u'\n');
+    notes << written;
+    return {};
 }

@@ -21,15 +21,19 @@ const QString description =
     "Inputs: .eml files, folders of them, mbox files and Maildir folders, in any mix.\n\n"
     "输出文件是输入之一，或已存在却不是本工具写的表格时，什么也不读、不写（退出状态 2）。\n"
     "Nothing is read or written when an output is one of the inputs, or an existing file that "
-    "is not a table this tool wrote (exit status 2)."_s;
+    "is not a table this tool wrote (exit status 2).\n\n"
+    "以 ⚠ 开头的行是需要核对的地方（例如正文可以有两种读法），不影响退出状态。\n"
+    "Lines starting with ⚠ point at what to look at (a body that reads two ways, for one); they "
+    "do not change the exit status."_s;
 
 } // namespace
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     CommandLine commandLine(u"sample-request-collect"_s, description,
-                            u"0 全部读取成功 / everything read; 1 有邮件或文件无法读取、或无法写入 "
-                            "/ a mail or file could not be read, or an output not written"_s);
+                            u"0 全部读取并写入 / everything read and written; 1 有邮件或文件无法"
+                            "读取、或无法写入 / a mail or file could not be read, or an output not "
+                            "written"_s);
     QCommandLineParser& parser = commandLine.parser;
     const QCommandLineOption csv(
         u"csv"_s, u"写入 CSV 文件（UTF-8，Excel 可直接打开） / write a CSV file"_s, u"file"_s);
@@ -86,18 +90,23 @@ int main(int argc, char* argv[]) {
     err << summary << '\n';
 
     bool written = true;
-    auto report = [&](const QString& path, const QString& failure) {
-        if (failure.isEmpty()) {
-            err << u"已写入 %1"_s.arg(QDir::toNativeSeparators(path)) << '\n';
+    auto report = [&](const QString& path, const QString& failure, const QStringList& notes) {
+        if (!failure.isEmpty()) {
+            err << failure << '\n';
+            written = false;
             return;
         }
-        err << failure << '\n';
-        written = false;
+        err << u"已写入 %1"_s.arg(QDir::toNativeSeparators(path)) << '\n';
+        for (const QString& note : notes)
+            err << u"⚠ "_s << note << '\n';
     };
     if (parser.isSet(csv))
-        report(parser.value(csv), writeCsv(parser.value(csv), rows));
-    if (parser.isSet(xlsx))
-        report(parser.value(xlsx), writeXlsx(parser.value(xlsx), rows));
+        report(parser.value(csv), writeCsv(parser.value(csv), rows), {});
+    if (parser.isSet(xlsx)) {
+        QStringList notes;
+        const QString failure = writeXlsx(parser.value(xlsx), rows, notes);
+        report(parser.value(xlsx), failure, notes);
+    }
 
     return problems.isEmpty() && written ? 0 : 1;
 }

@@ -31,6 +31,8 @@ struct DeploymentCheckOptions {
 // test request mail. Reports each step as it ends; returns true when every step passed (warnings
 // do not count). What the server says is reported only before the login begins (greeting, EHLO,
 // STARTTLS); from AUTH on, only reply codes, since a server may echo the account in any encoding.
-// Ends with a warning that the enciphering hides the account from casual eyes only.
+// Warns of what passes yet would reach every customer: an empty pick-list entry, a stored
+// sendDateTime. Ends with a warning that the enciphering hides the account from casual eyes
+// only.
 bool checkDeployment(const DeploymentCheckOptions& options,
                      const std::function<void(const CheckLine&)>& report);

@@ -15,10 +15,12 @@ namespace {
 
 const QString description =
     u"检查要发布的程序文件夹：config.xml、mail.ini，以及用解密后的账户登录邮件服务器"
-    "（登录后 RSET、QUIT，不发送邮件）。每一步打印一行：✓ 通过，✗ 未通过及处理办法。\n"
+    "（登录后 RSET、QUIT；不加 --send-test 就不发送邮件）。每一步打印一行：✓ 通过，✗ 未通过及"
+    "处理办法，⚠ 不影响通过、但会带给每位客户的问题。\n"
     "Checks the folder about to be shipped: config.xml, mail.ini, and a login to the mail server "
-    "with the deciphered account (then RSET and QUIT; nothing is sent). One line per step: "
-    "✓ passed, ✗ failed with what to do."_s;
+    "with the deciphered account (then RSET and QUIT; nothing is sent without --send-test). One "
+    "line per step: ✓ passed, ✗ failed with what to do, ⚠ passes but would reach every "
+    "customer."_s;
 
 QString lineFor(const CheckLine& line) {
     switch (line.mark) {

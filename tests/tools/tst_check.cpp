@@ -277,6 +277,10 @@ void TestCheck::warnings_data() {
         << QString(goodConfig)
                .replace(u"<SAMPLE>"_s, u"<SAMPLE sendDateTime=\"2024/05/14 10:30:00\">"_s)
         << QStringList() << u"sendDateTime"_s << u"2024/05/14 10:30:00"_s;
+    QTest::newRow("mailbox address longer than the window's lines")
+        << goodConfig
+        << QStringList{u"recipientAddress=sample-requests.north-china@norvane-electronics.example"_s}
+        << u"recipientAddress"_s << u"截断"_s;
 }
 
 void TestCheck::warnings() {

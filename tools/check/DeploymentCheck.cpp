@@ -300,10 +300,26 @@ private:
         pass(u"mail.ini"_s, u"设置齐全：服务器 %1:%2，tls=%3"_s.arg(m_settings.host)
                                 .arg(m_settings.port)
                                 .arg(tlsName(m_settings.tls)));
+        checkRecipientShown();
         if (m_settings.tls == MailSettings::Tls::None)
             warn(u"tls=none"_s, u"用户名和密码将以明文在网络上传输，路上的任何人都能读到。只在"
                                 u"可信的内部网络里这样设置。"_s);
         return true;
+    }
+
+    // The window tells the customer where the request goes, in its header and its footer.
+    void checkRecipientShown() {
+        if (!m_options.linesCuttingMailbox)
+            return;
+        const QStringList cut = m_options.linesCuttingMailbox(m_settings.recipientAddress);
+        if (cut.isEmpty())
+            return;
+        QStringList lines;
+        for (const QString& line : cut)
+            lines << u"“%1”"_s.arg(line);
+        warn(u"recipientAddress"_s,
+             u"“%1”太长，窗口里%2后面显示不下，地址会被截断，客户看不全申请发到哪里。换一个短些"
+             u"的收件地址。"_s.arg(outsideText(m_settings.recipientAddress), lines.join(u"和"_s)));
     }
 
     // Deciphers the three account values. A wrong key still gives characters, just not ones a

@@ -101,11 +101,12 @@ private:
     static constexpr std::uint8_t readingsMask = 3;
     static constexpr std::uint8_t onAReading = 4;
     static constexpr std::uint8_t reached = 8;
+    enum : std::uint8_t { unknown, readsAsLine, readsNot };
 
-    qsizetype lineCount() const { return qsizetype(m_lines.size()); }
+    qsizetype lineCount() const { return m_lines.size(); }
     int readings(std::size_t s, qsizetype at) const { return m_states[s][at] & readingsMask; }
     bool matches(std::size_t s, qsizetype at) const;
-    const FieldSplit& split(std::size_t s, qsizetype at);
+    FieldSplit split(std::size_t s, qsizetype at) const;
     bool reads(std::size_t s, qsizetype at);
     QStringView segment(qsizetype from, qsizetype to) const;
 
@@ -122,17 +123,15 @@ private:
     std::vector<std::vector<QString>> m_separators; // by shape line and field
     std::size_t m_opening = 0; // the first labelled line with fields: a pasted request has it too
     QString m_text;            // the body with LF breaks
-    std::vector<QStringView> m_lines;
+    QList<QStringView> m_lines;
     std::vector<int> m_lineShape;      // by body line: the labelled shape line it starts, or -1
-    std::vector<FieldSplit> m_splits;  // by body line, once split
-    std::vector<std::uint8_t> m_split; // by body line: whether m_splits holds its split
+    std::vector<std::uint8_t> m_reads; // by body line: unknown, reads or not (see reads)
     std::vector<std::vector<std::uint8_t>> m_states; // [shape line][body line]
 };
 
 BodyReader::BodyReader(QStringView body) : m_text(body.toString()) {
     m_text.replace(u"\r\n"_s, u"\n"_s);
-    for (QStringView line : QStringView(m_text).split(u'\n'))
-        m_lines.push_back(line);
+    m_lines = QStringView(m_text).split(u'\n');
     if (m_lines.size() > 1 && m_lines.back().isEmpty())
         m_lines.pop_back(); // the break that ends the last line
 
@@ -147,19 +146,20 @@ BodyReader::BodyReader(QStringView body) : m_text(body.toString()) {
             m_opening = s;
     }
     // A line starts one labelled line of the shape at most: no label and its tab begins another.
+    // Only the labels that begin with the line's first character are compared.
     m_lineShape.assign(m_lines.size(), -1);
     for (qsizetype at = 0; at < lineCount(); ++at) {
-        for (std::size_t s = 0; s < m_shape.size(); ++s) {
-            const bool starts = m_shape[s].fields.empty() ? m_lines[at] == m_starts[s]
-                                                          : m_lines[at].startsWith(m_starts[s]);
-            if (!m_shape[s].label.isEmpty() && starts) {
+        const QStringView text = m_lines[at];
+        for (std::size_t s = 0; s < m_shape.size() && !text.isEmpty(); ++s) {
+            if (m_shape[s].label.isEmpty() || m_starts[s].front() != text.front())
+                continue;
+            if (m_shape[s].fields.empty() ? text == m_starts[s] : text.startsWith(m_starts[s])) {
                 m_lineShape[at] = int(s);
                 break;
             }
         }
     }
-    m_splits.resize(m_lines.size());
-    m_split.assign(m_lines.size(), 0);
+    m_reads.assign(m_lines.size(), unknown);
 }
 
 // Whether body line `at` can be the first of shape line s: an empty line for an empty one.
@@ -169,21 +169,21 @@ bool BodyReader::matches(std::size_t s, qsizetype at) const {
     return m_shape[s].label.isEmpty() ? m_lines[at].isEmpty() : m_lineShape[at] == int(s);
 }
 
-// The fields of shape line s on the body line `at` that starts it (a line starts one shape line
-// at most, so each line is split once).
-const FieldSplit& BodyReader::split(std::size_t s, qsizetype at) {
-    if (!m_split[at]) {
-        m_splits[at] =
-            firstSplit(m_shape[s], m_separators[s], m_lines[at].sliced(m_shape[s].label.size()));
-        m_split[at] = 1;
-    }
-    return m_splits[at];
+// The fields of shape line s on the body line `at` that starts it.
+FieldSplit BodyReader::split(std::size_t s, qsizetype at) const {
+    return firstSplit(m_shape[s], m_separators[s], m_lines[at].sliced(m_shape[s].label.size()));
 }
 
-// Whether body line `at` reads as the one line of shape line s.
+// Whether body line `at` reads as the one line of shape line s. A line starts one shape line at
+// most, so what is kept of it is whether it reads; the few splits needed again are made again.
 bool BodyReader::reads(std::size_t s, qsizetype at) {
-    return matches(s, at) &&
-           (m_shape[s].fields.empty() || split(s, at).failure == FieldSplit::Failure::None);
+    if (!matches(s, at))
+        return false;
+    if (m_reads[at] == unknown)
+        m_reads[at] = m_shape[s].fields.empty() || split(s, at).failure == FieldSplit::Failure::None
+                          ? readsAsLine
+                          : readsNot;
+    return m_reads[at] == readsAsLine;
 }
 
 // Body lines [from, to) as one text.
@@ -264,7 +264,7 @@ QString BodyReader::whyNot(std::size_t s, qsizetype at) {
         return missingLine(s, at >= lineCount());
     if (spansLines(line))
         return missingLine(s + 1, true);
-    const FieldSplit& failed = split(s, at);
+    const FieldSplit failed = split(s, at);
     const RequestBodyField& field = line.fields[failed.field];
     if (failed.failure == FieldSplit::Failure::Unit)
         return u"%1一行缺少%2"_s.arg(quoted(line.label), quoted(field.unit));
@@ -377,7 +377,7 @@ QStringList BodyReader::fieldsInDoubt(const std::vector<qsizetype>& starts,
         }
         // A field whose tabs and labels leave its line more than one split.
         const QStringView rest = m_lines[starts[s]].sliced(line.label.size());
-        const FieldSplit& first = split(s, starts[s]);
+        const FieldSplit first = split(s, starts[s]);
         const auto last = lastSplit(line, m_separators[s], rest, first);
         for (std::size_t i = 0; i < line.fields.size(); ++i) {
             if (first.spans[i] != last[i])
@@ -387,7 +387,7 @@ QStringList BodyReader::fieldsInDoubt(const std::vector<qsizetype>& starts,
         for (qsizetype at = 0; at < lineCount() && !oneReading; ++at) {
             if (at == starts[s] || !(m_states[s][at] & onAReading))
                 continue;
-            const FieldSplit& other = split(s, at);
+            const FieldSplit other = split(s, at);
             const QStringView otherRest = m_lines[at].sliced(line.label.size());
             for (std::size_t i = 0; i < line.fields.size(); ++i) {
                 const auto [begin, end] = other.spans[i];

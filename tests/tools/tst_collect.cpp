@@ -412,6 +412,9 @@ void TestCollect::hostileBodies_data() {
     QTest::newRow("16000 lines of whole durations and dosages in turn")
         << start + u"项目时间\t1个月\r\n预计用量\tZ\r\n"_s.repeated(8000)
         << u"缺少“企业名称”一行"_s;
+    QTest::newRow("15000 lines of duration, dosage and company in turn")
+        << start + u"项目时间\t1个月\r\n预计用量\t2\r\n企业名称\t3\r\n"_s.repeated(5000)
+        << u"“预计用量”一行之后缺少空行"_s;
 
     RequestTexts echoing = filledIn();
     echoing.mmo_Brief = u"项目时间\t1个月\r\n预计用量\t2\r\n企业名称\t3"_s.repeated(50);

@@ -167,6 +167,12 @@ bool startsWithHeaderField(const QByteArray& mail) {
     return i > 0 && i < mail.size() && mail.at(i) == ':';
 }
 
+// Without looking at the lines after it: a body may hold hundreds of thousands.
+QStringView firstLine(const QString& text) {
+    const qsizetype end = text.indexOf(u'\n');
+    return QStringView(text).first(end < 0 ? text.size() : end).trimmed();
+}
+
 bool startsWithFromLine(QFile& file) {
     return file.peek(5) == "From ";
 }
@@ -184,8 +190,7 @@ struct MailReading {
         }
         const QString subject = QString::fromUtf8(g_mime_message_get_subject(message));
         const BodyText body = bodyText(message);
-        const bool bodyLooksLikeRequest =
-            body.text && QStringView(*body.text).split(u'\n').front().trimmed() == requestFirstLine;
+        const bool bodyLooksLikeRequest = body.text && firstLine(*body.text) == requestFirstLine;
         if (!subject.startsWith(requestSubjectStart) && !bodyLooksLikeRequest) {
             ++collector.m_skipped;
             return;

@@ -7,12 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
-
-#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -261,45 +260,38 @@ void TestCheck::sendTestDeliversAnExampleRequest() {
 void TestCheck::warnings_data() {
     QTest::addColumn<QString>("config");
     QTest::addColumn<QStringList>("iniChanges");
-    QTest::addColumn<QString>("step");
-    QTest::addColumn<QString>("about"); // in the warning's line
+    QTest::addColumn<QString>("warning"); // a line of the output matches it
 
     QTest::newRow("empty entry between two bars")
         << QString(goodConfig).replace(u"甲型|乙型"_s, u"甲型||乙型"_s) << QStringList()
-        << u"空选项"_s << u"CBB_MODEL"_s;
+        << u"^⚠ 空选项：.*CBB_MODEL"_s;
     QTest::newRow("bar at the end of a list")
         << QString(goodConfig).replace(u"\"工程师\""_s, u"\"工程师|\""_s) << QStringList()
-        << u"空选项"_s << u"CBB_DUTY"_s;
+        << u"^⚠ 空选项：.*CBB_DUTY"_s;
     QTest::newRow("bar at the end of a province's cities")
         << QString(goodConfig).replace(u"\"石家庄市\""_s, u"\"石家庄市|\""_s) << QStringList()
-        << u"空选项"_s << u"河北省"_s;
+        << u"^⚠ 空选项：.*河北省"_s;
     QTest::newRow("time of an earlier send")
         << QString(goodConfig)
                .replace(u"<SAMPLE>"_s, u"<SAMPLE sendDateTime=\"2024/05/14 10:30:00\">"_s)
-        << QStringList() << u"sendDateTime"_s << u"2024/05/14 10:30:00"_s;
+        << QStringList() << u"^⚠ sendDateTime：.*2024/05/14 10:30:00"_s;
     QTest::newRow("mailbox address longer than the window's lines")
         << goodConfig
         << QStringList{u"recipientAddress=sample-requests.north-china@norvane-electronics.example"_s}
-        << u"recipientAddress"_s << u"截断"_s;
+        << u"^⚠ recipientAddress：.*截断"_s;
 }
 
 void TestCheck::warnings() {
     QFETCH(QString, config);
     QFETCH(QStringList, iniChanges);
-    QFETCH(QString, step);
-    QFETCH(QString, about);
+    QFETCH(QString, warning);
 
     const QString folder = deployment(u"warn-"_s + QString::fromLatin1(QTest::currentDataTag()),
                                       config, m_tlsSink.port(), iniChanges);
     const CheckRun run = runCheck({folder});
     QVERIFY2(run.exitCode == 0 && failedLines(run.output).isEmpty(), qPrintable(run.output));
-    const QStringList lines = run.output.split(u'\n');
-    QVERIFY2(std::any_of(lines.begin(), lines.end(),
-                         [&](const QString& line) {
-                             return line.startsWith(u"⚠ "_s + step + u"："_s) &&
-                                    line.contains(about);
-                         }),
-             qPrintable(run.output));
+    const QRegularExpression line(warning, QRegularExpression::MultilineOption);
+    QVERIFY2(line.match(run.output).hasMatch(), qPrintable(run.output));
     QCOMPARE(run.output.count(u"⚠ "_s), 2); // this one and the account's
 }
 

@@ -26,6 +26,8 @@ SENDER, RECIPIENT = "sender@example.com", "samples@example.com"
 KEY = "BenchKey42"
 GROWTH_FACTORS = (1, 10, 100, 1000)
 HOSTILE_LINES = (1000, 2000, 4000)
+# One mail of each hostile shape this large: the size at which the third shape once took seconds.
+HOSTILE_LARGE_MB = 6.75
 MBOX_MAILS = (1000, 10000, 100000)
 
 # A request body as the program composes it, the first 24 lines: labels, tabs, fields.
@@ -41,11 +43,15 @@ REQUEST_BODY = (
     "申请人\t王小明\r\n职务\t经理\r\n手机号码\t013800000000\t邮箱\twang@xinghe.example\r\n"
     "收货地址\t河北省唐山市路南区建设路1号研发部\r\n\r\n备注信息\t请尽快寄出\r\n")
 # Where the fuzz target's hostile seeds (tests/fuzz/corpus/request_body/spam-*) leave the
-# request's shape: every line after this start is a place where the brief might end.
+# request's shape: every line after this start is a place where the brief might end. The third
+# shape reads on for three lines from each of those places, then misses the empty line: each
+# later company line was a failure once, made into a text and thrown away (6.75 MB took 8 s).
 HOSTILE_START = REQUEST_BODY[:REQUEST_BODY.index("项目时间")].format(n=0)
 HOSTILE_SHAPES = (
     ("durations and dosages in turn", lambda lines: "项目时间\tY\r\n预计用量\tZ\r\n" * (lines // 2)),
     ("duration lines", lambda lines: "项目时间\t1\r\n" * lines),
+    ("duration, dosage and company in turn",
+     lambda lines: "项目时间\t1个月\r\n预计用量\t2\r\n企业名称\t3\r\n" * (lines // 3)),
 )
 
 
@@ -379,7 +385,7 @@ def bench_collect(table, args, work):
     os.makedirs(folder, exist_ok=True)
 
     # Hostile bodies: one mail each, read in the driver's process (no start-up in the figure).
-    table.section("Collect: hostile bodies (the fuzz seeds' shapes), one mail read in-process",
+    table.section("Collect: hostile bodies (lines like the body's own), one mail read in-process",
                   "the same shape with %d lines; time per KB stays flat" % HOSTILE_LINES[0])
     for name, lines_of in HOSTILE_SHAPES:
         files, sizes = {}, {}
@@ -405,6 +411,24 @@ def bench_collect(table, args, work):
                       per_kb[lines] <= 1.5 * per_kb[HOSTILE_LINES[0]],
                       note="%.0f KB: CPU %.2f ms, wall %.2f ms, %s"
                       % (sizes[lines], median(cpu[lines]), median(wall[lines]), outcome[lines]))
+
+        # The same shape at a size of megabytes: fewer runs, each one reading taking seconds at
+        # worst.
+        first, second = HOSTILE_LINES[0], HOSTILE_LINES[1]
+        per_line = (sizes[second] - sizes[first]) / (second - first)
+        lines = int((HOSTILE_LARGE_MB * 1024 - sizes[first]) / per_line + first)
+        large = os.path.join(folder, "%s-large.eml" % name.replace(" ", "-"))
+        with open(large, "wb") as out:
+            out.write(request_mail(0, HOSTILE_START + lines_of(lines)))
+        size = os.path.getsize(large) / 1024
+        runs = [run([driver, large, "1"]).stdout.split() for _ in range(3)]
+        large_cpu = median(float(figures[1]) for figures in runs)
+        table.row("%s, %.2f MB: CPU per KB" % (name, size / 1024), large_cpu * 1000 / size,
+                  per_kb[first], "us", "<= 1.5 x (flat)",
+                  large_cpu * 1000 / size <= 1.5 * per_kb[first],
+                  note="%d lines: CPU %.0f ms, wall %.0f ms, %s"
+                  % (lines, large_cpu, median(float(figures[0]) for figures in runs),
+                     runs[-1][2]))
 
     # Ordinary requests: one mbox each, the whole tool from start to exit.
     boxes = {}

@@ -1,5 +1,7 @@
 #include "form/Fonts.h"
 
+#include "form/MainFrmLayoutTable.h"
+
 #include <QStringList>
 
 using namespace Qt::StringLiterals;
@@ -19,4 +21,8 @@ QFont formFont() {
 
 QFont headerFont() {
     return faceAt(21);
+}
+
+QFont controlFont(formtable::Kind kind) {
+    return kind == formtable::Kind::Header ? headerFont() : formFont();
 }

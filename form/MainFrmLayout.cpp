@@ -136,7 +136,7 @@ QWidget* make(const formtable::Control& control, QWidget* parent, const QString&
         break;
     }
     // Set on each control: a style sheet stops the window's font from reaching the groups.
-    result->setFont(control.kind == Kind::Header ? headerFont() : formFont());
+    result->setFont(controlFont(control.kind));
     return result;
 }
 

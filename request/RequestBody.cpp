@@ -1,7 +1,7 @@
 #include "request/RequestBody.h"
 
 #include <algorithm>
-#include <set>
+#include <cstdint>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -17,168 +17,420 @@ QString separatorBefore(const RequestBodyField& field) {
     return field.label.isEmpty() ? tab : tab + field.label + tab;
 }
 
-bool startsLine(const RequestBodyLine& line, QStringView text) {
-    return line.fields.empty() ? text == line.label : text.startsWith(line.label + tab);
-}
-
 QString quoted(const QString& label) {
     return u"“"_s + label + u"”"_s;
 }
 
-// Splits the text after a line's label into its fields. The separator in front of each field
-// ends the one before it; a field without a label of its own ends at the next tab, and the last
-// field takes the rest, tabs included.
-QString readFields(const RequestBodyLine& line, QStringView rest, RequestTexts& texts) {
-    for (std::size_t i = 0; i < line.fields.size(); ++i) {
-        const RequestBodyField& field = line.fields[i];
-        const QString separator = separatorBefore(field);
-        if (!rest.startsWith(separator))
-            return u"%1一行缺少%2"_s.arg(quoted(line.label),
-                                         field.label.isEmpty() ? u"制表符"_s : quoted(field.label));
-        rest = rest.mid(separator.size());
-
-        qsizetype end = rest.size();
-        if (i + 1 < line.fields.size()) {
-            end = rest.indexOf(separatorBefore(line.fields[i + 1]));
-            if (end < 0)
-                end = rest.size(); // the check at the top of the next round says what is missing
-        }
-        QStringView value = rest.first(end);
-        rest = rest.mid(end);
-        if (!value.endsWith(field.unit))
-            return u"%1一行缺少%2"_s.arg(quoted(line.label), quoted(field.unit));
-        value.chop(field.unit.size());
-        texts.*field.member = value.toString();
-    }
-    if (!rest.isEmpty())
-        return u"%1一行之后有多余的内容"_s.arg(quoted(line.label));
-    return {};
+// A line of the shape that holds a memo spans as many body lines as the memo has; any other line
+// of the shape is one body line. A memo stands alone on its line (see requestBodyShape).
+bool spansLines(const RequestBodyLine& line) {
+    return std::any_of(line.fields.begin(), line.fields.end(), holdsLineBreaks);
 }
 
-// Reads the body's lines into the fields, from shape line `s` on, starting at body line `at`. A
-// field may hold lines that look like the labelled line after it (a memo holding a tab): when the
-// first such line does not lead to a reading of the whole body, the next one is tried. Places
-// already found to lead nowhere are not tried again.
-//
-// Trying again is what lets such a memo read, and what a hostile body can make explode: many
-// lines that look like labels give a number of tries that grows with the cube of the lines.
-// So the reader counts its work (every candidate looked at, and every character of the text it
-// tried) and gives up once that is more than `workPerCharacter` times the body's size: time
-// stays in proportion to the size. A body composed by the form reads its segments once, and a
-// memo that mimics a few labels costs a few more readings; a real request stays far below the
-// bound.
+// Where the fields of a line stand in the text after its label: field i is [begin, end) of that
+// text. A split that fails says which field it failed at; its text is made only for the failure
+// that is reported (whyNot), as a body may offer many lines that fail.
+struct FieldSplit {
+    enum class Failure { None, Separator, Unit };
+    Failure failure = Failure::None;
+    std::size_t field = 0;
+    std::vector<std::pair<qsizetype, qsizetype>> spans;
+};
+
+// Splits at the first separator of each field: a field without a label of its own ends at the
+// next tab, the last takes the rest, tabs included. A value holds the separator of the field
+// after it less often than not, so this is the likeliest split.
+FieldSplit firstSplit(const RequestBodyLine& line, const std::vector<QString>& separators,
+                      QStringView rest) {
+    FieldSplit split;
+    qsizetype at = 0;
+    for (std::size_t i = 0; i < line.fields.size(); ++i) {
+        if (!rest.sliced(at).startsWith(separators[i]))
+            return {FieldSplit::Failure::Separator, i, {}};
+        at += separators[i].size();
+        qsizetype end = rest.size();
+        if (i + 1 < line.fields.size()) {
+            end = rest.indexOf(separators[i + 1], at);
+            if (end < 0)
+                end = rest.size(); // the next round says the separator is missing
+        }
+        const QString& unit = line.fields[i].unit;
+        if (!rest.sliced(at, end - at).endsWith(unit))
+            return {FieldSplit::Failure::Unit, i, {}};
+        split.spans.emplace_back(at, end - unit.size());
+        at = end;
+    }
+    return split;
+}
+
+// The split at the last separator of each field that leaves room for the fields before it, given
+// the first split. Every split lies between the two, so a field that stands in the same place in
+// both has one text in every split. (Whether a value ends in its unit is not looked at: a field
+// with a unit stands alone on its line, which splits one way only.)
+std::vector<std::pair<qsizetype, qsizetype>> lastSplit(const RequestBodyLine& line,
+                                                       const std::vector<QString>& separators,
+                                                       QStringView rest, const FieldSplit& first) {
+    std::vector<std::pair<qsizetype, qsizetype>> spans(first.spans.size());
+    qsizetype limit = rest.size();
+    for (std::size_t i = spans.size(); i-- > 0;) {
+        const qsizetype length = separators[i].size();
+        qsizetype at = first.spans[i].first - length;
+        if (i > 0 && limit - length > at)
+            at = qMax(at, rest.lastIndexOf(separators[i], limit - length));
+        spans[i] = {at + length, limit - line.fields[i].unit.size()};
+        limit = at;
+    }
+    return spans;
+}
+
+// Reads a body as a path through a table of states: shape line s starts at body line a. Every
+// line of the shape but a memo's is one body line, so from a state the next one is one line on,
+// and from a memo's state any later line that starts the next labelled line: counting the
+// readings from each state, from the last one back, costs one pass per line of the shape. What
+// a body gives beyond one reading is told, not guessed at silently: the row gets the likeliest
+// reading (memoEnd), and the fields that another reading gives otherwise are named.
 class BodyReader {
 public:
-    static constexpr qsizetype workPerCharacter = 16;
-    static constexpr qsizetype workAlways = 16 * 1024;
+    explicit BodyReader(QStringView body);
 
-    explicit BodyReader(const QStringList& lines)
-        : m_text(lines.join(u"\r\n"_s)), m_candidates(m_shape.size()),
-          m_workLeft(workAlways + workPerCharacter * (m_text.size() + lines.size())) {
-        qsizetype offset = 0;
-        for (const QString& line : lines) {
-            m_lines.push_back(QStringView(m_text).mid(offset, line.size()));
-            offset += line.size() + 2;
+    RequestBodyReading read();
+
+private:
+    // Per state: how many readings lead from it to the end of the body (0, 1, or 2 for more), and
+    // whether one leads to it from the start.
+    static constexpr std::uint8_t readingsMask = 3;
+    static constexpr std::uint8_t onAReading = 4;
+    static constexpr std::uint8_t reached = 8;
+    enum : std::uint8_t { unknown, readsAsLine, readsNot };
+
+    qsizetype lineCount() const { return m_lines.size(); }
+    int readings(std::size_t s, qsizetype at) const { return m_states[s][at] & readingsMask; }
+    bool matches(std::size_t s, qsizetype at) const;
+    FieldSplit split(std::size_t s, qsizetype at) const;
+    bool reads(std::size_t s, qsizetype at);
+    QStringView segment(qsizetype from, qsizetype to) const;
+
+    void countReadings();
+    QString problem();
+    QString whyNot(std::size_t s, qsizetype at);
+    QString missingLine(std::size_t s, bool atEnd) const;
+    void markReadings();
+    qsizetype memoEnd(std::size_t s, qsizetype from) const;
+    QStringList fieldsInDoubt(const std::vector<qsizetype>& starts, const RequestTexts& texts);
+
+    const std::vector<RequestBodyLine>& m_shape = requestBodyShape();
+    std::vector<QString> m_starts;                  // by shape line: how its first body line starts
+    std::vector<std::vector<QString>> m_separators; // by shape line and field
+    std::size_t m_opening = 0; // the first labelled line with fields: a pasted request has it too
+    QString m_text;            // the body with LF breaks
+    QList<QStringView> m_lines;
+    std::vector<int> m_lineShape;      // by body line: the labelled shape line it starts, or -1
+    std::vector<std::uint8_t> m_reads; // by body line: unknown, reads or not (see reads)
+    std::vector<std::vector<std::uint8_t>> m_states; // [shape line][body line]
+};
+
+BodyReader::BodyReader(QStringView body) : m_text(body.toString()) {
+    m_text.replace(u"\r\n"_s, u"\n"_s);
+    m_lines = QStringView(m_text).split(u'\n');
+    if (m_lines.size() > 1 && m_lines.back().isEmpty())
+        m_lines.pop_back(); // the break that ends the last line
+
+    for (std::size_t s = 0; s < m_shape.size(); ++s) {
+        const RequestBodyLine& line = m_shape[s];
+        m_starts.push_back(line.fields.empty() ? line.label : line.label + tab);
+        std::vector<QString> separators;
+        for (const RequestBodyField& field : line.fields)
+            separators.push_back(separatorBefore(field));
+        m_separators.push_back(std::move(separators));
+        if (m_opening == 0 && !line.fields.empty())
+            m_opening = s;
+    }
+    // A line starts one labelled line of the shape at most: no label and its tab begins another.
+    // Only the labels that begin with the line's first character are compared.
+    m_lineShape.assign(m_lines.size(), -1);
+    for (qsizetype at = 0; at < lineCount(); ++at) {
+        const QStringView text = m_lines[at];
+        for (std::size_t s = 0; s < m_shape.size() && !text.isEmpty(); ++s) {
+            if (m_shape[s].label.isEmpty() || m_starts[s].front() != text.front())
+                continue;
+            if (m_shape[s].fields.empty() ? text == m_starts[s] : text.startsWith(m_starts[s])) {
+                m_lineShape[at] = int(s);
+                break;
+            }
         }
-        // Where each labelled line may start, found in one pass: a line starts one label at most.
-        for (qsizetype at = 0; at < qsizetype(m_lines.size()); ++at) {
-            for (std::size_t s = 0; s < m_shape.size(); ++s) {
-                if (!m_shape[s].label.isEmpty() && startsLine(m_shape[s], m_lines[at])) {
-                    m_candidates[s].push_back(at);
-                    break;
+    }
+    m_reads.assign(m_lines.size(), unknown);
+}
+
+// Whether body line `at` can be the first of shape line s: an empty line for an empty one.
+bool BodyReader::matches(std::size_t s, qsizetype at) const {
+    if (at >= lineCount())
+        return false;
+    return m_shape[s].label.isEmpty() ? m_lines[at].isEmpty() : m_lineShape[at] == int(s);
+}
+
+// The fields of shape line s on the body line `at` that starts it.
+FieldSplit BodyReader::split(std::size_t s, qsizetype at) const {
+    return firstSplit(m_shape[s], m_separators[s], m_lines[at].sliced(m_shape[s].label.size()));
+}
+
+// Whether body line `at` reads as the one line of shape line s. A line starts one shape line at
+// most, so what is kept of it is whether it reads; the few splits needed again are made again.
+bool BodyReader::reads(std::size_t s, qsizetype at) {
+    if (!matches(s, at))
+        return false;
+    if (m_reads[at] == unknown)
+        m_reads[at] = m_shape[s].fields.empty() || split(s, at).failure == FieldSplit::Failure::None
+                          ? readsAsLine
+                          : readsNot;
+    return m_reads[at] == readsAsLine;
+}
+
+// Body lines [from, to) as one text.
+QStringView BodyReader::segment(qsizetype from, qsizetype to) const {
+    const qsizetype begin = m_lines[from].data() - m_text.constData();
+    const qsizetype stop = m_lines[to - 1].data() - m_text.constData() + m_lines[to - 1].size();
+    return QStringView(m_text).sliced(begin, stop - begin);
+}
+
+void BodyReader::countReadings() {
+    const std::size_t shapeLines = m_shape.size();
+    const qsizetype n = lineCount();
+    m_states.assign(shapeLines + 1, std::vector<std::uint8_t>(std::size_t(n) + 1, 0));
+    m_states[shapeLines][n] = 1;
+    for (std::size_t s = shapeLines; s-- > 0;) {
+        std::vector<std::uint8_t>& here = m_states[s];
+        const std::vector<std::uint8_t>& next = m_states[s + 1];
+        if (spansLines(m_shape[s])) {
+            int after = 0; // the readings of the next shape line starting after `at`
+            for (qsizetype at = n; at >= 0; --at) {
+                if (matches(s, at))
+                    here[at] = std::uint8_t(after);
+                after = std::min(2, after + (next[at] & readingsMask));
+            }
+        } else {
+            for (qsizetype at = 0; at < n; ++at) {
+                if ((next[at + 1] & readingsMask) && reads(s, at))
+                    here[at] = next[at + 1] & readingsMask;
+            }
+        }
+    }
+}
+
+// Why the body does not read, said where it reads furthest: the last shape line any path reaches,
+// at the last body line it is reached at (a memo's own lines that look like labelled lines come
+// before the customer's). Reading line by line gives the same answer when no memo holds such
+// lines.
+QString BodyReader::problem() {
+    const std::size_t shapeLines = m_shape.size();
+    const qsizetype n = lineCount();
+    m_states[0][0] |= reached;
+    std::size_t furthest = 0;
+    for (std::size_t s = 0; s < shapeLines; ++s) {
+        bool any = false;
+        if (spansLines(m_shape[s])) {
+            qsizetype first = 0;
+            while (first < n && !((m_states[s][first] & reached) && matches(s, first)))
+                ++first;
+            for (qsizetype b = first + 1; first < n && b <= n; ++b) {
+                if (s + 1 == shapeLines ? b == n : matches(s + 1, b)) {
+                    m_states[s + 1][b] |= reached;
+                    any = true;
+                }
+            }
+        } else {
+            for (qsizetype at = 0; at < n; ++at) {
+                if ((m_states[s][at] & reached) && reads(s, at)) {
+                    m_states[s + 1][at + 1] |= reached;
+                    any = true;
                 }
             }
         }
+        if (!any)
+            break;
+        furthest = s + 1;
     }
+    qsizetype at = n;
+    while (at > 0 && !(m_states[furthest][at] & reached))
+        --at;
+    return whyNot(furthest, at);
+}
 
-    bool read(std::size_t s, qsizetype at, RequestTexts& texts) {
+QString BodyReader::whyNot(std::size_t s, qsizetype at) {
+    if (s == m_shape.size())
+        return u"%1一行之后有多余的内容"_s.arg(quoted(m_shape.back().label));
+    const RequestBodyLine& line = m_shape[s];
+    if (!matches(s, at))
+        return missingLine(s, at >= lineCount());
+    if (spansLines(line))
+        return missingLine(s + 1, true);
+    const FieldSplit failed = split(s, at);
+    const RequestBodyField& field = line.fields[failed.field];
+    if (failed.failure == FieldSplit::Failure::Unit)
+        return u"%1一行缺少%2"_s.arg(quoted(line.label), quoted(field.unit));
+    return u"%1一行缺少%2"_s.arg(quoted(line.label),
+                                 field.label.isEmpty() ? u"制表符"_s : quoted(field.label));
+}
+
+// Shape line s is not where it should be. An empty line is missing after the labelled line
+// before it, unless the body ends there: then the next labelled line is what is missing.
+QString BodyReader::missingLine(std::size_t s, bool atEnd) const {
+    if (s == m_shape.size())
+        return u"%1一行不完整"_s.arg(quoted(m_shape.back().label));
+    if (!m_shape[s].label.isEmpty())
+        return u"缺少%1一行"_s.arg(quoted(m_shape[s].label));
+    std::size_t labelled = s;
+    if (atEnd) {
+        while (labelled < m_shape.size() && m_shape[labelled].label.isEmpty())
+            ++labelled;
+        if (labelled < m_shape.size())
+            return u"缺少%1一行"_s.arg(quoted(m_shape[labelled].label));
+    }
+    while (labelled > 0 && m_shape[labelled].label.isEmpty())
+        --labelled;
+    return u"%1一行之后缺少空行"_s.arg(quoted(m_shape[labelled].label));
+}
+
+// Marks the states some reading of the whole body passes through.
+void BodyReader::markReadings() {
+    const qsizetype n = lineCount();
+    m_states[0][0] |= onAReading;
+    for (std::size_t s = 0; s < m_shape.size(); ++s) {
+        if (spansLines(m_shape[s])) {
+            qsizetype first = 0;
+            while (first <= n && !(m_states[s][first] & onAReading))
+                ++first;
+            for (qsizetype b = first + 1; b <= n; ++b) {
+                if (readings(s + 1, b) > 0)
+                    m_states[s + 1][b] |= onAReading;
+            }
+        } else {
+            for (qsizetype at = 0; at < n; ++at) {
+                if (m_states[s][at] & onAReading)
+                    m_states[s + 1][at + 1] |= onAReading;
+            }
+        }
+    }
+}
+
+// Where the memo of shape line s that starts at body line `from` ends, of the lines after which
+// the body reads to its end. A request pasted into the memo brings its own line of the model
+// before its lines that look like the ones after the memo, so the memo ends at the first such
+// line that closes every request opened in it; where none does, at the one that leaves the
+// fewest open.
+qsizetype BodyReader::memoEnd(std::size_t s, qsizetype from) const {
+    const QStringView firstValue = m_lines[from].sliced(m_starts[s].size());
+    int open = firstValue.startsWith(m_starts[m_opening]) ? 1 : 0;
+    qsizetype best = -1;
+    int bestOpen = 0;
+    for (qsizetype b = from + 1; b <= lineCount(); ++b) {
+        if (readings(s + 1, b) > 0) {
+            if (open == 0)
+                return b;
+            if (best < 0 || open < bestOpen) {
+                best = b;
+                bestOpen = open;
+            }
+            --open;
+        } else if (b < lineCount() && m_lineShape[b] == int(m_opening)) {
+            ++open;
+        }
+    }
+    return best;
+}
+
+QStringList BodyReader::fieldsInDoubt(const std::vector<qsizetype>& starts,
+                                      const RequestTexts& texts) {
+    const bool oneReading = readings(0, 0) == 1;
+    if (!oneReading)
+        markReadings();
+    std::vector<QString RequestTexts::*> doubtful;
+    const auto doubt = [&doubtful](QString RequestTexts::*member) {
+        if (std::find(doubtful.begin(), doubtful.end(), member) == doubtful.end())
+            doubtful.push_back(member);
+    };
+    for (std::size_t s = 0; s < m_shape.size(); ++s) {
         const RequestBodyLine& line = m_shape[s];
-        const qsizetype lineCount = qsizetype(m_lines.size());
-        if (at >= lineCount || !startsLine(line, m_lines[at])) {
-            fail(u"缺少%1一行"_s.arg(quoted(line.label)));
-            return false;
+        if (line.fields.empty())
+            continue;
+        if (spansLines(line)) {
+            if (oneReading)
+                continue;
+            // Another memo text ends or starts elsewhere; stops at the first that differs.
+            const QString& chosen = texts.*line.fields.front().member;
+            bool differs = false;
+            for (qsizetype at = 0; at <= lineCount() && !differs; ++at) {
+                if (!(m_states[s][at] & onAReading))
+                    continue;
+                for (qsizetype b = at + 1; b <= lineCount() && !differs; ++b) {
+                    if (!(m_states[s + 1][b] & onAReading) ||
+                        (at == starts[s] && b == starts[s + 1]))
+                        continue;
+                    const QStringView text = segment(at, b).sliced(m_starts[s].size());
+                    differs = text.size() + text.count(u'\n') != chosen.size() ||
+                              QString(text.toString()).replace(u"\n"_s, u"\r\n"_s) != chosen;
+                }
+            }
+            if (differs)
+                doubt(line.fields.front().member);
+            continue;
         }
-        // The empty lines of the shape that follow, then the labelled line after them.
-        std::size_t next = s + 1;
-        while (next < m_shape.size() && m_shape[next].label.isEmpty())
-            ++next;
-        const qsizetype emptyLines = qsizetype(next - s - 1);
-
-        // Where the next labelled line may start.
-        const std::vector<qsizetype> bodyEnd{lineCount};
-        const std::vector<qsizetype>& ends = next == m_shape.size() ? bodyEnd : m_candidates[next];
-        const auto first = std::upper_bound(ends.begin(), ends.end(), at);
-        if (first == ends.end())
-            fail(u"缺少%1一行"_s.arg(quoted(m_shape[next].label)));
-        for (auto candidate = first; candidate != ends.end(); ++candidate) {
-            const qsizetype end = *candidate;
-            if (!spend(1))
-                return false;
-            if (m_deadEnds.contains({next, end}))
-                continue;
-            bool blank = true;
-            for (qsizetype e = end - emptyLines; e < end; ++e)
-                blank = blank && e > at && m_lines[e].isEmpty();
-            if (!blank) {
-                fail(u"%1一行之后缺少空行"_s.arg(quoted(line.label)));
-                continue;
-            }
-            const QStringView text = segment(at, end - emptyLines);
-            if (!spend(text.size()))
-                return false;
-            RequestTexts attempt = texts;
-            const QString problem = readFields(line, text.mid(line.label.size()), attempt);
-            if (!problem.isEmpty()) {
-                fail(problem);
-                continue;
-            }
-            if (next == m_shape.size() || read(next, end, attempt)) {
-                texts = attempt;
-                return true;
-            }
-            if (m_gaveUp)
-                return false;
+        // A field whose tabs and labels leave its line more than one split.
+        const QStringView rest = m_lines[starts[s]].sliced(line.label.size());
+        const FieldSplit first = split(s, starts[s]);
+        const auto last = lastSplit(line, m_separators[s], rest, first);
+        for (std::size_t i = 0; i < line.fields.size(); ++i) {
+            if (first.spans[i] != last[i])
+                doubt(line.fields[i].member);
         }
-        m_deadEnds.insert({s, at});
-        return false;
+        // The same line of another reading.
+        for (qsizetype at = 0; at < lineCount() && !oneReading; ++at) {
+            if (at == starts[s] || !(m_states[s][at] & onAReading))
+                continue;
+            const FieldSplit other = split(s, at);
+            const QStringView otherRest = m_lines[at].sliced(line.label.size());
+            for (std::size_t i = 0; i < line.fields.size(); ++i) {
+                const auto [begin, end] = other.spans[i];
+                if (otherRest.sliced(begin, end - begin) != texts.*line.fields[i].member)
+                    doubt(line.fields[i].member);
+            }
+        }
     }
-
-    bool gaveUp() const { return m_gaveUp; }
-
-    // The first problem met, which is where reading line by line without trying again stops.
-    QString problem() const {
-        return m_gaveUp ? m_problem + u"（正文结构过于复杂，已放弃读取）"_s : m_problem;
+    QStringList columns;
+    for (const RequestBodyField& field : requestBodyFields()) {
+        if (std::find(doubtful.begin(), doubtful.end(), field.member) != doubtful.end())
+            columns << field.column;
     }
+    return columns;
+}
 
-private:
-    void fail(const QString& problem) {
-        if (m_problem.isEmpty())
-            m_problem = problem;
+RequestBodyReading BodyReader::read() {
+    countReadings();
+    if (readings(0, 0) == 0)
+        return {std::nullopt, problem(), {}};
+
+    std::vector<qsizetype> starts{0};
+    for (std::size_t s = 0; s < m_shape.size(); ++s) {
+        const qsizetype at = starts.back();
+        starts.push_back(spansLines(m_shape[s]) ? memoEnd(s, at) : at + 1);
     }
-
-    // Counts work; false once the bound is passed, and from then on.
-    bool spend(qsizetype work) {
-        m_workLeft -= work;
-        m_gaveUp = m_gaveUp || m_workLeft < 0;
-        return !m_gaveUp;
+    RequestTexts texts;
+    for (std::size_t s = 0; s < m_shape.size(); ++s) {
+        const RequestBodyLine& line = m_shape[s];
+        if (line.fields.empty())
+            continue;
+        const QStringView rest = segment(starts[s], starts[s + 1]).sliced(line.label.size());
+        const FieldSplit fields = firstSplit(line, m_separators[s], rest);
+        for (std::size_t i = 0; i < line.fields.size(); ++i) {
+            const auto [begin, end] = fields.spans[i];
+            QString value = rest.sliced(begin, end - begin).toString();
+            if (holdsLineBreaks(line.fields[i]))
+                value.replace(u"\n"_s, u"\r\n"_s);
+            texts.*line.fields[i].member = std::move(value);
+        }
     }
-
-    // Body lines [from, to) as one text with CR LF breaks, as the form gives a memo.
-    QStringView segment(qsizetype from, qsizetype to) const {
-        const qsizetype begin = m_lines[from].data() - m_text.constData();
-        const qsizetype stop = m_lines[to - 1].data() - m_text.constData() + m_lines[to - 1].size();
-        return QStringView(m_text).mid(begin, stop - begin);
-    }
-
-    const std::vector<RequestBodyLine>& m_shape = requestBodyShape();
-    const QString m_text;
-    std::vector<QStringView> m_lines;
-    std::vector<std::vector<qsizetype>> m_candidates; // body lines, by shape line
-    std::set<std::pair<std::size_t, qsizetype>> m_deadEnds;
-    qsizetype m_workLeft;
-    bool m_gaveUp = false;
-    QString m_problem;
-};
+    return {texts, {}, fieldsInDoubt(starts, texts)};
+}
 
 } // namespace
 
@@ -216,6 +468,10 @@ const std::vector<RequestBodyLine>& requestBodyShape() {
     return shape;
 }
 
+bool holdsLineBreaks(const RequestBodyField& field) {
+    return field.member == &T::mmo_Brief || field.member == &T::mmo_OtherInfo;
+}
+
 std::vector<RequestBodyField> requestBodyFields() {
     std::vector<RequestBodyField> fields;
     for (const RequestBodyLine& line : requestBodyShape())
@@ -243,13 +499,5 @@ OutgoingMail composeRequestMail(const RequestTexts& texts) {
 }
 
 RequestBodyReading readRequestBody(QStringView body) {
-    QStringList lines = body.toString().replace(u"\r\n"_s, u"\n"_s).split(u'\n');
-    if (lines.size() > 1 && lines.constLast().isEmpty())
-        lines.removeLast(); // the break that ends the last line
-
-    BodyReader reader(lines);
-    RequestTexts texts;
-    if (!reader.read(0, 0, texts))
-        return {std::nullopt, reader.problem(), reader.gaveUp()};
-    return {texts, {}};
+    return BodyReader(body).read();
 }

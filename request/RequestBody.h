@@ -23,6 +23,9 @@ struct RequestBodyField {
     QString unit = {};
 };
 
+// Only a memo holds line breaks; an edit box or a list holds one line.
+bool holdsLineBreaks(const RequestBodyField& field);
+
 // One body line: a label and the fields after it. An empty label and no fields is an empty
 // line; the first line is the label "样品申请" alone.
 struct RequestBodyLine {
@@ -45,13 +48,17 @@ OutgoingMail composeRequestMail(const RequestTexts& texts);
 
 struct RequestBodyReading {
     std::optional<RequestTexts> texts;
-    QString problem;     // why the body could not be read (Chinese), when texts is empty
-    bool gaveUp = false; // the reader stopped at its bound on work (see RequestBody.cpp)
+    QString problem; // why the body could not be read (Chinese), when texts is empty
+    // The headings (RequestBodyField::column) of the fields that another reading of the same
+    // body gives other texts, in the order of the body; empty when the body reads one way only.
+    QStringList fieldsInDoubt;
 };
 
 // Reads a composed body back into the form's texts. Line breaks may be CR LF or LF; recovered
-// memo texts have CR LF breaks, as the form gives them. A line that does not start with the
-// label of the line expected next continues the value before it (a memo of several lines). A
-// field whose own lines look like the line expected next (a memo holding a tab) is read so that
-// the whole body reads: the first such line that allows it ends the field.
+// memo texts have CR LF breaks, as the form gives them. A line that is not the labelled line
+// expected next continues the memo before it; every other field stays on its line. A memo may
+// still hold lines that look like the lines after it (a pasted table, a whole earlier request),
+// and a line's fields may hold the tabs and labels that part them: where the body reads more than
+// one way, the texts are the likeliest reading (see RequestBody.cpp) and fieldsInDoubt names the
+// fields the readings disagree on. Work and memory grow in proportion to the body.
 RequestBodyReading readRequestBody(QStringView body);

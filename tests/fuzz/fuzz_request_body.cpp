@@ -1,9 +1,9 @@
 // The request mail's body, which the composer writes and the collecting tool reads back. Any text
-// taken as the form's fields must compose into a body that reads back to the same fields (when
-// no field holds a tab, which a label may follow; with tabs, to fields that compose the same
-// body). Any text taken as a body that arrived must, once read, compose into a body that reads
-// back to the same fields. The reader's work is bounded: a body it gives up on within that bound
-// (memos holding hundreds of lines that start like the body's own labelled lines) is no finding.
+// taken as the form's fields must compose into a body that reads back to the same fields, but for
+// those the reading names as in doubt (a memo holding lines like the ones after it, a field
+// holding the tab and label that part it from the next), and always to fields that compose the
+// same body. Any text taken as a body that arrived must, once read, compose into a body that
+// reads back to the same fields.
 
 #include "FuzzCheck.h"
 
@@ -27,10 +27,6 @@ QString describe(const RequestTexts& texts) {
     return text;
 }
 
-bool isMemo(const RequestBodyField& field) {
-    return field.member == &RequestTexts::mmo_Brief || field.member == &RequestTexts::mmo_OtherInfo;
-}
-
 // The form's texts from fields separated by U+001F: memos with CR LF breaks as the form gives
 // them, the other fields on one line as a line edit holds them.
 RequestTexts formTexts(const QString& input) {
@@ -41,7 +37,7 @@ RequestTexts formTexts(const QString& input) {
         if (i >= parts.size())
             break;
         QString value = parts.at(i++);
-        if (isMemo(field))
+        if (holdsLineBreaks(field))
             value = withCrLfBreaks(value);
         else
             value.remove(u'\r').remove(u'\n');
@@ -50,18 +46,20 @@ RequestTexts formTexts(const QString& input) {
     return texts;
 }
 
-// `exact`: the fields must come back as they are, not only compose the same body.
-void checkRoundTrip(const RequestTexts& texts, bool exact) {
+void checkRoundTrip(const RequestTexts& texts) {
     const QString body = composeRequestBody(texts);
     const RequestBodyReading reading = readRequestBody(body);
-    if (!reading.texts && reading.gaveUp)
-        return;
     if (!reading.texts)
         propertyViolated(u"a composed body does not read back: "_s + reading.problem +
                          describe(texts));
-    if (exact && *reading.texts != texts)
-        propertyViolated(u"a composed body reads back to other fields\nwritten:"_s +
-                         describe(texts) + u"\nread:"_s + describe(*reading.texts));
+    for (const RequestBodyField& field : requestBodyFields()) {
+        if ((*reading.texts).*field.member != texts.*field.member &&
+            !reading.fieldsInDoubt.contains(field.column))
+            propertyViolated(u"a composed body reads back to other fields, none named in doubt\n"
+                             u"written:"_s +
+                             describe(texts) + u"\nread:"_s + describe(*reading.texts) +
+                             u"\nin doubt: "_s + reading.fieldsInDoubt.join(u", "_s));
+    }
     if (composeRequestBody(*reading.texts) != body)
         propertyViolated(u"the fields read back compose another body\nwritten:"_s +
                          describe(texts) + u"\nread:"_s + describe(*reading.texts));
@@ -75,13 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // What was read once is what reading finds: it must come back exactly.
     const RequestBodyReading arrived = readRequestBody(input);
-    if (arrived.texts)
-        checkRoundTrip(*arrived.texts, true);
-
-    const RequestTexts form = formTexts(input);
-    bool tabs = false;
-    for (const RequestBodyField& field : requestBodyFields())
-        tabs = tabs || (form.*field.member).contains(u'\t');
-    checkRoundTrip(form, !tabs);
+    if (arrived.texts) {
+        checkRoundTrip(*arrived.texts);
+        if (readRequestBody(composeRequestBody(*arrived.texts)).texts != arrived.texts)
+            propertyViolated(u"a body read once reads back to other fields"_s);
+    }
+    checkRoundTrip(formTexts(input));
     return 0;
 }

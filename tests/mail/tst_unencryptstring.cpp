@@ -40,6 +40,9 @@ private Q_SLOTS:
     void encipheringRefusesWhatItCannotRepresent_data();
     void encipheringRefusesWhatItCannotRepresent();
     void encipherProgramPrintsAndRefuses();
+    void encipherProgramRefusesEmptyInput();
+    void encipherStartIsDecimalOrHexadecimal_data();
+    void encipherStartIsDecimalOrHexadecimal();
     void encipherProgramUsageErrors_data();
     void encipherProgramUsageErrors();
     void encipherHelpIsInChineseAndEnglish();
@@ -186,6 +189,35 @@ void TestUnEncryptString::encipherProgramPrintsAndRefuses() {
     QVERIFY(!error.contains(u"申"_s) && !error.contains(u"7533"_s) && !error.contains(u"U+"_s));
 }
 
+// Nothing enciphered is no success: a script would paste an empty line into mail.ini.
+void TestUnEncryptString::encipherProgramRefusesEmptyInput() {
+    const ToolRun run = runEncipher({u"--key"_s, u"k"_s});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.out, QByteArray());
+    const QString error = QString::fromUtf8(run.err);
+    QVERIFY2(error.contains(u"没有要加密的文字"_s) && error.contains(u"nothing to encipher"_s),
+             qPrintable(error));
+}
+
+// As the help says: decimal, or hexadecimal after 0x; a leading zero does not make it octal.
+void TestUnEncryptString::encipherStartIsDecimalOrHexadecimal_data() {
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<int>("value");
+    QTest::newRow("leading zero") << u"010"_s << 10;
+    QTest::newRow("leading zero before 8") << u"08"_s << 8;
+    QTest::newRow("decimal") << u"255"_s << 255;
+    QTest::newRow("hexadecimal") << u"0x1F"_s << 0x1F;
+    QTest::newRow("hexadecimal, capital X") << u"0X1f"_s << 0x1F;
+}
+
+void TestUnEncryptString::encipherStartIsDecimalOrHexadecimal() {
+    QFETCH(QString, start);
+    QFETCH(int, value);
+    const ToolRun run = runEncipher({u"--key"_s, u"k"_s, u"--start"_s, start, u"user"_s});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(QString::fromLatin1(run.out), EncryptString(u"user"_s, u"k"_s, value) + lineEnd);
+}
+
 void TestUnEncryptString::encipherProgramUsageErrors_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("unknown option") << QStringList{u"--key"_s, u"k"_s, u"--colour"_s, u"a"_s};
@@ -195,6 +227,10 @@ void TestUnEncryptString::encipherProgramUsageErrors_data() {
     QTest::newRow("start 256") << QStringList{u"--key"_s, u"k"_s, u"--start"_s, u"256"_s, u"a"_s};
     QTest::newRow("start not a number")
         << QStringList{u"--key"_s, u"k"_s, u"--start"_s, u"x"_s, u"a"_s};
+    QTest::newRow("start 0x100") << QStringList{u"--key"_s, u"k"_s, u"--start"_s, u"0x100"_s,
+                                                u"a"_s};
+    QTest::newRow("start 0x alone")
+        << QStringList{u"--key"_s, u"k"_s, u"--start"_s, u"0x"_s, u"a"_s};
 }
 
 // Usage errors exit with 2, as those of the other tools, print nothing on standard output, point

@@ -3,7 +3,8 @@
 
 CSV: Python's csv module; also tells whether the file starts with a UTF-8 byte-order mark and
 whether every line ends in CR LF. XLSX: openpyxl; also tells the frozen panes, the type and
-number format of every cell and the width of every column as stored.
+number format of every cell, the cells that wrap their text (row and column, from 0) and the
+width of every column as stored.
 """
 
 import csv
@@ -28,18 +29,21 @@ def read_xlsx(path):
     from openpyxl.utils import get_column_letter
 
     sheet = openpyxl.load_workbook(path).active
-    rows, types, formats = [], set(), set()
+    rows, types, formats, wrapped = [], set(), set(), []
     for row in sheet.iter_rows():
         rows.append(["" if cell.value is None else cell.value for cell in row])
         for cell in row:
             if cell.value is not None:
                 types.add(cell.data_type)
                 formats.add(cell.number_format)
+                if cell.alignment.wrap_text:
+                    wrapped.append([cell.row - 1, cell.column - 1])
     return {
         "frozen": sheet.freeze_panes,
         "types": sorted(types),
         "formats": sorted(formats),
         "rows": rows,
+        "wrapped": wrapped,
         "widths": [
             sheet.column_dimensions[get_column_letter(column)].width
             for column in range(1, sheet.max_column + 1)

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -75,6 +76,8 @@ private Q_SLOTS:
     void deployments_data();
     void deployments();
     void sendTestDeliversAnExampleRequest();
+    void warnings_data();
+    void warnings();
     void serverEchoingTheAccount_data();
     void serverEchoingTheAccount();
     void usageErrors_data();
@@ -215,6 +218,7 @@ void TestCheck::deployments() {
     if (failingStep.isEmpty()) {
         QVERIFY2(failures.isEmpty(), qPrintable(run.output));
         QVERIFY2(run.output.contains(u"✓ 登录：AUTH LOGIN 通过"_s), qPrintable(run.output));
+        QCOMPARE(run.output.count(u"⚠ "_s), 1); // the account's, below
     } else {
         QVERIFY2(failures.size() == 1 && failures.first().startsWith(failingStep + u"："_s) &&
                      failures.first().contains(why),
@@ -238,6 +242,9 @@ void TestCheck::sendTestDeliversAnExampleRequest() {
     const CheckRun run = runCheck({u"--send-test"_s, folder});
     QVERIFY2(run.exitCode == 0, qPrintable(run.output));
     QVERIFY2(run.output.contains(u"✓ 测试邮件："_s), qPrintable(run.output));
+    // One line tells what was sent; none says that nothing was.
+    QCOMPARE(run.output.count(u"测试邮件"_s), 1);
+    QVERIFY2(!run.output.contains(u"没有发送邮件"_s), qPrintable(run.output));
     const QStringList files = m_tlsSink.receivedFiles();
     QCOMPARE(files.size(), mailsBefore + 1);
     const QJsonObject mail = MailSink::readMail(files.last());
@@ -246,6 +253,46 @@ void TestCheck::sendTestDeliversAnExampleRequest() {
     QCOMPARE(mail.value(u"to").toString(), u"samples@example.com"_s);
     QCOMPARE(mail.value(u"testMark").toString(), u"yes"_s); // the collecting tool leaves it out
     QVERIFY(mail.value(u"body").toString().startsWith(u"样品申请\r\n样品型号\t"_s));
+}
+
+// What passes the checks yet would show in every customer's window: each is a warning, and the
+// check still passes.
+void TestCheck::warnings_data() {
+    QTest::addColumn<QString>("config");
+    QTest::addColumn<QStringList>("iniChanges");
+    QTest::addColumn<QString>("warning"); // a line of the output matches it
+
+    QTest::newRow("empty entry between two bars")
+        << QString(goodConfig).replace(u"甲型|乙型"_s, u"甲型||乙型"_s) << QStringList()
+        << u"^⚠ 空选项：.*CBB_MODEL"_s;
+    QTest::newRow("bar at the end of a list")
+        << QString(goodConfig).replace(u"\"工程师\""_s, u"\"工程师|\""_s) << QStringList()
+        << u"^⚠ 空选项：.*CBB_DUTY"_s;
+    QTest::newRow("bar at the end of a province's cities")
+        << QString(goodConfig).replace(u"\"石家庄市\""_s, u"\"石家庄市|\""_s) << QStringList()
+        << u"^⚠ 空选项：.*河北省"_s;
+    QTest::newRow("time of an earlier send")
+        << QString(goodConfig)
+               .replace(u"<SAMPLE>"_s, u"<SAMPLE sendDateTime=\"2024/05/14 10:30:00\">"_s)
+        << QStringList() << u"^⚠ sendDateTime：.*2024/05/14 10:30:00"_s;
+    QTest::newRow("mailbox address longer than the window's lines")
+        << goodConfig
+        << QStringList{u"recipientAddress=sample-requests.north-china@norvane-electronics.example"_s}
+        << u"^⚠ recipientAddress：.*截断"_s;
+}
+
+void TestCheck::warnings() {
+    QFETCH(QString, config);
+    QFETCH(QStringList, iniChanges);
+    QFETCH(QString, warning);
+
+    const QString folder = deployment(u"warn-"_s + QString::fromLatin1(QTest::currentDataTag()),
+                                      config, m_tlsSink.port(), iniChanges);
+    const CheckRun run = runCheck({folder});
+    QVERIFY2(run.exitCode == 0 && failedLines(run.output).isEmpty(), qPrintable(run.output));
+    const QRegularExpression line(warning, QRegularExpression::MultilineOption);
+    QVERIFY2(line.match(run.output).hasMatch(), qPrintable(run.output));
+    QCOMPARE(run.output.count(u"⚠ "_s), 2); // this one and the account's
 }
 
 // A server that repeats the account back in every form it might. From AUTH on the tool shows

@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <filesystem>
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #endif
@@ -122,6 +123,41 @@ qsizetype columnOf(const QString& heading) {
     return requestTableHeadings().indexOf(heading);
 }
 
+// An earlier request of the same customer, as it might be pasted into a memo whole.
+RequestTexts earlierRequest() {
+    RequestTexts earlier = filledIn();
+    earlier.edt_Dur = u"3"_s;
+    earlier.edt_Dosage = u"800"_s;
+    earlier.edt_Company = u"星河电子旧厂"_s;
+    earlier.mmo_OtherInfo = u"上次的备注"_s;
+    return earlier;
+}
+
+// A brief holding a table pasted from elsewhere whose lines look like the two lines after it,
+// with the customer's own values typed into those fields.
+RequestTexts pastedTable() {
+    RequestTexts texts = filledIn();
+    texts.mmo_Brief = u"国网改造项目，样品评估计划如下：\r\n项目时间\t6个月\r\n预计用量\t100"_s;
+    texts.edt_Dur = u"12"_s;
+    texts.edt_Dosage = u"5000"_s;
+    return texts;
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A workbook written by a program that is not ours (openpyxl), or ours saved again by one.
+bool saveWithOpenpyxl(const QString& path, bool reopen) {
+    const QString script =
+        reopen
+            ? u"import openpyxl, sys; b = openpyxl.load_workbook(sys.argv[1]); b.save(sys.argv[1])"_s
+            : u"import openpyxl, sys; b = openpyxl.Workbook(); b.active['A1'] = '客户'; "
+              u"b.save(sys.argv[1])"_s;
+    return runTool(python, {u"-c"_s, script, path}).exitCode == 0;
+}
+
 } // namespace
 
 class TestCollect : public QObject {
@@ -131,6 +167,8 @@ private Q_SLOTS:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
     void roundTrip_data();
     void roundTrip();
+    void readingsInDoubt_data();
+    void readingsInDoubt();
     void requestsThatCannotBeRead_data();
     void requestsThatCannotBeRead();
     void mboxMaildirAndFolders();
@@ -145,6 +183,9 @@ private Q_SLOTS:
     void xlsxCellsHoldNoControlCharacters_data();
     void xlsxCellsHoldNoControlCharacters();
     void deliveredThroughServerToCsvAndXlsx();
+    void warningsLeaveTheTablesWritten();
+    void outputNeverOverwritesAnInput_data();
+    void outputNeverOverwritesAnInput();
     void usageErrors_data();
     void usageErrors();
     void xlsxColumnWidths_data();
@@ -216,6 +257,67 @@ void TestCollect::roundTrip() {
     QCOMPARE(rows.front().sent, sent);
     QCOMPARE(rows.front().replyAddress, replyAddress);
     QVERIFY(!rows.front().messageId.isEmpty());
+}
+
+// A body may hold lines that look like the labelled lines of the body itself: pasted into a memo
+// (a table, a whole earlier request) or typed into a field (a tab). The row keeps what the
+// customer most likely typed, and where another reading gives other texts, a warning names the
+// mail and those fields.
+void TestCollect::readingsInDoubt_data() {
+    QTest::addColumn<RequestTexts>("texts");
+    QTest::addColumn<QStringList>("inDoubt"); // headings of the fields named in the warning
+
+    // An edit box holds one line: the values typed in after the table are the fields' own.
+    QTest::newRow("brief holding a pasted table") << pastedTable() << QStringList();
+    RequestTexts tableAndBreak = pastedTable();
+    tableAndBreak.mmo_Brief += u"\r\n"_s;
+    QTest::newRow("brief holding a pasted table and a break") << tableAndBreak << QStringList();
+    RequestTexts manyLines = filledIn();
+    manyLines.mmo_Brief = u"项目时间\t1个月\r\n预计用量\t2\r\n"_s.repeated(2000);
+    QTest::newRow("brief of 4000 label lines") << manyLines << QStringList();
+
+    const QStringList earlierFields{u"项目简介"_s, u"项目时间（个月）"_s, u"预计用量"_s,
+                                    u"企业名称"_s, u"备注信息"_s};
+    RequestTexts inBrief = filledIn();
+    inBrief.mmo_Brief = u"与上次的申请相同：\r\n"_s + composeRequestBody(earlierRequest());
+    QTest::newRow("brief holding a whole earlier request") << inBrief << earlierFields;
+    RequestTexts inOtherInfo = filledIn();
+    inOtherInfo.mmo_OtherInfo = composeRequestBody(earlierRequest());
+    QTest::newRow("other information holding a whole earlier request")
+        << inOtherInfo << earlierFields;
+    RequestTexts inBoth = filledIn();
+    inBoth.mmo_Brief = composeRequestBody(filledIn()).repeated(3);
+    inBoth.mmo_OtherInfo = composeRequestBody(filledIn()).repeated(3);
+    QTest::newRow("both memos holding the same request thrice")
+        << inBoth << QStringList{u"项目简介"_s, u"备注信息"_s};
+
+    RequestTexts district = filledIn();
+    district.edt__Region3 = u"路南区\t建设路"_s;
+    QTest::newRow("district holding a tab")
+        << district << QStringList{u"所属地区（省）"_s, u"所属地区（市）"_s, u"所属地区（区县）"_s};
+}
+
+void TestCollect::readingsInDoubt() {
+    QFETCH(RequestTexts, texts);
+    QFETCH(QStringList, inDoubt);
+
+    RequestCollector collector;
+    collector.addMessage(requestMail(texts, QDateTime::currentDateTime()), u"inbox/mail.eml"_s);
+    QVERIFY2(collector.problems().isEmpty(), qPrintable(collector.problems().join(u'\n')));
+    const std::vector<CollectedRequest> rows = collector.rows();
+    QCOMPARE(rows.size(), std::size_t(1));
+    QVERIFY2(rows.front().texts == texts, qPrintable(differences(rows.front().texts, texts)));
+
+    const QStringList& warnings = collector.warnings();
+    QCOMPARE(warnings.size(), inDoubt.isEmpty() ? 0 : 1);
+    if (inDoubt.isEmpty())
+        return;
+    const QString warning = warnings.first();
+    QVERIFY2(warning.startsWith(QDir::toNativeSeparators(u"inbox/mail.eml"_s)),
+             qPrintable(warning));
+    for (const QString& heading : requestTableHeadings())
+        QVERIFY2(warning.contains(u"“"_s + heading + u"”"_s) == inDoubt.contains(heading),
+                 qPrintable(heading + u": "_s + warning));
 }
 
 void TestCollect::requestsThatCannotBeRead_data() {
@@ -294,37 +396,45 @@ void TestCollect::mboxMaildirAndFolders() {
 }
 
 // Spam that starts like a request and then repeats label lines: each line is a place where a
-// field might end, and trying them all grew with the cube of the lines. Such a body is given up
-// within work in proportion to its size; one that can be read still is.
+// field might end, and trying them all grew with the cube of the lines. Such a body is read to
+// the end and told apart by what is wrong with it, not given up on; one that can be read is.
 void TestCollect::hostileBodies_data() {
     QTest::addColumn<QString>("body");
-    QTest::addColumn<bool>("reads");
+    QTest::addColumn<QString>("problem"); // empty: the body reads
 
     const QString body = composeRequestBody(filledIn());
     const QString start = body.left(body.indexOf(u"项目时间"_s));
     QTest::newRow("16000 lines of duration and dosage in turn")
-        << start + u"项目时间\tY\r\n预计用量\tZ\r\n"_s.repeated(8000) << false;
-    QTest::newRow("16000 duration lines") << start + u"项目时间\t1\r\n"_s.repeated(16000) << false;
+        << start + u"项目时间\tY\r\n预计用量\tZ\r\n"_s.repeated(8000)
+        << u"“项目时间”一行缺少“个月”"_s;
+    QTest::newRow("16000 duration lines")
+        << start + u"项目时间\t1\r\n"_s.repeated(16000) << u"“项目时间”一行缺少“个月”"_s;
+    QTest::newRow("16000 lines of whole durations and dosages in turn")
+        << start + u"项目时间\t1个月\r\n预计用量\tZ\r\n"_s.repeated(8000)
+        << u"缺少“企业名称”一行"_s;
+    QTest::newRow("15000 lines of duration, dosage and company in turn")
+        << start + u"项目时间\t1个月\r\n预计用量\t2\r\n企业名称\t3\r\n"_s.repeated(5000)
+        << u"“预计用量”一行之后缺少空行"_s;
 
     RequestTexts echoing = filledIn();
     echoing.mmo_Brief = u"项目时间\t1个月\r\n预计用量\t2\r\n企业名称\t3"_s.repeated(50);
-    QTest::newRow("a memo holding the lines after it") << composeRequestBody(echoing) << true;
+    QTest::newRow("a memo holding the lines after it") << composeRequestBody(echoing) << QString();
     RequestTexts pasted = filledIn();
     pasted.mmo_Brief = body.repeated(3);
     pasted.mmo_OtherInfo = body.repeated(3);
-    QTest::newRow("requests pasted into both memos") << composeRequestBody(pasted) << true;
+    QTest::newRow("requests pasted into both memos") << composeRequestBody(pasted) << QString();
 }
 
 void TestCollect::hostileBodies() {
     QFETCH(QString, body);
-    QFETCH(bool, reads);
+    QFETCH(QString, problem);
 
     const RequestBodyReading reading = readRequestBody(body);
-    QCOMPARE(bool(reading.texts), reads);
-    if (reads)
+    QCOMPARE(bool(reading.texts), problem.isEmpty());
+    if (reading.texts)
         QCOMPARE(composeRequestBody(*reading.texts), body);
     else
-        QVERIFY2(reading.problem.contains(u"已放弃读取"_s), qPrintable(reading.problem));
+        QCOMPARE(reading.problem, problem);
 }
 
 void TestCollect::badInputsStillWriteWhatWasRead_data() {
@@ -487,9 +597,16 @@ void TestCollect::xlsxCellsHoldNoControlCharacters() {
     QFETCH(bool, told);
 
     const QString xlsx = path(u"controls.xlsx"_s);
-    const QString notes =
-        writeXlsx(xlsx, {requestWith(&RequestTexts::edt_Company, text, u"box.mbox（第 2 封）"_s)});
-    QCOMPARE(notes.contains(u"box.mbox（第 2 封）"_s) && notes.contains(u"企业名称"_s), told);
+    QStringList notes;
+    QCOMPARE(writeXlsx(xlsx,
+                       {requestWith(&RequestTexts::edt_Company, text, u"box.mbox（第 2 封）"_s)},
+                       notes),
+             QString());
+    QCOMPARE(notes.size(), told ? 1 : 0);
+    if (told)
+        QVERIFY2(notes.first().startsWith(u"box.mbox（第 2 封）"_s) &&
+                     notes.first().contains(u"“企业名称”"_s),
+                 qPrintable(notes.first()));
     const QJsonArray rows = readTable(xlsx).value(u"rows").toArray();
     QCOMPARE(rows.size(), 2);
     QCOMPARE(strings(rows.at(1)).at(10), cell);
@@ -550,6 +667,137 @@ void TestCollect::deliveredThroughServerToCsvAndXlsx() {
     QCOMPARE(xlsxRows.size(), 2);
     QCOMPARE(strings(xlsxRows.at(0)), requestTableHeadings());
     QCOMPARE(strings(xlsxRows.at(1)), expectedRow.replaceInStrings(u"\r\n"_s, u"\n"_s));
+    // A cell of several lines wraps, so that a spreadsheet shows its lines; no other cell does.
+    QJsonArray wrapped;
+    for (qsizetype column = 0; column < expectedRow.size(); ++column) {
+        if (expectedRow.at(column).contains(u'\n'))
+            wrapped.append(QJsonArray{1, int(column)});
+    }
+    QCOMPARE(wrapped.size(), 2);
+    QCOMPARE(xlsx.value(u"wrapped").toArray(), wrapped);
+}
+
+// What the maker should look at, and did not stop a table from being written, is a warning:
+// the tables are reported written and the run succeeds.
+void TestCollect::warningsLeaveTheTablesWritten() {
+    const QString folder = path(u"warned"_s);
+    QVERIFY(QDir().mkpath(folder));
+    RequestTexts inBrief = filledIn();
+    inBrief.mmo_Brief = composeRequestBody(earlierRequest());
+    RequestTexts control = filledIn();
+    control.edt_Company = u"控制字符公司"_s;
+    control.mmo_OtherInfo = u"a\x01b"_s;
+    const QDateTime sent = QDateTime::currentDateTime();
+    QVERIFY(writeFile(folder + u"/table.eml"_s, requestMail(pastedTable(), sent)));
+    QVERIFY(writeFile(folder + u"/earlier.eml"_s, requestMail(inBrief, sent.addSecs(1))));
+    QVERIFY(writeFile(folder + u"/control.eml"_s, requestMail(control, sent.addSecs(2))));
+
+    const QString csv = path(u"warned.csv"_s);
+    const QString xlsx = path(u"warned.xlsx"_s);
+    const CollectRun run = runCollect({u"--csv"_s, csv, u"--xlsx"_s, xlsx, folder});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.errorOutput));
+    const QStringList lines = run.errorOutput.split(u'\n', Qt::SkipEmptyParts);
+    for (const QString& written : {csv, xlsx})
+        QVERIFY2(lines.contains(u"已写入 "_s + QDir::toNativeSeparators(written)),
+                 qPrintable(run.errorOutput));
+    const auto warned = [&](const QString& mail, const QString& about) {
+        return std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
+            return line.startsWith(u"⚠ "_s + QDir::toNativeSeparators(folder + mail)) &&
+                   line.contains(about);
+        });
+    };
+    QVERIFY2(warned(u"/earlier.eml"_s, u"“项目简介”"_s), qPrintable(run.errorOutput));
+    QVERIFY2(warned(u"/control.eml"_s, u"控制字符"_s), qPrintable(run.errorOutput));
+    QVERIFY2(!run.errorOutput.contains(u"table.eml"_s), qPrintable(run.errorOutput));
+
+    const QJsonArray rows = readTable(csv).value(u"rows").toArray();
+    QCOMPARE(rows.size(), 4);
+    const QStringList first = strings(rows.at(1));
+    QCOMPARE(first.at(columnOf(u"项目简介"_s)), pastedTable().mmo_Brief);
+    QCOMPARE(first.at(columnOf(u"项目时间（个月）"_s)), u"12"_s);
+    QCOMPARE(first.at(columnOf(u"预计用量"_s)), u"5000"_s);
+    const CollectedRequest expected{{}, {}, {}, inBrief, {}};
+    QCOMPARE(strings(rows.at(2)).at(columnOf(u"项目简介"_s)),
+             requestTableRow(expected).at(columnOf(u"项目简介"_s)));
+}
+
+// Swapped or mistyped arguments must not cost the maker a mailbox or a workbook: an output that
+// is an input, or an existing file that is not a table this tool writes, is refused before
+// anything is read or written. A table of an earlier run is replaced.
+void TestCollect::outputNeverOverwritesAnInput_data() {
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("why"); // in the refusal; empty: the table is written
+
+    const QString folder = path(u"overwrite"_s);
+    QVERIFY(QDir().mkpath(folder + u"/mails"_s));
+    const QString mbox = folder + u"/inbox.mbox"_s;
+    QVERIFY(QFile::copy(fixtures + u"/thunderbird.mbox"_s, mbox));
+    QVERIFY(writeFile(folder + u"/mails/a.eml"_s, requestMail(filledIn(), QDateTime())));
+    QVERIFY(QFile::link(mbox, folder + u"/link.csv"_s));
+    std::error_code error;
+    std::filesystem::create_hard_link(mbox.toStdU16String(),
+                                      (folder + u"/hard-link.csv"_s).toStdU16String(), error);
+    QVERIFY2(!error, error.message().c_str());
+    QVERIFY(writeFile(folder + u"/notes.csv"_s, "客户,电话\r\n星河,0315\r\n"));
+    QVERIFY(saveWithOpenpyxl(folder + u"/customers.xlsx"_s, false));
+    QVERIFY(writeFile(folder + u"/empty.csv"_s, {}));
+    const CollectRun earlier = runCollect(
+        {u"--csv"_s, folder + u"/earlier.csv"_s, u"--xlsx"_s, folder + u"/earlier.xlsx"_s, mbox});
+    QVERIFY2(earlier.exitCode == 0, qPrintable(earlier.errorOutput));
+    QVERIFY(QFile::copy(folder + u"/earlier.xlsx"_s, folder + u"/saved-again.xlsx"_s));
+    QVERIFY(saveWithOpenpyxl(folder + u"/saved-again.xlsx"_s, true));
+
+    const QString csv = u"--csv"_s;
+    const QString input = u"是输入"_s;
+    const QString other = u"不是本工具写的表格"_s;
+    QTest::newRow("the input itself") << csv << mbox << mbox << input;
+    QTest::newRow("a symbolic link to the input")
+        << csv << folder + u"/link.csv"_s << mbox << input;
+    QTest::newRow("a hard link to the input")
+        << csv << folder + u"/hard-link.csv"_s << mbox << input;
+    QTest::newRow("the input as XLSX") << u"--xlsx"_s << mbox << mbox << input;
+    QTest::newRow("a mail in an input folder")
+        << csv << folder + u"/mails/a.eml"_s << folder + u"/mails"_s << other;
+    QTest::newRow("another CSV file") << csv << folder + u"/notes.csv"_s << mbox << other;
+    QTest::newRow("another workbook")
+        << u"--xlsx"_s << folder + u"/customers.xlsx"_s << mbox << other;
+    QTest::newRow("a folder") << csv << folder + u"/mails"_s << mbox << other;
+    QTest::newRow("an empty file") << csv << folder + u"/empty.csv"_s << mbox << QString();
+    QTest::newRow("a CSV of an earlier run")
+        << csv << folder + u"/earlier.csv"_s << mbox << QString();
+    QTest::newRow("a workbook of an earlier run")
+        << u"--xlsx"_s << folder + u"/earlier.xlsx"_s << mbox << QString();
+    QTest::newRow("a workbook of an earlier run saved again")
+        << u"--xlsx"_s << folder + u"/saved-again.xlsx"_s << mbox << QString();
+}
+
+void TestCollect::outputNeverOverwritesAnInput() {
+    QFETCH(QString, option);
+    QFETCH(QString, output);
+    QFETCH(QString, input);
+    QFETCH(QString, why);
+
+    const QByteArray inputBefore = fileBytes(input);
+    const QByteArray outputBefore = fileBytes(output);
+    const bool wasLink = QFileInfo(output).isSymLink();
+    const CollectRun run = runCollect({option, output, input});
+    if (why.isEmpty()) {
+        QVERIFY2(run.exitCode == 0, qPrintable(run.errorOutput));
+        QCOMPARE(strings(readTable(output).value(u"rows").toArray().at(0)), requestTableHeadings());
+        return;
+    }
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.errorOutput.contains(QDir::toNativeSeparators(output)) &&
+                 run.errorOutput.contains(why),
+             qPrintable(run.errorOutput));
+    QVERIFY2(!run.errorOutput.contains(u"读取"_s), qPrintable(run.errorOutput)); // nothing read
+    QCOMPARE(fileBytes(input), inputBefore);
+    QCOMPARE(fileBytes(output), outputBefore);
+    QCOMPARE(QFileInfo(output).isSymLink(), wasLink);
+    const QStringList left = QDir(QFileInfo(output).path()).entryList({u"*.part"_s}, QDir::Files);
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(u", "_s)));
 }
 
 void TestCollect::usageErrors_data() {
@@ -598,7 +846,9 @@ void TestCollect::xlsxColumnWidths() {
             request.texts.*field.member = text;
     }
     const QString xlsx = path(QString::fromLatin1(QTest::currentDataTag()) + u".xlsx"_s);
-    QCOMPARE(writeXlsx(xlsx, {request}), QString());
+    QStringList notes;
+    QCOMPARE(writeXlsx(xlsx, {request}, notes), QString());
+    QVERIFY(notes.isEmpty());
 
     const QJsonArray widths = readTable(xlsx).value(u"widths").toArray();
     QCOMPARE(widths.size(), requestTableHeadings().size());

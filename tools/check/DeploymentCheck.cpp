@@ -120,6 +120,7 @@ public:
         if (loadConfig()) {
             checkLists();
             checkCities();
+            checkEmptyEntries();
             checkSendDateTime();
         } else {
             skip(u"下拉列表"_s, u"config.xml"_s);
@@ -227,6 +228,29 @@ private:
                  u"在 CBB_REGION 下为每个省份加一个元素，parentText 写省份名，items 写城市。"_s);
     }
 
+    // An empty entry ("||", or a "|" at either end) is a blank line in the customer's pick list.
+    // A list of nothing but empty entries fails above.
+    void checkEmptyEntries() {
+        const auto mixed = [](const QStringList& entries) {
+            return entries.contains(QString()) && !std::ranges::all_of(entries, &QString::isEmpty);
+        };
+        const pugi::xml_node lists = findPickLists(m_config.document());
+        QStringList where;
+        for (const std::string_view name : pickList::all) {
+            if (mixed(pickListEntries(findChildElement(lists, name))))
+                where << QLatin1StringView(name.data(), qsizetype(name.size()));
+        }
+        const pugi::xml_node regions = findChildElement(lists, pickList::province);
+        const QHash<QString, QStringList> cities = citiesByProvince(regions);
+        for (const QString& province : nonEmptyEntries(regions)) {
+            if (mixed(cities.value(province)))
+                where << u"%1的城市"_s.arg(province);
+        }
+        if (!where.isEmpty())
+            warn(u"空选项"_s, u"这些列表有空选项（“||”，或开头、末尾的“|”），客户的下拉列表里会多出"
+                              u"空白的一行：%1"_s.arg(shortList(where)));
+    }
+
     void checkSendDateTime() {
         const QString text = attributeText(m_config.root(), "sendDateTime");
         if (text.isEmpty())
@@ -241,7 +265,12 @@ private:
                         u"“%1”晚于现在：写入它的电脑时钟不准，五分钟的间隔无法正常计算"_s.arg(
                             outsideText(text)),
                         advice);
-        pass(u"sendDateTime"_s, u"上次发送：%1"_s.arg(outsideText(text)));
+        // The program keeps the time of its last send in its own config.xml: shipped with it,
+        // the time of a send on this computer goes to every customer.
+        warn(u"sendDateTime"_s,
+             u"config.xml 里记着上次发送的时间 %1，发布出去每位客户的程序都会带着它，第一次发送要"
+             u"从这个时间算五分钟的间隔。发布前删除 SAMPLE 的 sendDateTime 属性。"_s.arg(
+                 outsideText(text)));
     }
 
     void checkFolderWritable() {
@@ -271,10 +300,26 @@ private:
         pass(u"mail.ini"_s, u"设置齐全：服务器 %1:%2，tls=%3"_s.arg(m_settings.host)
                                 .arg(m_settings.port)
                                 .arg(tlsName(m_settings.tls)));
+        checkRecipientShown();
         if (m_settings.tls == MailSettings::Tls::None)
             warn(u"tls=none"_s, u"用户名和密码将以明文在网络上传输，路上的任何人都能读到。只在"
                                 u"可信的内部网络里这样设置。"_s);
         return true;
+    }
+
+    // The window tells the customer where the request goes, in its header and its footer.
+    void checkRecipientShown() {
+        if (!m_options.linesCuttingMailbox)
+            return;
+        const QStringList cut = m_options.linesCuttingMailbox(m_settings.recipientAddress);
+        if (cut.isEmpty())
+            return;
+        QStringList lines;
+        for (const QString& line : cut)
+            lines << u"“%1”"_s.arg(line);
+        warn(u"recipientAddress"_s,
+             u"“%1”太长，窗口里%2后面显示不下，地址会被截断，客户看不全申请发到哪里。换一个短些"
+             u"的收件地址。"_s.arg(outsideText(m_settings.recipientAddress), lines.join(u"和"_s)));
     }
 
     // Deciphers the three account values. A wrong key still gives characters, just not ones a
@@ -384,11 +429,15 @@ private:
                      u"稍后重试；如果一再出现，把这一行发给邮件服务商。"_s);
             return false;
         }
+        // With --send-test a mail goes out next, over a connection of its own: its line says so.
+        const QString closed =
+            m_options.sendTest ? u"已 RSET 并 QUIT"_s : u"已 RSET 并 QUIT，没有发送邮件"_s;
         if (client.loggedIn())
-            pass(u"登录"_s, u"AUTH LOGIN 通过；已 RSET 并 QUIT，没有发送邮件"_s);
+            pass(u"登录"_s, u"AUTH LOGIN 通过；"_s + closed);
         else
             pass(u"登录"_s, u"没有登录（服务器在这个连接上不提供 AUTH LOGIN），申请将不登录直接"
-                            u"发送；已 RSET 并 QUIT，没有发送邮件"_s);
+                            u"发送；"_s +
+                                closed);
         return true;
     }
 

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -24,6 +25,9 @@ struct DeploymentCheckOptions {
     QString folder; // the folder that will be shipped: config.xml and mail.ini
     bool sendTest = false;
     QDateTime now = QDateTime::currentDateTime();
+    // The lines of the request window that would cut a mailbox address (linesCuttingMailbox,
+    // which measures in the window's fonts); recipientAddress is not measured without it.
+    std::function<QStringList(const QString& mailbox)> linesCuttingMailbox;
 };
 
 // Checks a deployment as the program would see it: config.xml, mail.ini, the SMTP server with
@@ -31,6 +35,8 @@ struct DeploymentCheckOptions {
 // test request mail. Reports each step as it ends; returns true when every step passed (warnings
 // do not count). What the server says is reported only before the login begins (greeting, EHLO,
 // STARTTLS); from AUTH on, only reply codes, since a server may echo the account in any encoding.
-// Ends with a warning that the enciphering hides the account from casual eyes only.
+// Warns of what passes yet would reach every customer: an empty pick-list entry, a stored
+// sendDateTime, a mailbox address the window cuts. Ends with a warning that the enciphering
+// hides the account from casual eyes only.
 bool checkDeployment(const DeploymentCheckOptions& options,
                      const std::function<void(const CheckLine&)>& report);

@@ -1,12 +1,13 @@
 // sample-request-check: is the folder about to be shipped ready? Checks config.xml, mail.ini and
 // the mail server as the program would meet them.
 
+#include "form/MailboxLines.h"
 #include "tools/check/DeploymentCheck.h"
 #include "tools/common/CommandLine.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTextStream>
 
 using namespace Qt::StringLiterals;
@@ -15,10 +16,12 @@ namespace {
 
 const QString description =
     u"检查要发布的程序文件夹：config.xml、mail.ini，以及用解密后的账户登录邮件服务器"
-    "（登录后 RSET、QUIT，不发送邮件）。每一步打印一行：✓ 通过，✗ 未通过及处理办法。\n"
+    "（登录后 RSET、QUIT；不加 --send-test 就不发送邮件）。每一步打印一行：✓ 通过，✗ 未通过及"
+    "处理办法，⚠ 不影响通过、但会带给每位客户的问题。\n"
     "Checks the folder about to be shipped: config.xml, mail.ini, and a login to the mail server "
-    "with the deciphered account (then RSET and QUIT; nothing is sent). One line per step: "
-    "✓ passed, ✗ failed with what to do."_s;
+    "with the deciphered account (then RSET and QUIT; nothing is sent without --send-test). One "
+    "line per step: ✓ passed, ✗ failed with what to do, ⚠ passes but would reach every "
+    "customer."_s;
 
 QString lineFor(const CheckLine& line) {
     switch (line.mark) {
@@ -36,10 +39,29 @@ QString lineFor(const CheckLine& line) {
     return u"… %1：%2"_s.arg(line.step, line.detail);
 }
 
+QtMessageHandler qtHandler = nullptr;
+
+// Qt's remarks on the display it does not use (no runtime folder, say) are noise beside the
+// check's lines; what stops Qt itself still shows.
+void onlyQtFailures(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtCriticalMsg && type != QtFatalMsg)
+        return;
+    if (qtHandler)
+        qtHandler(type, context, message);
+    else
+        QTextStream(stderr) << qFormatLogMessage(type, context, message) << '\n';
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // The window's fonts are measured, nothing is shown: no display is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+    qtHandler = qInstallMessageHandler(onlyQtFailures);
+    QGuiApplication app(argc, argv);
     CommandLine commandLine(u"sample-request-check"_s, description,
                             u"0 全部通过 / every step passed; 1 有一步未通过 / a step failed"_s);
     QCommandLineParser& parser = commandLine.parser;
@@ -69,6 +91,7 @@ int main(int argc, char* argv[]) {
     DeploymentCheckOptions options;
     options.folder = folder;
     options.sendTest = parser.isSet(sendTest);
+    options.linesCuttingMailbox = linesCuttingMailbox;
     int failed = 0;
     const bool passed = checkDeployment(options, [&](const CheckLine& line) {
         if (line.mark == CheckLine::Mark::Failed)

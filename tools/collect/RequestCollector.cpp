@@ -167,6 +167,12 @@ bool startsWithHeaderField(const QByteArray& mail) {
     return i > 0 && i < mail.size() && mail.at(i) == ':';
 }
 
+// Without looking at the lines after it: a body may hold hundreds of thousands.
+QStringView firstLine(const QString& text) {
+    const qsizetype end = text.indexOf(u'\n');
+    return QStringView(text).first(end < 0 ? text.size() : end).trimmed();
+}
+
 bool startsWithFromLine(QFile& file) {
     return file.peek(5) == "From ";
 }
@@ -184,8 +190,7 @@ struct MailReading {
         }
         const QString subject = QString::fromUtf8(g_mime_message_get_subject(message));
         const BodyText body = bodyText(message);
-        const bool bodyLooksLikeRequest =
-            body.text && QStringView(*body.text).split(u'\n').front().trimmed() == requestFirstLine;
+        const bool bodyLooksLikeRequest = body.text && firstLine(*body.text) == requestFirstLine;
         if (!subject.startsWith(requestSubjectStart) && !bodyLooksLikeRequest) {
             ++collector.m_skipped;
             return;
@@ -200,6 +205,15 @@ struct MailReading {
         if (!reading.texts)
             return collector.problem(origin, u"正文无法识别为申请：%1"_s.arg(reading.problem));
 
+        if (!reading.fieldsInDoubt.isEmpty()) {
+            QStringList fields;
+            for (const QString& column : reading.fieldsInDoubt)
+                fields << u"“"_s + column + u"”"_s;
+            collector.m_warnings
+                << u"%1：正文可以不止一种方式读取，表中是最可能的一种；另一种读法中这些字段不同，"
+                   u"请对照原邮件核对：%2"_s.arg(QDir::toNativeSeparators(origin),
+                                                 fields.join(u"、"_s));
+        }
         collector.addRequest({sentDate(message), replyAddress(message),
                               QString::fromUtf8(g_mime_message_get_message_id(message)),
                               *reading.texts, origin});

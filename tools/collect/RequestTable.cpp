@@ -1,6 +1,7 @@
 #include "tools/collect/RequestTable.h"
 
 #include "request/RequestBody.h"
+#include "tools/collect/ZipEntry.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,8 @@ namespace {
 
 // Excel's limit for the text of one cell, in characters.
 constexpr qsizetype cellLimit = 32767;
+
+const QByteArray byteOrderMark = "\xEF\xBB\xBF";
 
 // A spreadsheet that opens a CSV file evaluates a cell starting with one of these as a formula
 // (or, for a tab or a carriage return, strips it and looks at what follows).
@@ -67,10 +70,6 @@ QString truncatedForCell(const QString& text) {
             cut += text.at(++i);
     }
     return cut;
-}
-
-bool isMemo(const RequestBodyField& field) {
-    return field.member == &RequestTexts::mmo_Brief || field.member == &RequestTexts::mmo_OtherInfo;
 }
 
 // A memo's text ends with the break after its last line (the form's memos start out so); in a
@@ -172,7 +171,7 @@ QStringList requestTableRow(const CollectedRequest& request) {
     };
     for (const RequestBodyField& field : requestBodyFields()) {
         const QString& text = request.texts.*field.member;
-        row << (isMemo(field) ? withoutFinalBreak(text) : text);
+        row << (holdsLineBreaks(field) ? withoutFinalBreak(text) : text);
     }
     return row;
 }
@@ -185,14 +184,39 @@ QString writeCsv(const QString& path, const std::vector<CollectedRequest>& rows)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return u"无法写入 %1：%2"_s.arg(QDir::toNativeSeparators(path), file.errorString());
-    const QByteArray bytes = "\xEF\xBB\xBF" + text.toUtf8();
+    const QByteArray bytes = byteOrderMark + text.toUtf8();
     if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit() ||
         file.error() != QFileDevice::NoError)
         return u"无法写入 %1：%2"_s.arg(QDir::toNativeSeparators(path), file.errorString());
     return {};
 }
 
-QString writeXlsx(const QString& path, const std::vector<CollectedRequest>& rows) {
+QString requestSheetName() {
+    return u"样品申请"_s;
+}
+
+bool isRequestTable(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    if (file.size() == 0)
+        return true;
+    const QByteArray heading = csvLine(requestTableHeadings()).chopped(2).toUtf8(); // no CR LF
+    QByteArray start = file.read(byteOrderMark.size() + heading.size() + 1);
+    if (start.startsWith("PK\x03\x04")) {
+        constexpr qsizetype workbookLimit = 1024 * 1024;
+        const QByteArray workbook = zipEntry(path, "xl/workbook.xml", workbookLimit);
+        const QByteArray name = requestSheetName().toUtf8();
+        return workbook.contains("name=\"" + name + '"') ||
+               workbook.contains("name='" + name + '\'');
+    }
+    if (start.startsWith(byteOrderMark))
+        start.remove(0, byteOrderMark.size());
+    return start.startsWith(heading) && (start.endsWith('\r') || start.endsWith('\n'));
+}
+
+QString writeXlsx(const QString& path, const std::vector<CollectedRequest>& rows,
+                  QStringList& notes) {
     const QString nativePath = QDir::toNativeSeparators(path);
     // libxlsxwriter writes the file at the end; a name of our own keeps the old file whole
     // until the new one is complete.
@@ -200,15 +224,19 @@ QString writeXlsx(const QString& path, const std::vector<CollectedRequest>& rows
         u"%1.%2.part"_s.arg(path).arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'))};
     const QByteArray partialName = QFile::encodeName(partial.name);
 
-    QStringList notes;
+    QStringList written; // the notes of this file, handed over once it is complete
     {
         std::unique_ptr<lxw_workbook, WorkbookClose> workbook(
             workbook_new(partialName.constData()));
         if (!workbook)
             return u"无法写入 %1"_s.arg(nativePath);
-        lxw_worksheet* sheet = workbook_add_worksheet(workbook.get(), "样品申请");
+        lxw_worksheet* sheet =
+            workbook_add_worksheet(workbook.get(), requestSheetName().toUtf8().constData());
         lxw_format* text = workbook_add_format(workbook.get());
         format_set_num_format(text, "@");
+        lxw_format* lines = workbook_add_format(workbook.get());
+        format_set_num_format(lines, "@");
+        format_set_text_wrap(lines);
         lxw_format* heading = workbook_add_format(workbook.get());
         format_set_num_format(heading, "@");
         format_set_bold(heading);
@@ -225,11 +253,11 @@ QString writeXlsx(const QString& path, const std::vector<CollectedRequest>& rows
             lxw_error error =
                 worksheet_write_string(sheet, row, column, value.toUtf8().constData(), format);
             if (error == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED) {
-                notes << u"%1 第 %2 行“%3”超过 Excel 单元格的上限 %4 字，已截断（CSV 中完整）"_s
-                             .arg(nativePath)
-                             .arg(row + 1)
-                             .arg(headings.at(column))
-                             .arg(cellLimit);
+                written << u"%1 第 %2 行“%3”超过 Excel 单元格的上限 %4 字，已截断（CSV 中完整）"_s
+                               .arg(nativePath)
+                               .arg(row + 1)
+                               .arg(headings.at(column))
+                               .arg(cellLimit);
                 error = worksheet_write_string(
                     sheet, row, column, truncatedForCell(value).toUtf8().constData(), format);
             }
@@ -246,10 +274,12 @@ QString writeXlsx(const QString& path, const std::vector<CollectedRequest>& rows
             QStringList cells = requestTableRow(request).replaceInStrings(u"\r\n"_s, u"\n"_s);
             for (lxw_col_t column = 0; column < lxw_col_t(cells.size()); ++column) {
                 if (replaceNonXml(cells[column]))
-                    notes
+                    written
                         << u"%1：“%2”含有 XLSX 无法保存的控制字符，已换成 \uFFFD（CSV 中原样保留）"_s
                                .arg(QDir::toNativeSeparators(request.origin), headings.at(column));
-                if (const lxw_error error = write(row, column, cells.at(column), text))
+                const QString& cell = cells.at(column);
+                if (const lxw_error error =
+                        write(row, column, cell, cell.contains(u'\n') ? lines : text))
                     return u"无法写入 %1：%2"_s.arg(nativePath, xlsxError(error));
             }
             ++row;
@@ -265,5 +295,6 @@ QString writeXlsx(const QString& path, const std::vector<CollectedRequest>& rows
     if (error)
         return u"无法写入 %1：%2"_s.arg(nativePath, QString::fromLocal8Bit(error.message()));
     partial.keep = true;
-    return notes.join(u'\n');
+    notes << written;
+    return {};
 }

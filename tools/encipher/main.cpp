@@ -34,6 +34,14 @@ QString fromUtf8(const EncipherError& error) {
 // Every text first, then the output: a list of values cut off half-way would go into mail.ini
 // unnoticed.
 int encipherAll(const QStringList& texts, const QString& key, int startValue, bool randomStart) {
+    if (texts.isEmpty()) {
+        // A script pasting the output into mail.ini would paste nothing, and go on.
+        QTextStream(stderr) << QCoreApplication::applicationName() << ": "
+                            << u"没有要加密的文字：既没有参数，标准输入也是空的 / nothing to "
+                               "encipher: no text given and standard input was empty"_s
+                            << '\n';
+        return 1;
+    }
     QStringList lines;
     QStringList problems;
     for (qsizetype i = 0; i < texts.size(); ++i) {
@@ -62,8 +70,9 @@ int encipherAll(const QStringList& texts, const QString& key, int startValue, bo
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     CommandLine commandLine(u"sample-request-encipher"_s, description,
-                            u"0 全部加密 / every text enciphered; 1 有文字无法加密，什么也没打印 "
-                            "/ a text cannot be enciphered, nothing printed"_s);
+                            u"0 全部加密 / every text enciphered; 1 有文字无法加密或没有文字，什么"
+                            "也没打印 / a text cannot be enciphered, or none was given; nothing "
+                            "printed"_s);
     QCommandLineParser& parser = commandLine.parser;
     const QCommandLineOption keyOption(
         u"key"_s, u"密钥，与 mail.ini 中的相同（必填） / the key, as in mail.ini (required)"_s,
@@ -97,8 +106,11 @@ int main(int argc, char* argv[]) {
     int startValue = 0;
     const bool randomStart = !parser.isSet(startOption);
     if (!randomStart) {
+        // Decimal, or hexadecimal after 0x: a leading zero is no sign of octal here.
+        const QString text = parser.value(startOption);
         bool ok = false;
-        startValue = parser.value(startOption).toInt(&ok, 0);
+        startValue = text.startsWith(u"0x"_s, Qt::CaseInsensitive) ? text.sliced(2).toInt(&ok, 16)
+                                                                   : text.toInt(&ok, 10);
         if (!ok || startValue < 0 || startValue > 255)
             return CommandLine::usageError(
                 u"--start 必须是 0 到 255 的数 / --start must be a number from 0 to 255"_s);

@@ -107,6 +107,15 @@ AccountForm::AccountForm(QWidget* parent)
     row(u"收件地址(&R)："_s, m_recipient);
     row(u"证书文件(&C)："_s, m_caFile, caFileRow);
     row(u"等待时间(&I)："_s, m_timeout);
+    auto* hint = new QLabel(
+        u"多数邮箱服务商要用授权码代替登录密码：在邮箱网页版的设置里开启 SMTP 服务后获得。保存时"
+        u"用户名、授权码和发件地址用新的密钥重新加密后写进 mail.ini；这只防随便一看，请用专门发送"
+        u"申请的邮箱。"_s,
+        this);
+    hint->setObjectName(u"accountHint"_s);
+    hint->setWordWrap(true);
+    hint->setForegroundRole(QPalette::PlaceholderText);
+    form->addRow(hint);
 
     connect(m_showPassword, &QToolButton::toggled, this, [this](bool shown) {
         m_password->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);

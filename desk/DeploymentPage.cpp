@@ -33,6 +33,10 @@ QPushButton* button(const QString& text, const QString& objectName, const QStrin
     return made;
 }
 
+const QString notCheckedYet =
+    u"还没有检查。“检查”会读取保存的文件并登录邮件服务器（不发邮件）；“发送测试邮件”另外发一封"
+    u"测试申请到收件地址。"_s;
+
 QColor markColour(CheckLine::Mark mark) {
     switch (mark) {
     case CheckLine::Mark::Passed:
@@ -117,7 +121,7 @@ void DeploymentPage::buildLayout() {
     contentLayout->setContentsMargins(0, 0, 0, 0);
     contentLayout->addWidget(m_account, 0);
     contentLayout->addWidget(m_lists, 1);
-    m_account->setMinimumWidth(360);
+    m_account->setMinimumWidth(340);
 
     m_busy->setObjectName(u"checkBusy"_s);
     m_busy->setAccessibleName(u"正在检查"_s);
@@ -126,6 +130,8 @@ void DeploymentPage::buildLayout() {
     m_busy->setMaximumWidth(160);
     m_busy->hide();
     m_busyText->setObjectName(u"checkBusyText"_s);
+    m_busyText->setWordWrap(true);
+    m_busyText->setText(notCheckedYet);
     m_results->setObjectName(u"checkResults"_s);
     m_results->setAccessibleName(u"检查结果"_s);
     m_results->setWordWrap(true);
@@ -144,7 +150,7 @@ void DeploymentPage::buildLayout() {
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
     layout->addWidget(m_notes);
-    layout->addWidget(m_content, 3);
+    layout->addWidget(m_content, 5);
     layout->addWidget(resultsBox, 2);
 }
 
@@ -224,7 +230,7 @@ void DeploymentPage::showOpened() {
     m_lists->setContent(m_editor.lists());
     m_lists->setEnabled(m_editor.hasLists());
     m_results->clear();
-    m_busyText->clear();
+    m_busyText->setText(notCheckedYet);
 
     QStringList notes;
     if (!m_editor.hasLists())

@@ -52,9 +52,10 @@ ListsPanel::ListsPanel(MessageBoxes& messageBoxes, QWidget* parent)
     m_citiesGroup->setFocusProxy(m_cities->view());
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(listsGroup, 1);
-    layout->addWidget(m_regionGroup, 1);
-    layout->addWidget(m_citiesGroup, 1);
+    // The tabs of the four lists need the most room: all four stay in sight.
+    layout->addWidget(listsGroup, 5);
+    layout->addWidget(m_regionGroup, 4);
+    layout->addWidget(m_citiesGroup, 4);
 
     connect(m_provinces, &PickListEditor::currentRowChanged, this, &ListsPanel::showCitiesOf);
     connect(&m_provinces->model(), &PickListModel::edited, this, [this] {

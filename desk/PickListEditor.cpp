@@ -2,35 +2,28 @@
 
 #include "form/MessageBoxes.h"
 
-#include <QAction>
 #include <QClipboard>
-#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-QPushButton* button(const QString& text, const QString& objectName, QWidget* parent) {
-    auto* made = new QPushButton(text, parent);
+// As narrow as its text: six lists stand side by side on a 1366-pixel screen.
+QToolButton* button(const QString& text, const QString& objectName, QWidget* parent) {
+    auto* made = new QToolButton(parent);
+    made->setText(text);
     made->setObjectName(objectName);
-    made->setAutoDefault(false);
+    made->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    made->setFocusPolicy(Qt::StrongFocus);
     return made;
-}
-
-// A key of the list itself, not of the field above it (which has its own Ctrl+V and Delete).
-void addListKey(QListView* view, const QKeySequence& key, const std::function<void()>& run) {
-    auto* action = new QAction(view);
-    action->setShortcut(key);
-    action->setShortcutContext(Qt::WidgetShortcut);
-    QObject::connect(action, &QAction::triggered, view, run);
-    view->addAction(action);
 }
 
 } // namespace
@@ -64,8 +57,9 @@ PickListEditor::PickListEditor(const QString& title, MessageBoxes& messageBoxes,
     entryRow->addWidget(m_entry, 1);
     entryRow->addWidget(m_add);
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* each : {m_remove, m_up, m_down, m_paste})
+    for (QToolButton* each : {m_remove, m_up, m_down, m_paste})
         buttons->addWidget(each);
+    buttons->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(entryRow);
@@ -75,19 +69,15 @@ PickListEditor::PickListEditor(const QString& title, MessageBoxes& messageBoxes,
     setTitle(title);
 
     connect(m_entry, &QLineEdit::returnPressed, this, &PickListEditor::addEntry);
-    connect(m_add, &QPushButton::clicked, this, &PickListEditor::addEntry);
-    connect(m_remove, &QPushButton::clicked, this, &PickListEditor::removeSelected);
-    connect(m_up, &QPushButton::clicked, this, [this] { moveCurrent(-1); });
-    connect(m_down, &QPushButton::clicked, this, [this] { moveCurrent(1); });
+    connect(m_add, &QToolButton::clicked, this, &PickListEditor::addEntry);
+    connect(m_remove, &QToolButton::clicked, this, &PickListEditor::removeSelected);
+    connect(m_up, &QToolButton::clicked, this, [this] { moveCurrent(-1); });
+    connect(m_down, &QToolButton::clicked, this, [this] { moveCurrent(1); });
     const auto pasteClipboard = [this] {
         pasteText(QGuiApplication::clipboard()->text());
     };
-    connect(m_paste, &QPushButton::clicked, this, pasteClipboard);
-    addListKey(m_view, QKeySequence::Delete, [this] { removeSelected(); });
-    addListKey(m_view, QKeySequence(Qt::CTRL | Qt::Key_Up), [this] { moveCurrent(-1); });
-    addListKey(m_view, QKeySequence(Qt::CTRL | Qt::Key_Down), [this] { moveCurrent(1); });
-    addListKey(m_view, QKeySequence::Paste, pasteClipboard);
-    addListKey(m_view, QKeySequence(Qt::Key_Insert), [this] { m_entry->setFocus(); });
+    connect(m_paste, &QToolButton::clicked, this, pasteClipboard);
+    m_view->installEventFilter(this);
 
     connect(&m_model, &PickListModel::refused, this,
             [this](const QString& problem) { m_messageBoxes.error(problem); });
@@ -116,6 +106,28 @@ void PickListEditor::setTitle(const QString& title) {
     m_up->setAccessibleName(u"%1列表：上移所选的项"_s.arg(title));
     m_down->setAccessibleName(u"%1列表：下移所选的项"_s.arg(title));
     m_paste->setAccessibleName(u"把剪贴板的多行文字粘贴到%1列表"_s.arg(title));
+}
+
+// The list's own keys, before the view takes Ctrl+↑ and Ctrl+↓ to move its current item only.
+bool PickListEditor::eventFilter(QObject* watched, QEvent* event) {
+    // An entry edited in place has its own field, which gets the keys instead.
+    if (watched != m_view || event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool control = key->modifiers() == Qt::ControlModifier;
+    if (key->matches(QKeySequence::Delete))
+        removeSelected();
+    else if (key->matches(QKeySequence::Paste))
+        pasteText(QGuiApplication::clipboard()->text());
+    else if (control && key->key() == Qt::Key_Up)
+        moveCurrent(-1);
+    else if (control && key->key() == Qt::Key_Down)
+        moveCurrent(1);
+    else if (key->key() == Qt::Key_Insert && key->modifiers() == Qt::NoModifier)
+        m_entry->setFocus(Qt::ShortcutFocusReason);
+    else
+        return QWidget::eventFilter(watched, event);
+    return true;
 }
 
 int PickListEditor::currentRow() const {

@@ -8,7 +8,7 @@ class MessageBoxes;
 class QLabel;
 class QLineEdit;
 class QListView;
-class QPushButton;
+class QToolButton;
 
 // One pick list on the desk: a field for a new entry, the list (entries edited in place with F2
 // or a double click), and buttons to remove, move and paste many entries. Keys in the list:
@@ -36,6 +36,9 @@ public:
 Q_SIGNALS:
     void currentRowChanged(int row);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void updateButtons();
     void setNotice(const QString& text);
@@ -43,11 +46,11 @@ private:
     MessageBoxes& m_messageBoxes;
     PickListModel m_model;
     QLineEdit* m_entry;
-    QPushButton* m_add;
+    QToolButton* m_add;
     QListView* m_view;
-    QPushButton* m_remove;
-    QPushButton* m_up;
-    QPushButton* m_down;
-    QPushButton* m_paste;
+    QToolButton* m_remove;
+    QToolButton* m_up;
+    QToolButton* m_down;
+    QToolButton* m_paste;
     QLabel* m_notice;
 };

@@ -32,15 +32,14 @@ int main(int argc, char* argv[]) {
     if (arguments.size() > 1)
         deployment->openFolder(arguments.at(1));
 
-    // The whole desk fits a 1366 × 768 screen; a smaller one gets it maximised.
+    // The whole desk fits a 1366 × 768 screen; one that size or smaller gets it maximised.
     const QRect available = window.screen()->availableGeometry();
     const QSize wanted(1366, 768);
-    if (available.width() <= wanted.width() || available.height() <= wanted.height()) {
+    window.resize(wanted.boundedTo(available.size()));
+    window.move(available.center() - window.rect().center());
+    if (available.width() <= wanted.width() || available.height() <= wanted.height())
         window.showMaximized();
-    } else {
-        window.resize(wanted);
-        window.move(available.center() - window.rect().center());
+    else
         window.show();
-    }
     return QApplication::exec();
 }

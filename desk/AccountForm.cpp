@@ -114,7 +114,6 @@ AccountForm::AccountForm(QWidget* parent)
         this);
     hint->setObjectName(u"accountHint"_s);
     hint->setWordWrap(true);
-    hint->setForegroundRole(QPalette::PlaceholderText);
     form->addRow(hint);
 
     connect(m_showPassword, &QToolButton::toggled, this, [this](bool shown) {

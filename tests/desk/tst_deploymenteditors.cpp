@@ -11,6 +11,7 @@
 #include "settings/PickLists.h"
 #include "settings/SettingsDocument.h"
 #include "settings/XmlText.h"
+#include "support/FileBytes.h"
 #include "support/ReadOnlyFolder.h"
 
 #include <QDir>
@@ -23,16 +24,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray fileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 QString examplesDir() {
     return u":/examples"_s;

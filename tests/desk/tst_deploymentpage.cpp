@@ -11,6 +11,7 @@
 #include "settings/PickLists.h"
 #include "settings/SettingsDocument.h"
 #include "settings/XmlText.h"
+#include "support/FileBytes.h"
 #include "support/RecordingMessageBoxes.h"
 
 #include <QAbstractButton>
@@ -44,16 +45,6 @@ public:
     Answer answer = Answer::Cancel;
     QStringList questions;
 };
-
-QByteArray fileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // Typed as a keyboard's input method hands it over: Chinese too.
 void typeText(QWidget* widget, const QString& text) {

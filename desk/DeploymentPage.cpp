@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -204,6 +205,11 @@ void DeploymentPage::chooseNewFolder() {
 bool DeploymentPage::openFolder(const QString& folder) {
     if (isBusy() || !settleChanges())
         return false;
+    if (!QFileInfo(folder).isDir()) {
+        m_environment.messageBoxes->error(
+            u"找不到文件夹 %1。"_s.arg(QDir::toNativeSeparators(folder)));
+        return false;
+    }
     m_editor.open(folder);
     showOpened();
     return true;
@@ -254,8 +260,10 @@ bool DeploymentPage::save() {
     QFile example(QDir(m_environment.examplesDir).filePath(u"mail.ini"_s));
     const QByteArray templateIni = example.open(QIODevice::ReadOnly) ? example.readAll() : "";
     try {
-        const QStringList notes =
-            m_editor.save(m_account->account(), m_lists->content(), templateIni);
+        QStringList notes = m_editor.save(m_account->account(), m_lists->content(), templateIni);
+        // What was wrong with an account left as it was still is.
+        if (!m_editor.accountProblem().isEmpty())
+            notes << m_editor.accountProblem();
         setNotes(notes);
     } catch (const std::exception& error) {
         m_environment.messageBoxes->error(QString::fromUtf8(error.what()));

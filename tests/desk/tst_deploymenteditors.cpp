@@ -64,6 +64,15 @@ QStringList commentLines(const QByteArray& ini) {
     return comments;
 }
 
+// The value of a plain `name=value` line, as the desk writes enciphered values and keys.
+QString iniValue(const QByteArray& ini, const QByteArray& name) {
+    for (const QByteArray& line : ini.split('\n')) {
+        if (line.startsWith(name + '='))
+            return QString::fromUtf8(line.mid(name.size() + 1).trimmed());
+    }
+    return {};
+}
+
 PickListContent readBack(const QString& path) {
     SettingsDocument document;
     document.load(path);
@@ -157,14 +166,16 @@ void TestDeploymentEditors::accountSavedReadsBackThroughTheProgramsReader() {
     QVERIFY(!first.contains("ExampleKey"));
     QCOMPARE(commentLines(first), commentLines(original));
 
-    // The desk reads back what it wrote; a second save draws another key.
+    // The desk reads back what it wrote; a second save draws another key. (Read from the bytes:
+    // the INI reader keeps a file it read in this process while its size and time stamp stay.)
     QCOMPARE(readMailAccount(folder).account, account);
     QCOMPARE(readMailAccount(folder).problem, QString());
     saveMailAccount(folder, account, {});
-    const MailSettings again = loadMailSettings(folder).settings;
-    QVERIFY(again.key != s.key);
-    QVERIFY(again.password != s.password);
-    QCOMPARE(UnEncryptString(again.password, again.key), account.password);
+    const QByteArray second = fileBytes(folder + u"/mail.ini"_s);
+    const QString key = iniValue(second, "key");
+    QVERIFY(key != s.key);
+    QVERIFY(iniValue(second, "password") != s.password);
+    QCOMPARE(UnEncryptString(iniValue(second, "password"), key), account.password);
 
     // Without a mail.ini, the template's comments come along.
     QVERIFY(QFile::remove(folder + u"/mail.ini"_s));

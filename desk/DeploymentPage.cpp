@@ -140,7 +140,6 @@ void DeploymentPage::buildLayout() {
     m_results->setSelectionMode(QAbstractItemView::SingleSelection);
     m_results->setTextElideMode(Qt::ElideNone);
     auto* resultsBox = new QGroupBox(u"检查结果(&G)"_s, this);
-    resultsBox->setFocusProxy(m_results);
     auto* busyRow = new QHBoxLayout;
     busyRow->addWidget(m_busy);
     busyRow->addWidget(m_busyText, 1);

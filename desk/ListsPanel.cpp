@@ -2,9 +2,12 @@
 
 #include "desk/PickListEditor.h"
 
+#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QListView>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -41,15 +44,15 @@ ListsPanel::ListsPanel(MessageBoxes& messageBoxes, QWidget* parent)
         m_lists[i] = editor;
         connect(&editor->model(), &PickListModel::edited, this, &ListsPanel::edited);
     }
+    // A tab's mnemonic goes into its list, also when the tab is already shown (the tab bar
+    // alone would only switch tabs).
+    m_tabs->tabBar()->installEventFilter(this);
     m_provinces->setObjectName(objectNameOf(pickList::province));
     m_cities->setObjectName(u"cities"_s);
 
     auto* listsGroup = group(u"下拉列表"_s, m_tabs, this);
     m_regionGroup = group(u"省份(&V)"_s, m_provinces, this);
     m_citiesGroup = group(u"城市"_s, m_cities, this);
-    // The group's mnemonic goes to the list; the list's title to screen readers.
-    m_regionGroup->setFocusProxy(m_provinces->view());
-    m_citiesGroup->setFocusProxy(m_cities->view());
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     // The tabs of the four lists need the most room: all four stay in sight.
@@ -71,6 +74,19 @@ ListsPanel::ListsPanel(MessageBoxes& messageBoxes, QWidget* parent)
     connect(&m_cities->model(), &PickListModel::edited, this,
             [this] { m_provinces->model().setChildren(m_cityRow, m_cities->model().entries()); });
     showCitiesOf(-1);
+}
+
+bool ListsPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_tabs->tabBar() && event->type() == QEvent::Shortcut) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (auto* editor = qobject_cast<PickListEditor*>(m_tabs->currentWidget()))
+                    editor->entryEdit()->setFocus(Qt::ShortcutFocusReason);
+            },
+            Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ListsPanel::setContent(const PickListContent& content) {

@@ -29,6 +29,9 @@ public:
 Q_SIGNALS:
     void edited();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void showCitiesOf(int provinceRow);
     void showTitleOf(int provinceRow);

@@ -42,7 +42,6 @@ PickListEditor::PickListEditor(const QString& title, MessageBoxes& messageBoxes,
     m_view->setModel(&m_model);
     m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
-    m_view->setUniformItemSizes(true);
     m_notice->setObjectName(u"notice"_s);
     m_notice->setWordWrap(true);
     m_notice->hide();

@@ -360,6 +360,16 @@ void TestDeploymentPage::everyControlIsNamedAndTheDeskFits() {
     QTest::keyClick(&desk.window, Qt::Key_W, Qt::AltModifier);
     QCOMPARE(QApplication::focusWidget(), desk.field(u"passwordEdit"_s));
     QCOMPARE(desk.field(u"passwordEdit"_s)->echoMode(), QLineEdit::Password);
+    // A list's mnemonic leads to its field for a new entry: on a tab shown already or not, and
+    // on the provinces' group.
+    for (const QString& list : {u"CBB_PERSON"_s, u"CBB_MODEL"_s, u"CBB_MODEL"_s}) {
+        QTest::keyClick(&desk.window, list == u"CBB_PERSON"_s ? Qt::Key_Q : Qt::Key_M,
+                        Qt::AltModifier);
+        QTRY_COMPARE(QApplication::focusWidget(), desk.list(list)->entryEdit());
+        desk.field(u"hostEdit"_s)->setFocus();
+    }
+    QTest::keyClick(&desk.window, Qt::Key_V, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), desk.list(u"CBB_REGION"_s)->entryEdit());
 
     // 1366 × 768 less a title bar and a task bar holds the whole desk.
     const QSize least = desk.window.minimumSizeHint();

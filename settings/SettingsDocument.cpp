@@ -108,10 +108,19 @@ void SettingsDocument::recordSend(const QDateTime& now, const QLocale& locale) {
     if (!stamp)
         stamp = sample.append_attribute("sendDateTime");
     stamp.set_value(formatSendDateTime(now, locale).toUtf8().constData());
-    save();
+    write();
 }
 
 void SettingsDocument::save() {
+    // A document that did not load is empty: written, it would wipe out the maker's file.
+    if (!m_loadError.isEmpty())
+        raise(u"无法保存：配置文件无法读取。\n"_s + m_loadError);
+    if (m_fileName.isEmpty())
+        raise(u"无法保存：还没有读取配置文件。"_s);
+    write();
+}
+
+void SettingsDocument::write() {
     const QByteArray utf8 = utf8Text(m_document);
     std::optional<QByteArray> bytes = encodeXml(utf8, m_encoding);
     if (!bytes || !readsBackAs(*bytes, utf8)) {

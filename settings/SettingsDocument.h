@@ -36,8 +36,17 @@ public:
     // raises. After a failed load it writes nothing and raises the load's error again.
     void recordSend(const QDateTime& now, const QLocale& locale);
 
-private:
+    // Saves the whole document to fileName() atomically, in the encoding it was read in (UTF-8,
+    // with the declaration saying so, when a character has no form there): a failed save leaves
+    // the old file as it was and raises. After a failed load it writes nothing and raises.
     void save();
+
+    // The converter the document is written with: the one it was read in, or UTF-8 once a save
+    // had to fall back to it.
+    const QByteArray& encodingName() const { return m_encoding.converter; }
+
+private:
+    void write();
 
     QString m_fileName;
     pugi::xml_document m_document;

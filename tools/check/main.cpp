@@ -2,6 +2,7 @@
 // the mail server as the program would meet them.
 
 #include "form/MailboxLines.h"
+#include "tools/check/CheckLineText.h"
 #include "tools/check/DeploymentCheck.h"
 #include "tools/common/CommandLine.h"
 
@@ -22,22 +23,6 @@ const QString description =
     "with the deciphered account (then RSET and QUIT; nothing is sent without --send-test). One "
     "line per step: ✓ passed, ✗ failed with what to do, ⚠ passes but would reach every "
     "customer."_s;
-
-QString lineFor(const CheckLine& line) {
-    switch (line.mark) {
-    case CheckLine::Mark::Passed:
-        return u"✓ %1：%2"_s.arg(line.step, line.detail);
-    case CheckLine::Mark::Failed:
-        return u"✗ %1：%2 → %3"_s.arg(line.step, line.detail, line.advice);
-    case CheckLine::Mark::Skipped:
-        return u"– %1：%2"_s.arg(line.step, line.detail);
-    case CheckLine::Mark::Warning:
-        return u"⚠ %1：%2"_s.arg(line.step, line.detail);
-    case CheckLine::Mark::Progress:
-        break;
-    }
-    return u"… %1：%2"_s.arg(line.step, line.detail);
-}
 
 QtMessageHandler qtHandler = nullptr;
 
@@ -96,8 +81,8 @@ int main(int argc, char* argv[]) {
     const bool passed = checkDeployment(options, [&](const CheckLine& line) {
         if (line.mark == CheckLine::Mark::Failed)
             ++failed;
-        out << lineFor(line) << Qt::endl; // each line as soon as its step ends
+        out << checkLineText(line) << Qt::endl; // each line as soon as its step ends
     });
-    out << (passed ? u"全部通过，可以发布。"_s : u"%1 项未通过。"_s.arg(failed)) << Qt::endl;
+    out << checkSummaryText(passed, failed) << Qt::endl;
     return passed ? 0 : 1;
 }

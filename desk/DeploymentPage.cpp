@@ -1,0 +1,330 @@
+#include "desk/DeploymentPage.h"
+
+#include "desk/AccountForm.h"
+#include "desk/ChangesQuestion.h"
+#include "desk/ListsPanel.h"
+#include "form/Guarded.h"
+#include "form/MessageBoxes.h"
+#include "maker/deployment/DeploymentFolder.h"
+#include "tools/check/CheckLineText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QPushButton* button(const QString& text, const QString& objectName, const QString& toolTip,
+                    QWidget* parent) {
+    auto* made = new QPushButton(text, parent);
+    made->setObjectName(objectName);
+    made->setToolTip(toolTip);
+    made->setAutoDefault(false);
+    return made;
+}
+
+const QString notCheckedYet =
+    u"还没有检查。“检查”会读取保存的文件并登录邮件服务器（不发邮件）；“发送测试邮件”另外发一封"
+    u"测试申请到收件地址。"_s;
+
+QColor markColour(CheckLine::Mark mark) {
+    switch (mark) {
+    case CheckLine::Mark::Passed:
+        return QColor(0x1B, 0x7F, 0x3B);
+    case CheckLine::Mark::Failed:
+        return QColor(0xC0, 0x1C, 0x28);
+    case CheckLine::Mark::Warning:
+        return QColor(0x9A, 0x5B, 0x00);
+    case CheckLine::Mark::Skipped:
+    case CheckLine::Mark::Progress:
+        break;
+    }
+    return QColor(0x55, 0x55, 0x55);
+}
+
+} // namespace
+
+DeploymentPage::DeploymentPage(const DeploymentPageEnvironment& environment, QWidget* parent)
+    : DeskPage(parent), m_environment(environment), m_folderLabel(new QLabel(this)),
+      m_open(button(u"打开文件夹(&O)…"_s, u"openButton"_s,
+                    u"打开一个已有的发布文件夹（放着 config.xml 和 mail.ini）"_s, this)),
+      m_create(button(u"用示例新建(&N)…"_s, u"createButton"_s,
+                      u"选一个空文件夹，放进示例的 config.xml 和 mail.ini，再打开它"_s, this)),
+      m_save(button(u"保存(&S)"_s, u"saveButton"_s,
+                    u"把修改写进 config.xml 和 mail.ini（Ctrl+S）"_s, this)),
+      m_checkButton(button(u"检查(&K)"_s, u"checkButton"_s,
+                           u"保存后检查这个文件夹：文件、账户，并登录邮件服务器（不发邮件）"_s,
+                           this)),
+      m_testMail(button(u"发送测试邮件(&T)"_s, u"testMailButton"_s,
+                        u"保存后检查，再发一封测试申请到收件地址"_s, this)),
+      m_notes(new QLabel(this)), m_content(new QWidget(this)),
+      m_account(new AccountForm(m_content)),
+      m_lists(new ListsPanel(*environment.messageBoxes, m_content)), m_busy(new QProgressBar(this)),
+      m_busyText(new QLabel(this)), m_results(new QListWidget(this)) {
+    setObjectName(u"deploymentPage"_s);
+    buildLayout();
+
+    auto* saveKey = new QShortcut(QKeySequence::Save, this);
+    connect(saveKey, &QShortcut::activated, this, [this] {
+        if (m_save->isEnabled())
+            save();
+    });
+    const auto guarded = [this](auto handler) {
+        return [this, handler] {
+            runGuarded(*m_environment.messageBoxes, handler);
+        };
+    };
+    connect(m_open, &QPushButton::clicked, this, guarded([this] { chooseFolder(); }));
+    connect(m_create, &QPushButton::clicked, this, guarded([this] { chooseNewFolder(); }));
+    connect(m_save, &QPushButton::clicked, this, guarded([this] { save(); }));
+    connect(m_checkButton, &QPushButton::clicked, this, guarded([this] { startCheck(false); }));
+    connect(m_testMail, &QPushButton::clicked, this, guarded([this] { startCheck(true); }));
+    connect(m_account, &AccountForm::edited, this, &DeploymentPage::refreshState);
+    connect(m_lists, &ListsPanel::edited, this, &DeploymentPage::refreshState);
+    connect(&m_check, &DeploymentCheckRun::lineReported, this, &DeploymentPage::addResult);
+    connect(&m_check, &DeploymentCheckRun::finished, this, &DeploymentPage::finishCheck);
+    refreshState();
+}
+
+void DeploymentPage::buildLayout() {
+    m_folderLabel->setObjectName(u"folderLabel"_s);
+    m_folderLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_folderLabel->setMinimumWidth(200);
+    m_folderLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_notes->setObjectName(u"notes"_s);
+    m_notes->setWordWrap(true);
+    m_notes->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_open->setAccessibleName(u"打开发布文件夹"_s);
+    m_create->setAccessibleName(u"用示例新建发布文件夹"_s);
+    m_save->setAccessibleName(u"保存"_s);
+    m_checkButton->setAccessibleName(u"检查"_s);
+    m_testMail->setAccessibleName(u"发送测试邮件"_s);
+
+    auto* folderTitle = new QLabel(u"发布文件夹："_s, this);
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(folderTitle);
+    bar->addWidget(m_folderLabel, 1);
+    for (QPushButton* each : {m_open, m_create, m_save, m_checkButton, m_testMail})
+        bar->addWidget(each);
+
+    auto* contentLayout = new QHBoxLayout(m_content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->addWidget(m_account, 0);
+    contentLayout->addWidget(m_lists, 1);
+    m_account->setMinimumWidth(340);
+
+    m_busy->setObjectName(u"checkBusy"_s);
+    m_busy->setAccessibleName(u"正在检查"_s);
+    m_busy->setRange(0, 0); // no measure of how far: a moving bar says the check is alive
+    m_busy->setTextVisible(false);
+    m_busy->setMaximumWidth(160);
+    m_busy->hide();
+    m_busyText->setObjectName(u"checkBusyText"_s);
+    m_busyText->setWordWrap(true);
+    m_busyText->setText(notCheckedYet);
+    m_results->setObjectName(u"checkResults"_s);
+    m_results->setAccessibleName(u"检查结果"_s);
+    m_results->setWordWrap(true);
+    m_results->setResizeMode(QListView::Adjust);
+    m_results->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_results->setTextElideMode(Qt::ElideNone);
+    auto* resultsBox = new QGroupBox(u"检查结果(&G)"_s, this);
+    auto* busyRow = new QHBoxLayout;
+    busyRow->addWidget(m_busy);
+    busyRow->addWidget(m_busyText, 1);
+    auto* resultsLayout = new QVBoxLayout(resultsBox);
+    resultsLayout->addLayout(busyRow);
+    resultsLayout->addWidget(m_results, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(bar);
+    layout->addWidget(m_notes);
+    layout->addWidget(m_content, 5);
+    layout->addWidget(resultsBox, 2);
+}
+
+QString DeploymentPage::title() const {
+    return u"发布(&D)"_s;
+}
+
+bool DeploymentPage::isModified() const {
+    return m_editor.isOpen() && m_editor.isModified(m_account->account(), m_lists->content());
+}
+
+bool DeploymentPage::mayClose() {
+    if (isBusy()) {
+        m_environment.messageBoxes->information(
+            u"检查还没有结束，请等它结束后再关闭（每一步最多等待 mail.ini 里的 timeoutSeconds 秒）。"_s);
+        return false;
+    }
+    return settleChanges();
+}
+
+// Before the folder goes out of the window: save, drop or keep the changes.
+bool DeploymentPage::settleChanges() {
+    if (!isModified())
+        return true;
+    switch (m_environment.changesQuestion->ask(
+        u"%1 里有没有保存的修改。要保存吗？"_s.arg(QDir::toNativeSeparators(m_editor.folder())))) {
+    case ChangesQuestion::Answer::Save:
+        return save();
+    case ChangesQuestion::Answer::Discard:
+        return true;
+    case ChangesQuestion::Answer::Cancel:
+        break;
+    }
+    return false;
+}
+
+void DeploymentPage::chooseFolder() {
+    const QString folder =
+        QFileDialog::getExistingDirectory(this, u"打开发布文件夹"_s, m_editor.folder());
+    if (!folder.isEmpty())
+        openFolder(folder);
+}
+
+void DeploymentPage::chooseNewFolder() {
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, u"选择一个空文件夹（可以在这里新建）"_s, m_editor.folder());
+    if (!folder.isEmpty())
+        createFolder(folder);
+}
+
+bool DeploymentPage::openFolder(const QString& folder) {
+    if (isBusy() || !settleChanges())
+        return false;
+    if (!QFileInfo(folder).isDir()) {
+        m_environment.messageBoxes->error(
+            u"找不到文件夹 %1。"_s.arg(QDir::toNativeSeparators(folder)));
+        return false;
+    }
+    m_editor.open(folder);
+    showOpened();
+    return true;
+}
+
+bool DeploymentPage::createFolder(const QString& folder) {
+    if (isBusy() || !settleChanges())
+        return false;
+    try {
+        createDeploymentFromExamples(folder, m_environment.examplesDir);
+    } catch (const std::exception& error) {
+        m_environment.messageBoxes->error(QString::fromUtf8(error.what()));
+        return false;
+    }
+    m_editor.open(folder);
+    showOpened();
+    setNotes({u"已放入示例的 config.xml 和 mail.ini：把账户和列表改成自己的，保存，再检查。"_s});
+    return true;
+}
+
+void DeploymentPage::showOpened() {
+    m_account->setFolder(m_editor.folder());
+    m_account->setAccount(m_editor.account());
+    m_lists->setContent(m_editor.lists());
+    m_lists->setEnabled(m_editor.hasLists());
+    m_results->clear();
+    m_busyText->setText(notCheckedYet);
+
+    QStringList notes;
+    if (!m_editor.hasLists())
+        notes << u"无法编辑下拉列表：%1"_s.arg(m_editor.listsProblem());
+    else if (m_editor.listsNeedCleaning())
+        notes << u"config.xml 里有空的、重复的或首尾带空格的选项，列表里已去掉；保存后写进文件。"_s;
+    if (!m_editor.accountProblem().isEmpty())
+        notes << m_editor.accountProblem() + u"\n在左边改好后保存即可。"_s;
+    setNotes(notes);
+    refreshState();
+}
+
+void DeploymentPage::setNotes(const QStringList& notes) {
+    m_notes->setText(notes.join(u'\n'));
+    m_notes->setVisible(!notes.isEmpty());
+}
+
+bool DeploymentPage::save() {
+    if (!m_editor.isOpen())
+        return false;
+    QFile example(QDir(m_environment.examplesDir).filePath(u"mail.ini"_s));
+    const QByteArray templateIni = example.open(QIODevice::ReadOnly) ? example.readAll() : "";
+    try {
+        QStringList notes = m_editor.save(m_account->account(), m_lists->content(), templateIni);
+        // What was wrong with an account left as it was still is.
+        if (!m_editor.accountProblem().isEmpty())
+            notes << m_editor.accountProblem();
+        setNotes(notes);
+    } catch (const std::exception& error) {
+        m_environment.messageBoxes->error(QString::fromUtf8(error.what()));
+        refreshState();
+        return false;
+    }
+    refreshState();
+    return true;
+}
+
+void DeploymentPage::startCheck(bool sendTest) {
+    if (!m_editor.isOpen() || isBusy())
+        return;
+    if (isModified() && !save())
+        return;
+    m_results->clear();
+    m_failedSteps = 0;
+    DeploymentCheckOptions options;
+    options.folder = m_editor.folder();
+    options.sendTest = sendTest;
+    m_check.start(options);
+    m_busyText->setText(sendTest ? u"正在检查并发送测试邮件…"_s : u"正在检查…"_s);
+    refreshState();
+}
+
+void DeploymentPage::addResult(const CheckLine& line) {
+    if (line.mark == CheckLine::Mark::Failed)
+        ++m_failedSteps;
+    auto* item = new QListWidgetItem(checkLineText(line), m_results);
+    item->setForeground(markColour(line.mark));
+    m_results->scrollToItem(item);
+}
+
+void DeploymentPage::finishCheck(bool passed) {
+    auto* summary = new QListWidgetItem(checkSummaryText(passed, m_failedSteps), m_results);
+    QFont bold = summary->font();
+    bold.setBold(true);
+    summary->setFont(bold);
+    m_results->scrollToItem(summary);
+    m_busyText->setText(passed ? u"检查完毕：全部通过。"_s : u"检查完毕：有未通过的项。"_s);
+    refreshState();
+    Q_EMIT checkFinished(passed);
+}
+
+void DeploymentPage::refreshState() {
+    const bool open = m_editor.isOpen();
+    const bool busy = isBusy();
+    const bool modified = isModified();
+    m_folderLabel->setText(open ? QDir::toNativeSeparators(m_editor.folder())
+                                : u"（还没有打开：请打开一个发布文件夹，或用示例新建一个）"_s);
+    m_folderLabel->setToolTip(m_folderLabel->text());
+    m_folderLabel->setAccessibleName(u"发布文件夹：%1"_s.arg(m_folderLabel->text()));
+    m_open->setEnabled(!busy);
+    m_create->setEnabled(!busy);
+    m_save->setEnabled(open && !busy && modified);
+    m_checkButton->setEnabled(open && !busy);
+    m_testMail->setEnabled(open && !busy);
+    // Nothing changes under a running check: it reads the files as saved.
+    m_content->setEnabled(open && !busy);
+    m_busy->setVisible(busy);
+
+    setWindowTitle(open ? QDir::toNativeSeparators(m_editor.folder()) : QString());
+    setWindowModified(modified);
+    Q_EMIT captionChanged();
+}

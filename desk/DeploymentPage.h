@@ -1,0 +1,78 @@
+#pragma once
+
+#include "desk/DeskPage.h"
+#include "maker/deployment/DeploymentCheckRun.h"
+#include "maker/deployment/DeploymentEditor.h"
+
+class AccountForm;
+class ChangesQuestion;
+class ListsPanel;
+class MessageBoxes;
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+
+// What the deployment page needs from the program around it.
+struct DeploymentPageEnvironment {
+    MessageBoxes* messageBoxes;       // not owned
+    ChangesQuestion* changesQuestion; // not owned
+    QString examplesDir;              // config.xml and mail.ini to make a folder from
+};
+
+// 发布: the folder that goes to the customers, edited, saved, checked and tried with a test mail.
+class DeploymentPage final : public DeskPage {
+    Q_OBJECT
+
+public:
+    explicit DeploymentPage(const DeploymentPageEnvironment& environment,
+                            QWidget* parent = nullptr);
+
+    QString title() const override;
+    bool mayClose() override;
+
+    // Each asks about unsaved changes first; false when nothing was opened or made.
+    bool openFolder(const QString& folder);
+    bool createFolder(const QString& folder);
+    // Saves what changed; false (after telling the maker why) when something was not saved.
+    bool save();
+    // Saves first, then runs the deployment check (with one test mail when sendTest) off the
+    // window's thread; its lines appear as they come.
+    void startCheck(bool sendTest);
+
+    bool isModified() const;
+    bool isBusy() const { return m_check.isRunning(); }
+
+Q_SIGNALS:
+    void checkFinished(bool passed);
+
+private:
+    void buildLayout();
+    void chooseFolder();
+    void chooseNewFolder();
+    bool settleChanges();
+    void showOpened();
+    void refreshState();
+    void setNotes(const QStringList& notes);
+    void addResult(const CheckLine& line);
+    void finishCheck(bool passed);
+
+    DeploymentPageEnvironment m_environment;
+    DeploymentEditor m_editor;
+    DeploymentCheckRun m_check;
+    int m_failedSteps = 0;
+
+    QLabel* m_folderLabel;
+    QPushButton* m_open;
+    QPushButton* m_create;
+    QPushButton* m_save;
+    QPushButton* m_checkButton;
+    QPushButton* m_testMail;
+    QLabel* m_notes;
+    QWidget* m_content;
+    AccountForm* m_account;
+    ListsPanel* m_lists;
+    QProgressBar* m_busy;
+    QLabel* m_busyText;
+    QListWidget* m_results;
+};

@@ -1,0 +1,45 @@
+// sample-request-desk: the maker's window over the deployment folder that goes to the customers.
+
+#include "desk/DeploymentPage.h"
+#include "desk/DeskWindow.h"
+#include "desk/QtChangesQuestion.h"
+#include "form/QtMessageBoxes.h"
+#include "form/ToolkitTranslation.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QScreen>
+
+using namespace Qt::StringLiterals;
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    QCoreApplication::setApplicationName(u"sample-request-desk"_s);
+    application.setWindowIcon(QIcon(u":/images/icon.png"_s));
+    installToolkitTranslation(application);
+
+    QtMessageBoxes messageBoxes;
+    QtChangesQuestion changesQuestion;
+    DeskWindow window;
+    auto* deployment =
+        new DeploymentPage({&messageBoxes, &changesQuestion, u":/examples"_s}, &window);
+    window.insertPage(-1, deployment);
+    messageBoxes.setWindow(&window);
+    changesQuestion.setWindow(&window);
+
+    // A folder named on the command line opens at once (a shortcut can carry it).
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() > 1)
+        deployment->openFolder(arguments.at(1));
+
+    // The whole desk fits a 1366 × 768 screen; one that size or smaller gets it maximised.
+    const QRect available = window.screen()->availableGeometry();
+    const QSize wanted(1366, 768);
+    window.resize(wanted.boundedTo(available.size()));
+    window.move(available.center() - window.rect().center());
+    if (available.width() <= wanted.width() || available.height() <= wanted.height())
+        window.showMaximized();
+    else
+        window.show();
+    return QApplication::exec();
+}

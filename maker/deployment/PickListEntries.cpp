@@ -1,0 +1,82 @@
+#include "maker/deployment/PickListEntries.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool isControl(QChar c) {
+    return c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+           c == QChar::ParagraphSeparator;
+}
+
+// Why the normalized entry can never stand in a list; empty when it can.
+QString ruleBroken(const QString& entry) {
+    if (entry.isEmpty())
+        return u"选项不能为空。"_s;
+    if (entry.contains(u'|'))
+        return u"选项“%1”里不能有“|”：config.xml 用它分隔各个选项。"_s.arg(entry);
+    if (std::any_of(entry.begin(), entry.end(), isControl))
+        return u"选项里不能有换行符、制表符等控制字符。"_s;
+    return {};
+}
+
+} // namespace
+
+QString normalizedEntry(const QString& text) {
+    return text.trimmed();
+}
+
+QString entryProblem(const QString& text, const QStringList& others) {
+    const QString entry = normalizedEntry(text);
+    if (QString broken = ruleBroken(entry); !broken.isEmpty())
+        return broken;
+    if (others.contains(entry))
+        return u"列表里已经有“%1”。"_s.arg(entry);
+    return {};
+}
+
+PastedEntries pastedEntries(const QString& text, const QStringList& existing) {
+    static const QRegularExpression lineBreaks(u"\\r\\n|[\\r\\n\\x{2028}\\x{2029}]"_s);
+    PastedEntries pasted;
+    QStringList problems;
+    const QStringList lines = text.split(lineBreaks);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        for (const QString& piece : lines.at(i).split(u'|')) {
+            const QString entry = normalizedEntry(piece);
+            if (entry.isEmpty())
+                continue;
+            if (const QString broken = ruleBroken(entry); !broken.isEmpty())
+                problems << u"第 %1 行：%2"_s.arg(i + 1).arg(broken);
+            else if (existing.contains(entry) || pasted.entries.contains(entry))
+                ++pasted.repeated;
+            else
+                pasted.entries << entry;
+        }
+    }
+    if (!problems.isEmpty()) {
+        constexpr qsizetype shown = 5;
+        const qsizetype more = problems.size() - shown;
+        problems = problems.first(std::min(shown, problems.size()));
+        if (more > 0)
+            problems << u"还有 %1 行也有问题。"_s.arg(more);
+        pasted.problem = u"没有粘贴任何选项：\n"_s + problems.join(u'\n');
+        pasted.entries.clear();
+    } else if (pasted.entries.isEmpty() && pasted.repeated == 0) {
+        pasted.problem = u"剪贴板里没有文字可以粘贴。"_s;
+    }
+    return pasted;
+}
+
+QStringList cleanedEntries(const QStringList& entries) {
+    QStringList cleaned;
+    for (const QString& text : entries) {
+        const QString entry = normalizedEntry(text);
+        if (entryProblem(entry, cleaned).isEmpty())
+            cleaned << entry;
+    }
+    return cleaned;
+}

@@ -1,0 +1,381 @@
+// The 发布 page driven as the maker drives it, offscreen: edits saved into the files the program
+// reads, the check and the test mail off the window's thread, and changes asked about at close.
+
+#include "MailSink.h"
+#include "desk/ChangesQuestion.h"
+#include "desk/DeploymentPage.h"
+#include "desk/DeskWindow.h"
+#include "desk/PickListEditor.h"
+#include "mail/MailSettingsFile.h"
+#include "mail/UnEncryptString.h"
+#include "settings/PickLists.h"
+#include "settings/SettingsDocument.h"
+#include "settings/XmlText.h"
+#include "support/FileBytes.h"
+#include "support/RecordingMessageBoxes.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class RecordingChangesQuestion final : public ChangesQuestion {
+public:
+    Answer ask(const QString& text) override {
+        questions << text;
+        return answer;
+    }
+    Answer answer = Answer::Cancel;
+    QStringList questions;
+};
+
+// Typed as a keyboard's input method hands it over: Chinese too.
+void typeText(QWidget* widget, const QString& text) {
+    QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, text, Qt::NoModifier);
+}
+
+// A click on the row, as the maker picks an entry.
+void pick(PickListEditor* editor, int row) {
+    QListView* view = editor->view();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      view->visualRect(editor->model().index(row)).center());
+}
+
+QString sourceFile(const QString& relative) {
+    return QStringLiteral(TEST_SOURCE_DIR "/../") + relative;
+}
+
+// The desk with its 发布 page, answering questions and message boxes for the test.
+struct Desk {
+    Desk() : page(new DeploymentPage({&boxes, &question, u":/examples"_s}, &window)) {
+        window.insertPage(-1, page);
+        window.resize(1366, 768);
+        window.show();
+    }
+
+    template <typename T> T* child(const QString& name) const { return window.findChild<T*>(name); }
+    QLineEdit* field(const QString& name) const { return child<QLineEdit>(name); }
+    void click(const QString& buttonName) const {
+        QAbstractButton* button = child<QAbstractButton>(buttonName);
+        QVERIFY2(button && button->isEnabled(), qPrintable(buttonName));
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    void retype(const QString& fieldName, const QString& text) const {
+        QLineEdit* edit = field(fieldName);
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        typeText(edit, text);
+    }
+    QStringList results() const {
+        QStringList lines;
+        const QListWidget* list = child<QListWidget>(u"checkResults"_s);
+        for (int i = 0; i < list->count(); ++i)
+            lines << list->item(i)->text();
+        return lines;
+    }
+    PickListEditor* list(const QString& elementName) const {
+        return child<PickListEditor>(elementName);
+    }
+
+    RecordingMessageBoxes boxes;
+    RecordingChangesQuestion question;
+    DeskWindow window;
+    DeploymentPage* page;
+};
+
+QString lineStartingWith(const QStringList& lines, const QString& start) {
+    for (const QString& line : lines) {
+        if (line.startsWith(start))
+            return line;
+    }
+    return {};
+}
+
+} // namespace
+
+class TestDeploymentPage : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void checkRunsOffTheWindowThreadAndShowsAMissingHost();
+    void accountTypedInIsSavedCheckedAndTriedWithATestMail();
+    void listsEditedOnThePageAreSavedInGb2312();
+    void pastingManyCitiesAtOnce();
+    void unsavedChangesAtClose_data();
+    void unsavedChangesAtClose();
+    void everyControlIsNamedAndTheDeskFits();
+
+private:
+    // A folder with the shipped config.xml (or `configFixture`) and the example mail.ini without
+    // the lines of removedIniKeys.
+    QString deployment(const QString& name, const QString& configFixture = {},
+                       const QByteArrayList& removedIniKeys = {});
+
+    QTemporaryDir m_dir;
+};
+
+void TestDeploymentPage::initTestCase() {
+    QVERIFY(m_dir.isValid());
+}
+
+QString TestDeploymentPage::deployment(const QString& name, const QString& configFixture,
+                                       const QByteArrayList& removedIniKeys) {
+    const QString folder = m_dir.filePath(name);
+    QDir().mkpath(folder);
+    const QString config = configFixture.isEmpty()
+                               ? sourceFile(u"resources/config.xml"_s)
+                               : QStringLiteral(TEST_FIXTURES_DIR "/") + configFixture;
+    QFile::copy(config, folder + u"/config.xml"_s);
+    QByteArrayList lines = fileBytes(sourceFile(u"packaging/mail.ini"_s)).split('\n');
+    lines.removeIf(
+        [&](const QByteArray& line) { return removedIniKeys.contains(line.split('=').first()); });
+    writeBytes(folder + u"/mail.ini"_s, lines.join('\n'));
+    return folder;
+}
+
+void TestDeploymentPage::checkRunsOffTheWindowThreadAndShowsAMissingHost() {
+    Desk desk;
+    QVERIFY(desk.page->openFolder(deployment(u"no-host"_s, {}, {"host"})));
+    QVERIFY(desk.child<QLabel>(u"notes"_s)->text().contains(u"缺少 host"_s));
+    QCOMPARE(desk.field(u"hostEdit"_s)->text(), QString());
+
+    desk.click(u"checkButton"_s);
+    // The click has returned while the check goes on: the window shows it is busy and takes no
+    // edits, and it does not close under the check.
+    QVERIFY(desk.page->isBusy());
+    QVERIFY(desk.child<QProgressBar>(u"checkBusy"_s)->isVisible());
+    QVERIFY(!desk.field(u"hostEdit"_s)->isEnabled());
+    QVERIFY(!desk.child<QPushButton>(u"saveButton"_s)->isEnabled());
+    QVERIFY(!desk.window.close());
+    QCOMPARE(desk.boxes.informations.size(), 1);
+
+    QTRY_VERIFY(!desk.page->isBusy());
+    const QStringList lines = desk.results();
+    const QString failed = lineStartingWith(lines, u"✗ mail.ini："_s);
+    QVERIFY2(failed.contains(u"缺少 host"_s), qPrintable(lines.join(u'\n')));
+    QVERIFY(failed.contains(u" → "_s)); // with what to do
+    QVERIFY(!lineStartingWith(lines, u"✓ config.xml"_s).isEmpty());
+    QVERIFY(!lineStartingWith(lines, u"⚠ 账户"_s).isEmpty());
+    QVERIFY(lines.last().contains(u"项未通过"_s));
+    QVERIFY(!desk.child<QProgressBar>(u"checkBusy"_s)->isVisible());
+    QVERIFY(desk.field(u"hostEdit"_s)->isEnabled());
+}
+
+void TestDeploymentPage::accountTypedInIsSavedCheckedAndTriedWithATestMail() {
+    const QString user = u"maker-8ZK"_s;
+    const QString password = u"code;8\"zk,"_s;
+    MailSink sink;
+    QVERIFY2(sink.start(m_dir.filePath(u"outbox"_s), {user + u':' + password, {}, {}}),
+             qPrintable(sink.errorText()));
+
+    Desk desk;
+    const QString folder = m_dir.filePath(u"made/from examples"_s);
+    QVERIFY(desk.page->createFolder(folder));
+    desk.retype(u"hostEdit"_s, u"127.0.0.1"_s);
+    QSpinBox* port = desk.child<QSpinBox>(u"portSpin"_s);
+    port->selectAll();
+    QTest::keyClicks(port, QString::number(sink.port()));
+    QComboBox* tls = desk.child<QComboBox>(u"tlsCombo"_s);
+    tls->setCurrentIndex(tls->findData(u"none"_s));
+    desk.retype(u"userNameEdit"_s, user);
+    desk.retype(u"passwordEdit"_s, password);
+    desk.retype(u"senderEdit"_s, u"out@example.net"_s);
+    desk.retype(u"recipientEdit"_s, u"in@example.net"_s);
+    QVERIFY(desk.page->isModified());
+    QVERIFY(desk.window.isWindowModified());
+
+    // The test mail saves first, then checks and sends, all while the window lives.
+    desk.click(u"testMailButton"_s);
+    QVERIFY(desk.page->isBusy());
+    QVERIFY(!desk.page->isModified());
+    QTRY_VERIFY_WITH_TIMEOUT(!desk.page->isBusy(), 30000);
+    const QStringList lines = desk.results();
+    QVERIFY2(!lineStartingWith(lines, u"✓ 登录"_s).isEmpty(), qPrintable(lines.join(u'\n')));
+    QVERIFY2(!lineStartingWith(lines, u"✓ 测试邮件"_s).isEmpty(), qPrintable(lines.join(u'\n')));
+    QCOMPARE(sink.receivedFiles().size(), 1);
+    QCOMPARE(desk.boxes.count(), 0);
+
+    // What the program reads from the saved mail.ini.
+    const MailSettingsLoad load = loadMailSettings(folder);
+    QCOMPARE(load.problem, QString());
+    QCOMPARE(load.settings.port, int(sink.port()));
+    QCOMPARE(load.settings.tls, MailSettings::Tls::None);
+    QCOMPARE(UnEncryptString(load.settings.userName, load.settings.key), user);
+    QCOMPARE(UnEncryptString(load.settings.password, load.settings.key), password);
+    QCOMPARE(UnEncryptString(load.settings.senderAddress, load.settings.key), u"out@example.net"_s);
+    QVERIFY(!fileBytes(folder + u"/mail.ini"_s).contains(password.toUtf8()));
+    QVERIFY(fileBytes(folder + u"/mail.ini"_s).startsWith("; Where requests go."));
+}
+
+void TestDeploymentPage::listsEditedOnThePageAreSavedInGb2312() {
+    Desk desk;
+    const QString folder = deployment(u"gb2312"_s, u"settings/encodings/gb2312.xml"_s);
+    const QByteArray iniBefore = fileBytes(folder + u"/mail.ini"_s);
+    QVERIFY(desk.page->openFolder(folder));
+
+    PickListEditor* models = desk.list(u"CBB_MODEL"_s);
+    typeText(models->entryEdit(), u"  丙型 "_s);
+    QTest::keyClick(models->entryEdit(), Qt::Key_Return);
+    typeText(models->entryEdit(), u"甲|丁"_s); // refused, with the reason
+    QTest::keyClick(models->entryEdit(), Qt::Key_Return);
+    QCOMPARE(desk.boxes.errors.size(), 1);
+    QVERIFY(desk.boxes.errors.first().contains(u"“|”"_s));
+    QCOMPARE(models->entryEdit()->text(), u"甲|丁"_s); // kept for the maker to correct
+
+    // 乙型 to the top with the keyboard.
+    pick(models, 1);
+    QTest::keyClick(models->view(), Qt::Key_Up, Qt::ControlModifier);
+    // 河北省 removed, cities and all.
+    PickListEditor* provinces = desk.list(u"CBB_REGION"_s);
+    pick(provinces, 1);
+    QTest::keyClick(provinces->view(), Qt::Key_Delete);
+
+    desk.click(u"saveButton"_s);
+    QCOMPARE(desk.boxes.errors.size(), 1);
+    QVERIFY(!desk.page->isModified());
+    const QString path = folder + u"/config.xml"_s;
+    const QByteArray bytes = fileBytes(path);
+    QVERIFY(bytes.startsWith("<?xml version=\"1.0\" encoding=\"GB2312\"?>"));
+    // The comment kept, in GB2312 bytes as the rest, not in UTF-8.
+    QVERIFY(!bytes.contains(u"样品申请"_s.toUtf8()));
+    QVERIFY(decodeXml(bytes).text.contains(u"<!-- 样品申请的下拉列表 -->"_s));
+    QCOMPARE(fileBytes(folder + u"/mail.ini"_s), iniBefore);
+
+    SettingsDocument program;
+    program.load(path);
+    const pugi::xml_node comboboxs = requirePickLists(program.document());
+    QCOMPARE(pickListEntries(findChildElement(comboboxs, pickList::model)),
+             (QStringList{u"乙型"_s, u"甲型"_s, u"丙型"_s}));
+    const pugi::xml_node region = findChildElement(comboboxs, pickList::province);
+    QCOMPARE(pickListEntries(region), QStringList{u"北京市"_s});
+    QVERIFY(citiesByProvince(region).value(u"河北省"_s).isEmpty());
+}
+
+void TestDeploymentPage::pastingManyCitiesAtOnce() {
+    Desk desk;
+    QVERIFY(desk.page->openFolder(deployment(u"paste"_s, u"settings/encodings/gb2312.xml"_s)));
+    PickListEditor* provinces = desk.list(u"CBB_REGION"_s);
+    PickListEditor* cities = desk.list(u"cities"_s);
+    pick(provinces, 1); // 河北省
+    QCOMPARE(cities->model().entries(), (QStringList{u"石家庄市"_s, u"唐山市"_s}));
+
+    QGuiApplication::clipboard()->setText(u"保定市\r\n唐山市\r\n 邯郸市 \r\n\r\n"_s);
+    QTest::mouseClick(cities->findChild<QAbstractButton*>(u"pasteButton"_s), Qt::LeftButton);
+    QCOMPARE(cities->model().entries(),
+             (QStringList{u"石家庄市"_s, u"唐山市"_s, u"保定市"_s, u"邯郸市"_s}));
+    QVERIFY(cities->findChild<QLabel*>(u"notice"_s)->text().contains(u"跳过了 1 个重复的项"_s));
+
+    // The cities stay with their province when another is shown and this one comes back.
+    pick(provinces, 0);
+    QCOMPARE(cities->model().entries(), QStringList());
+    pick(provinces, 1);
+    QCOMPARE(cities->model().rowCount(), 4);
+    QVERIFY(desk.page->isModified());
+}
+
+void TestDeploymentPage::unsavedChangesAtClose_data() {
+    QTest::addColumn<QString>("host"); // typed in; empty: nothing changed
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<QString>("savedHost");
+
+    const QString original = u"smtp.example.com"_s;
+    const QString changed = u"smtp.changed.example"_s;
+    QTest::newRow("nothing changed: no question") << QString() << -1 << true << original;
+    QTest::newRow("cancel") << changed << int(ChangesQuestion::Answer::Cancel) << false << original;
+    QTest::newRow("discard") << changed << int(ChangesQuestion::Answer::Discard) << true
+                             << original;
+    QTest::newRow("save") << changed << int(ChangesQuestion::Answer::Save) << true << changed;
+    // A change that cannot be saved keeps the window open, with the reason.
+    QTest::newRow("save refused") << u" "_s << int(ChangesQuestion::Answer::Save) << false
+                                  << original;
+}
+
+void TestDeploymentPage::unsavedChangesAtClose() {
+    QFETCH(QString, host);
+    QFETCH(int, answer);
+    QFETCH(bool, closes);
+    QFETCH(QString, savedHost);
+
+    Desk desk;
+    const QString folder = deployment(u"close-"_s + QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(desk.page->openFolder(folder));
+    if (!host.isEmpty())
+        desk.retype(u"hostEdit"_s, host);
+    desk.question.answer = ChangesQuestion::Answer(qMax(answer, 0));
+
+    QCOMPARE(desk.window.close(), closes);
+    QCOMPARE(desk.question.questions.size(), answer < 0 ? 0 : 1);
+    if (answer >= 0)
+        QVERIFY(desk.question.questions.first().contains(QDir::toNativeSeparators(folder)));
+    QCOMPARE(desk.window.isVisible(), !closes);
+    QCOMPARE(loadMailSettings(folder).settings.host, savedHost);
+    QCOMPARE(desk.boxes.errors.size(), host.trimmed().isEmpty() && answer >= 0 ? 1 : 0);
+}
+
+void TestDeploymentPage::everyControlIsNamedAndTheDeskFits() {
+    Desk desk;
+    QVERIFY(desk.page->openFolder(deployment(u"names"_s)));
+
+    // Everything the keyboard reaches has a name a screen reader can say.
+    QStringList unnamed;
+    for (QWidget* widget : desk.window.findChildren<QWidget*>()) {
+        if (!(widget->focusPolicy() & Qt::TabFocus) || widget->focusProxy() ||
+            qobject_cast<QAbstractSpinBox*>(widget->parentWidget()) ||
+            qobject_cast<QComboBox*>(widget->parentWidget()))
+            continue;
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        if (!accessible || accessible->text(QAccessible::Name).trimmed().isEmpty())
+            unnamed << QString::fromLatin1(widget->metaObject()->className()) + u' ' +
+                           widget->objectName();
+    }
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u", "_s)));
+
+    // Every mnemonic of a label leads somewhere.
+    for (const QLabel* label : desk.window.findChildren<QLabel*>()) {
+        if (label->text().contains(u'&'))
+            QVERIFY2(label->buddy(), qPrintable(label->text()));
+    }
+    QVERIFY(QTest::qWaitForWindowActive(&desk.window));
+    QTest::keyClick(&desk.window, Qt::Key_H, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), desk.field(u"hostEdit"_s));
+    QTest::keyClick(&desk.window, Qt::Key_W, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), desk.field(u"passwordEdit"_s));
+    QCOMPARE(desk.field(u"passwordEdit"_s)->echoMode(), QLineEdit::Password);
+    // A list's mnemonic leads to its field for a new entry: on a tab shown already or not, and
+    // on the provinces' group.
+    for (const QString& list : {u"CBB_PERSON"_s, u"CBB_MODEL"_s, u"CBB_MODEL"_s}) {
+        QTest::keyClick(&desk.window, list == u"CBB_PERSON"_s ? Qt::Key_Q : Qt::Key_M,
+                        Qt::AltModifier);
+        QTRY_COMPARE(QApplication::focusWidget(), desk.list(list)->entryEdit());
+        desk.field(u"hostEdit"_s)->setFocus();
+    }
+    QTest::keyClick(&desk.window, Qt::Key_V, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), desk.list(u"CBB_REGION"_s)->entryEdit());
+
+    // 1366 × 768 less a title bar and a task bar holds the whole desk.
+    const QSize least = desk.window.minimumSizeHint();
+    QVERIFY2(least.width() <= 1366 && least.height() <= 768 - 80,
+             qPrintable(u"%1 × %2"_s.arg(least.width()).arg(least.height())));
+}
+
+QTEST_MAIN(TestDeploymentPage)
+#include "tst_deploymentpage.moc"

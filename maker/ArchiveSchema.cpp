@@ -27,7 +27,7 @@ CREATE TABLE mail (
     uid INTEGER,
     file TEXT,
     message_id TEXT NOT NULL,
-    content_hash BLOB UNIQUE,
+    content_hash BLOB NOT NULL UNIQUE,
     size INTEGER NOT NULL,
     raw BLOB,
     kind INTEGER NOT NULL,

@@ -107,6 +107,7 @@ mailstream_low_driver guardDriver = {
 };
 
 mailstream_low* guarded(mailstream_low* inner, StreamWatch* watch, time_t timeout) {
+    mailstream_low_set_timeout(inner, timeout);
     mailstream_low* low = mailstream_low_new(new Guard{inner, watch}, &guardDriver);
     mailstream_low_set_timeout(low, timeout);
     return low;

@@ -99,6 +99,25 @@ bool sameRequest(const MailReading& a, const MailReading& b) {
     return a.sent == b.sent && a.replyAddress == b.replyAddress && a.texts == b.texts;
 }
 
+// What makes a mail the same as one held: its bytes; for a request read from a file whose bytes
+// are not kept, its reading; for a mail left in the mailbox for its size, its place there.
+QByteArray contentHash(const ArchiveMail& mail) {
+    QByteArray identity;
+    if (!mail.raw.isEmpty()) {
+        identity = mail.raw;
+    } else if (mail.reading.kind == MailReading::Kind::TooLarge) {
+        const MailOrigin& origin = mail.origin;
+        identity = "too large\n" + origin.mailbox.toUtf8() + '\n' + origin.folder.toUtf8() + '\n' +
+                   QByteArray::number(origin.uidValidity) + '\n' + QByteArray::number(origin.uid);
+    } else {
+        const MailReading& reading = mail.reading;
+        identity = "reading\n" + reading.messageId.toUtf8() + '\n' +
+                   dateText(reading.sent).toUtf8() + '\n' + reading.replyAddress.toUtf8() + '\n' +
+                   fieldsText(reading.texts).toUtf8();
+    }
+    return QCryptographicHash::hash(identity, QCryptographicHash::Sha256);
+}
+
 } // namespace
 
 QString MailOrigin::text() const {
@@ -196,19 +215,16 @@ RequestArchive::StoreResult RequestArchive::store(const std::vector<ArchiveMail>
     const QString now = dateText(QDateTime::currentDateTimeUtc());
     for (const ArchiveMail& mail : mails) {
         const MailReading& reading = mail.reading;
-        QByteArray hash;
-        if (!mail.raw.isEmpty()) {
-            hash = QCryptographicHash::hash(mail.raw, QCryptographicHash::Sha256);
-            byHash.reset();
-            byHash.bindBlob(1, hash);
-            const int found = byHash.step();
-            if (found == SQLITE_ROW) {
-                ++result.copies;
-                continue;
-            }
-            if (found != SQLITE_DONE)
-                return fail(u"读取"_s);
+        const QByteArray hash = contentHash(mail);
+        byHash.reset();
+        byHash.bindBlob(1, hash);
+        const int found = byHash.step();
+        if (found == SQLITE_ROW) {
+            ++result.copies;
+            continue;
         }
+        if (found != SQLITE_DONE)
+            return fail(u"读取"_s);
         if (reading.kind == MailReading::Kind::Request && !reading.messageId.isEmpty()) {
             byMessageId.reset();
             byMessageId.bind(1, reading.messageId).bind(2, qint64(reading.kind));

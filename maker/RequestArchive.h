@@ -43,7 +43,9 @@ struct MailOrigin {
 
 struct ArchiveMail {
     MailOrigin origin;
-    QByteArray raw; // empty for a mail not fetched (TooLarge)
+    // Empty for a mail left in the mailbox for its size, and for a request read from a file: the
+    // file stays with the maker, and an mbox does not give its mails' bytes apart.
+    QByteArray raw;
     qint64 size = 0;
     MailReading reading;
 };

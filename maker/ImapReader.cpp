@@ -61,13 +61,19 @@ ssize_t guardRead(mailstream_low* low, void* buffer, size_t count) {
     waited.start();
     const ssize_t read = mailstream_low_read(guard->inner, buffer, count);
     if (read <= 0) {
-        // libetpan gives -1 both for its time limit and for a failed read.
+        // libetpan gives -1 both for its time limit and for a failed read. The end of the
+        // connection is -1 as well: in the middle of a literal, libetpan would take 0 for
+        // "nothing yet" and ask again for ever.
         watch.timedOut = read < 0 && waited.elapsed() >= watch.timeoutMs - 100;
         watch.ended = !watch.timedOut;
-        return read;
+        return -1;
     }
-    watch.broken = watch.bound.feed(static_cast<const char*>(buffer), std::size_t(read));
-    return watch.broken == ImapResponseBound::Verdict::Fine ? read : -1;
+    std::size_t accepted = 0;
+    watch.broken = watch.bound.feed(static_cast<const char*>(buffer), std::size_t(read), &accepted);
+    if (watch.broken == ImapResponseBound::Verdict::Fine)
+        return read;
+    // What came before the fault goes on; the next read reports it.
+    return accepted > 0 ? ssize_t(accepted) : -1;
 }
 
 ssize_t guardWrite(mailstream_low* low, const void* buffer, size_t count) {

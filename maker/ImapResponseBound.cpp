@@ -50,7 +50,10 @@ ImapResponseBound::Verdict ImapResponseBound::endOfLine() {
     return Verdict::Fine;
 }
 
-ImapResponseBound::Verdict ImapResponseBound::feed(const char* data, std::size_t size) {
+ImapResponseBound::Verdict ImapResponseBound::feed(const char* data, std::size_t size,
+                                                   std::size_t* accepted) {
+    if (accepted)
+        *accepted = 0;
     if (m_broken != Verdict::Fine)
         return m_broken;
     std::size_t i = 0;
@@ -64,18 +67,27 @@ ImapResponseBound::Verdict ImapResponseBound::feed(const char* data, std::size_t
         }
         const char* end = static_cast<const char*>(std::memchr(data + i, '\n', size - i));
         const std::size_t upTo = end ? std::size_t(end - data) : size;
-        m_lineLength += qint64(upTo - i);
-        m_lineTail.append(data + std::max(i, upTo - std::min<std::size_t>(upTo - i, tailKept)),
-                          qsizetype(std::min<std::size_t>(upTo - i, tailKept)));
+        const std::size_t kept = std::min<std::size_t>(upTo - i, tailKept);
+        m_lineTail.append(data + upTo - kept, qsizetype(kept));
         if (m_lineTail.size() > tailKept)
             m_lineTail.remove(0, m_lineTail.size() - tailKept);
-        if (m_lineLength > m_maxLine)
+        if (m_lineLength + qint64(upTo - i) > m_maxLine) {
+            if (accepted)
+                *accepted = i + std::size_t(m_maxLine - m_lineLength);
             return m_broken = Verdict::LineTooLong;
+        }
+        m_lineLength += qint64(upTo - i);
         if (!end)
             break;
-        i = upTo + 1;
-        if (const Verdict verdict = endOfLine(); verdict != Verdict::Fine)
+        if (const Verdict verdict = endOfLine(); verdict != Verdict::Fine) {
+            // The announcement goes on without its line end: the parser waits for the rest.
+            if (accepted)
+                *accepted = upTo;
             return m_broken = verdict;
+        }
+        i = upTo + 1;
     }
+    if (accepted)
+        *accepted = size;
     return Verdict::Fine;
 }

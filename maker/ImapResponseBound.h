@@ -21,9 +21,11 @@ public:
     // maxLiteral per literal.
     void setBudget(qint64 bytes) { m_budget = bytes; }
 
-    // Fine when the bytes may go on to the parser. Once a bound is broken, every later call says
-    // so again: the stream is not to be trusted any more.
-    Verdict feed(const char* data, std::size_t size);
+    // Fine when the bytes may go on to the parser. Otherwise `accepted` (when given) says how
+    // many of them came before the bound was broken: they may go on, so that what the server
+    // sent whole before its fault is read. Once a bound is broken, every later call says so again:
+    // the stream is not to be trusted any more.
+    Verdict feed(const char* data, std::size_t size, std::size_t* accepted = nullptr);
 
     qint64 maxLiteral() const { return m_maxLiteral; }
 

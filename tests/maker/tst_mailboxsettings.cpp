@@ -18,6 +18,7 @@ private Q_SLOTS:
     void load_data();
     void load();
     void missingFile();
+    void shippedExample();
     void folderName_data();
     void folderName();
 
@@ -47,11 +48,11 @@ void TestMailboxSettings::load_data() {
         << u"imap.example.com"_s << 993 << implicit << u"INBOX"_s << QString() << 30
         << QStringList();
     QTest::newRow("only what is required: the defaults")
-        << QByteArray("[Mailbox]\nhost=h\nuserName=u\n") << u"h"_s << 993 << implicit
-        << u"INBOX"_s << QString() << 30 << QStringList();
+        << QByteArray("[Mailbox]\nhost=h\nuserName=u\n") << u"h"_s << 993 << implicit << u"INBOX"_s
+        << QString() << 30 << QStringList();
     QTest::newRow("starttls: its own default port")
-        << QByteArray("[Mailbox]\nhost=h\nuserName=u\ntls=STARTTLS\n") << u"h"_s << 143
-        << startTls << u"INBOX"_s << QString() << 30 << QStringList();
+        << QByteArray("[Mailbox]\nhost=h\nuserName=u\ntls=STARTTLS\n") << u"h"_s << 143 << startTls
+        << u"INBOX"_s << QString() << 30 << QStringList();
     QTest::newRow("a Chinese folder and a caFile beside the ini")
         << QByteArray("[Mailbox]\nhost=h\nuserName=u\nfolder=样品申请\ncaFile=ca.pem\n"
                       "timeoutSeconds=5\nport=10993\n")
@@ -109,6 +110,17 @@ void TestMailboxSettings::missingFile() {
     QVERIFY2(load.problem.contains(u"找不到或无法读取邮箱设置文件"_s), qPrintable(load.problem));
 }
 
+// The commented example in the maker's kit loads as it stands.
+void TestMailboxSettings::shippedExample() {
+    const MailboxSettingsLoad load =
+        loadMailboxSettings(QStringLiteral(TEST_SOURCE_DIR "/../packaging/maker/mailbox.ini"));
+    QCOMPARE(load.problem, QString());
+    QCOMPARE(load.settings.host, u"imap.example.com"_s);
+    QCOMPARE(load.settings.port, 993);
+    QCOMPARE(load.settings.tls, MailboxSettings::Tls::Implicit);
+    QCOMPARE(load.settings.caFile, QString());
+}
+
 void TestMailboxSettings::folderName_data() {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QByteArray>("imap");
@@ -116,8 +128,8 @@ void TestMailboxSettings::folderName_data() {
     QTest::newRow("ASCII") << u"INBOX"_s << QByteArray("INBOX");
     QTest::newRow("ampersand") << u"Sent & Drafts"_s << QByteArray("Sent &- Drafts");
     QTest::newRow("Chinese, base64 with a comma") << u"样品申请"_s << QByteArray("&aDdUwXUzi,c-");
-    QTest::newRow("Chinese around a separator") << u"收件箱/样品"_s
-                                                << QByteArray("&ZTZO9nux-/&aDdUwQ-");
+    QTest::newRow("Chinese around a separator")
+        << u"收件箱/样品"_s << QByteArray("&ZTZO9nux-/&aDdUwQ-");
     QTest::newRow("outside the BMP") << u"😀"_s << QByteArray("&2D3eAA-");
 }
 

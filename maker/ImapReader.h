@@ -60,5 +60,5 @@ private:
 };
 
 // A folder name as IMAP spells it (modified UTF-7, RFC 3501 5.1.3): "INBOX" stays as it is,
-// "申请" becomes "&type-".
+// "样品申请" becomes "&aDdUwXUzi,c-".
 QByteArray imapFolderName(const QString& folder);

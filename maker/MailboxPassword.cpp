@@ -83,11 +83,12 @@ private:
 std::optional<QString> askPasswordOnTerminal(const QString& prompt) {
     if (!isTerminal(stdin))
         return std::nullopt;
-    std::fputs(prompt.toLocal8Bit().constData(), stderr);
-    std::fflush(stderr);
     QString password;
     {
+        // Echo goes off before the question: what is typed once it shows is never seen.
         const NoEcho quiet;
+        std::fputs(prompt.toLocal8Bit().constData(), stderr);
+        std::fflush(stderr);
         QTextStream in(stdin);
         password = in.readLine();
     }

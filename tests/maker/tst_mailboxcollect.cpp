@@ -120,6 +120,7 @@ private Q_SLOTS:
     void killedMidRunThenCompleted();
     void newerArchiveRefused();
     void noPasswordAnywhere();
+    void rememberedPasswordFromTheCredentialStore();
     void progressOnlyOnATerminal();
 
 private:
@@ -406,6 +407,42 @@ void TestMailboxCollect::noPasswordAnywhere() {
                  run.err.contains(QString::fromLatin1(mailboxPasswordVariable)),
              qPrintable(run.err));
     QCOMPARE(m_scripted.commands().size(), commandsBefore); // it never went to the server
+
+    const Run remember = collect({u"--mailbox"_s, path(u"nopassword.ini"_s), u"--archive"_s,
+                                  path(u"nopassword.sqlite"_s), u"--remember-password"_s,
+                                  u"--csv"_s, path(u"nopassword.csv"_s)},
+                                 QByteArray());
+    QCOMPARE(remember.exitCode, 2);
+    QVERIFY2(remember.err.contains(u"需要在终端中运行"_s), qPrintable(remember.err));
+}
+
+// The credential store of a session bus and a gnome-keyring of the test's own, never the user's.
+void TestMailboxCollect::rememberedPasswordFromTheCredentialStore() {
+    m_scripted.setFolder(8, scriptedMails(3));
+    writeIni(path(u"remembered.ini"_s), plainText(m_scripted.port()), u"maker"_s);
+    const qsizetype commandsBefore = m_scripted.commands().size();
+    const ToolRun session =
+        runTool(u"dbus-run-session"_s,
+                {u"--"_s, u"/usr/bin/python3"_s,
+                 QStringLiteral(TEST_SOURCE_DIR "/maker/keychain_session.py"),
+                 QString::fromUtf8(ScriptedImapServer::password), QStringLiteral(COLLECT_PROGRAM),
+                 u"--mailbox"_s, path(u"remembered.ini"_s), u"--archive"_s,
+                 path(u"remembered.sqlite"_s), u"--csv"_s, path(u"remembered.csv"_s)});
+    QVERIFY2(session.exitCode == 0, session.err.constData());
+    const QJsonObject runs = QJsonDocument::fromJson(session.out).object();
+    const QJsonObject first = runs.value(u"first"_s).toObject();
+    const QJsonObject second = runs.value(u"second"_s).toObject();
+    QVERIFY2(first.value(u"code"_s).toInt() == 0, qPrintable(first.value(u"err"_s).toString()));
+    QVERIFY(first.value(u"err"_s).toString().contains(u"将存入系统的凭据管理器"_s));
+    // The second run had no variable and no terminal: the store gave the password.
+    QVERIFY2(second.value(u"code"_s).toInt() == 0, qPrintable(second.value(u"err"_s).toString()));
+    QVERIFY(second.value(u"err"_s).toString().contains(u"本次新增 0 份（从邮箱读取 0 封邮件）"_s));
+    QCOMPARE(m_scripted.commands().mid(commandsBefore).count(u"LOGIN ***"_s), 2);
+    // Typed without echo, and shown nowhere.
+    const QString password = QString::fromUtf8(ScriptedImapServer::password);
+    QVERIFY(!runs.value(u"terminal"_s).toString().contains(password));
+    QVERIFY(!first.value(u"err"_s).toString().contains(password));
+    QVERIFY(!second.value(u"err"_s).toString().contains(password));
 }
 
 void TestMailboxCollect::progressOnlyOnATerminal() {

@@ -517,6 +517,10 @@ class Dovecot:
 def bench_mailbox(table, args, work):
     collect = os.path.join(args.build, "bin/sample-request-collect")
     folder = os.path.join(work, "mailbox")
+    # Dovecot's own processes run as other users: they must reach its folder and password file.
+    os.makedirs(folder, exist_ok=True)
+    for reached in (work, folder):
+        os.chmod(reached, 0o755)
     mails = {count: [request_mail(n, REQUEST_BODY.format(n=n)) for n in range(count)]
              for count in MAILBOX_MAILS}
     server = Dovecot(os.path.join(folder, "server"),
@@ -528,11 +532,12 @@ def bench_mailbox(table, args, work):
         for count in MAILBOX_MAILS:
             name = "m%d" % count
             with open(os.path.join(folder, name + ".ini"), "w") as ini:
-                ini.write("[Mailbox]\nhost=127.0.0.1\nport=%d\ntls=implicit\nuserName=%s\n"
+                ini.write("[Mailbox]\nhost=localhost\nport=%d\ntls=implicit\nuserName=%s\n"
                           "folder=%s\ncaFile=%s\ntimeoutSeconds=30\n"
                           % (server.port, MAILBOX_USER, name, server.cert))
             with open(os.path.join(folder, name + ".mbsyncrc"), "w") as rc:
-                rc.write("IMAPAccount bench\nHost 127.0.0.1\nPort %d\nUser %s\nPass %s\n"
+                # mbsync matches the certificate's names, not its addresses: both go to localhost.
+                rc.write("IMAPAccount bench\nHost localhost\nPort %d\nUser %s\nPass %s\n"
                          "SSLType IMAPS\nCertificateFile %s\n\nIMAPStore far\nAccount bench\n\n"
                          "MaildirStore near\nPath %s/\nInbox %s/INBOX\n\n"
                          "Channel %s\nFar :far:%s\nNear :near:%s\nSync Pull\nCreate Near\n"

@@ -1,5 +1,7 @@
 #include "maker/ArchiveSchema.h"
 
+#include "request/RequestMail.h"
+
 #include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
@@ -10,6 +12,8 @@ namespace {
 // archive and written into.
 constexpr int applicationId = 0x53525141;
 
+// The raw mail is the last column: reading a row's other columns (the table, the copies' check)
+// then never walks through its overflow pages.
 const char* const createSchema = R"(
 CREATE TABLE folder_state (
     mailbox TEXT NOT NULL,
@@ -29,15 +33,14 @@ CREATE TABLE mail (
     message_id TEXT NOT NULL,
     content_hash BLOB NOT NULL UNIQUE,
     size INTEGER NOT NULL,
-    raw BLOB,
     kind INTEGER NOT NULL,
     note TEXT NOT NULL,
     sent TEXT,
     reply_address TEXT NOT NULL,
-    fields TEXT NOT NULL
+    %1
+    raw BLOB
 );
-CREATE INDEX mail_by_message_id ON mail (message_id);
-CREATE INDEX mail_requests_by_date ON mail (kind, sent);
+CREATE INDEX mail_by_message_id ON mail (message_id, kind);
 )";
 
 int pragma(sqlite3* db, const char* name) {
@@ -86,10 +89,14 @@ QString prepareArchiveSchema(sqlite3* db, int schemaVersion) {
     if (tables > 0)
         return u"档案的格式版本 %1 无法识别，未作改动"_s.arg(version);
 
-    const QByteArray create = QByteArray("BEGIN IMMEDIATE;") + createSchema +
-                              "PRAGMA application_id = " + QByteArray::number(applicationId) +
-                              ";PRAGMA user_version = " + QByteArray::number(schemaVersion) +
-                              ";COMMIT;";
+    // Each of the form's fields in a column of its control's name.
+    QByteArray fields;
+    for (const RequestField& field : requestFields)
+        fields += field.name.toLatin1() + " TEXT NOT NULL,\n    ";
+    const QByteArray create =
+        QByteArray("BEGIN IMMEDIATE;") + QByteArray(createSchema).replace("%1", fields.trimmed()) +
+        "PRAGMA application_id = " + QByteArray::number(applicationId) +
+        ";PRAGMA user_version = " + QByteArray::number(schemaVersion) + ";COMMIT;";
     char* message = nullptr;
     if (sqlite3_exec(db, create.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
         const QString why = QString::fromUtf8(message ? message : "");

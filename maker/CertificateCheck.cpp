@@ -38,8 +38,11 @@ X509* decode(const QByteArray& der) {
 
 // OpenSSL knows the trust store of Unix systems by its path; Windows keeps its own, which
 // OpenSSL does not read by itself.
-bool loadSystemTrust(X509_STORE* store) {
+// On Unix the hashed folder alone first: OpenSSL then reads only the certificates the chain
+// names, where the whole bundle file takes tens of milliseconds to parse.
+bool loadSystemTrust(X509_STORE* store, bool whole) {
 #ifdef _WIN32
+    Q_UNUSED(whole);
     HCERTSTORE system = CertOpenSystemStoreW(0, L"ROOT");
     if (!system)
         return false;
@@ -54,6 +57,8 @@ bool loadSystemTrust(X509_STORE* store) {
     CertCloseStore(system, 0);
     return true;
 #else
+    if (!whole)
+        return X509_STORE_load_path(store, X509_get_default_cert_dir()) == 1;
     return X509_STORE_set_default_paths(store) == 1;
 #endif
 }
@@ -80,23 +85,31 @@ QString verifyError(int error, const QString& host) {
 
 } // namespace
 
-QString checkServerCertificate(const std::vector<QByteArray>& chain, const QString& host,
-                               const QString& caFile) {
-    if (chain.empty())
-        return u"服务器没有出示证书"_s;
+namespace {
+
+// Verifies against the system's trust store (only its hashed folder unless `whole`) and caFile:
+// the verification error, 0 when the chain verifies, -1 when the check could not be made (why).
+int verify(const std::vector<QByteArray>& chain, const QString& host, const QString& caFile,
+           bool whole, QString& why) {
     const std::unique_ptr<X509_STORE, StoreFree> store(X509_STORE_new());
-    if (!store || !loadSystemTrust(store.get()))
-        return u"无法读取系统的受信任证书"_s;
+    if (!store || !loadSystemTrust(store.get(), whole)) {
+        ERR_clear_error();
+        why = u"无法读取系统的受信任证书"_s;
+        return -1;
+    }
     if (!caFile.isEmpty() &&
         X509_STORE_load_file(store.get(), QFile::encodeName(caFile).constData()) != 1) {
         ERR_clear_error();
-        return u"caFile %1 不是可用的 PEM 证书文件"_s.arg(QDir::toNativeSeparators(caFile));
+        why = u"caFile %1 不是可用的 PEM 证书文件"_s.arg(QDir::toNativeSeparators(caFile));
+        return -1;
     }
 
     const std::unique_ptr<X509, X509Free> leaf(decode(chain.front()));
     const std::unique_ptr<STACK_OF(X509), StackFree> untrusted(sk_X509_new_null());
-    if (!leaf || !untrusted)
-        return u"服务器的证书无法解读"_s;
+    if (!leaf || !untrusted) {
+        why = u"服务器的证书无法解读"_s;
+        return -1;
+    }
     for (std::size_t i = 1; i < chain.size(); ++i) {
         if (X509* certificate = decode(chain[i]);
             certificate && !sk_X509_push(untrusted.get(), certificate))
@@ -105,20 +118,40 @@ QString checkServerCertificate(const std::vector<QByteArray>& chain, const QStri
 
     const std::unique_ptr<X509_STORE_CTX, ContextFree> context(X509_STORE_CTX_new());
     if (!context ||
-        X509_STORE_CTX_init(context.get(), store.get(), leaf.get(), untrusted.get()) != 1)
-        return u"无法验证服务器的证书"_s;
+        X509_STORE_CTX_init(context.get(), store.get(), leaf.get(), untrusted.get()) != 1) {
+        why = u"无法验证服务器的证书"_s;
+        return -1;
+    }
     X509_VERIFY_PARAM* parameters = X509_STORE_CTX_get0_param(context.get());
     X509_VERIFY_PARAM_set_purpose(parameters, X509_PURPOSE_SSL_SERVER);
     const QByteArray name = host.toUtf8();
     // An address (the maker's own server, named by its address) must be in the certificate as
     // an address; anything else is a host name.
     if (X509_VERIFY_PARAM_set1_ip_asc(parameters, name.constData()) != 1 &&
-        X509_VERIFY_PARAM_set1_host(parameters, name.constData(), 0) != 1)
-        return u"证书不属于 %1"_s.arg(host);
-
+        X509_VERIFY_PARAM_set1_host(parameters, name.constData(), 0) != 1) {
+        ERR_clear_error();
+        why = u"证书不属于 %1"_s.arg(host);
+        return -1;
+    }
     const int verified = X509_verify_cert(context.get());
     ERR_clear_error();
-    if (verified == 1)
-        return {};
-    return verifyError(X509_STORE_CTX_get_error(context.get()), host);
+    return verified == 1 ? 0 : X509_STORE_CTX_get_error(context.get());
+}
+
+} // namespace
+
+QString checkServerCertificate(const std::vector<QByteArray>& chain, const QString& host,
+                               const QString& caFile) {
+    if (chain.empty())
+        return u"服务器没有出示证书"_s;
+    QString why;
+    int error = verify(chain, host, caFile, false, why);
+    // A system that keeps its trust only in the bundle file: the whole store, once.
+    if (error == X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY ||
+        error == X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT ||
+        error == X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN)
+        error = verify(chain, host, caFile, true, why);
+    if (error < 0)
+        return why;
+    return error == 0 ? QString() : verifyError(error, host);
 }

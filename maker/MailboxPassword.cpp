@@ -1,5 +1,7 @@
 #include "maker/MailboxPassword.h"
 
+#include "maker/Terminal.h"
+
 #include <QEventLoop>
 #include <QTextStream>
 
@@ -7,7 +9,6 @@
 #include <qt6keychain/keychain.h>
 
 #ifdef _WIN32
-#include <io.h>
 #include <windows.h>
 #else
 #include <termios.h>
@@ -28,14 +29,6 @@ void finish(QKeychain::Job& job) {
     job.setAutoDelete(false);
     job.start();
     waiting.exec();
-}
-
-bool isTerminal(FILE* stream) {
-#ifdef _WIN32
-    return _isatty(_fileno(stream));
-#else
-    return isatty(fileno(stream));
-#endif
 }
 
 // Echo of standard input off for as long as it lives.

@@ -1,5 +1,7 @@
 #include "maker/MailboxSettings.h"
 
+#include "mail/MailSettingsFile.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -9,12 +11,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The text of a key; a value with an unquoted comma comes back from QSettings as a list.
 QString value(const QSettings& ini, const QString& key) {
-    const QVariant stored = ini.value(key);
-    if (stored.userType() == QMetaType::QStringList)
-        return stored.toStringList().join(u", "_s);
-    return stored.toString().trimmed();
+    return iniText(ini, key).trimmed();
 }
 
 struct TlsChoice {

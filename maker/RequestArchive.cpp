@@ -5,8 +5,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QStandardPaths>
 
 #include <sqlite3.h>
@@ -18,8 +16,9 @@ namespace {
 // One prepared statement, finalised when it goes.
 class Statement {
 public:
-    Statement(sqlite3* db, const char* sql) {
-        m_ok = sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr) == SQLITE_OK;
+    Statement(sqlite3* db, const QByteArray& sql) {
+        m_ok = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &m_statement, nullptr) ==
+               SQLITE_OK;
     }
     ~Statement() { sqlite3_finalize(m_statement); }
     Statement(const Statement&) = delete;
@@ -78,18 +77,29 @@ QString dateText(const QDateTime& date) {
     return date.isValid() ? date.toUTC().toString(Qt::ISODate) : QString();
 }
 
-QString fieldsText(const RequestTexts& texts) {
-    QJsonObject fields;
-    for (const RequestField& field : requestFields)
-        fields.insert(field.name.toString(), texts.*field.text);
-    return QString::fromUtf8(QJsonDocument(fields).toJson(QJsonDocument::Compact));
+// The form's fields, each in a column of its control's name: a table, or a filter, reads them
+// as they are.
+const QByteArray& fieldColumns() {
+    static const QByteArray columns = [] {
+        QByteArrayList names;
+        for (const RequestField& field : requestFields)
+            names << field.name.toLatin1();
+        return names.join(", ");
+    }();
+    return columns;
 }
 
-RequestTexts textsOf(const QString& json) {
-    const QJsonObject fields = QJsonDocument::fromJson(json.toUtf8()).object();
+void bindTexts(Statement& statement, int first, const RequestTexts& texts) {
+    for (const RequestField& field : requestFields) {
+        const QString& text = texts.*field.text;
+        statement.bind(first++, text.isNull() ? u""_s : text);
+    }
+}
+
+RequestTexts textsAt(const Statement& row, int first) {
     RequestTexts texts;
     for (const RequestField& field : requestFields)
-        texts.*field.text = fields.value(field.name.toString()).toString();
+        texts.*field.text = row.text(first++);
     return texts;
 }
 
@@ -111,9 +121,10 @@ QByteArray contentHash(const ArchiveMail& mail) {
                    QByteArray::number(origin.uidValidity) + '\n' + QByteArray::number(origin.uid);
     } else {
         const MailReading& reading = mail.reading;
-        identity = "reading\n" + reading.messageId.toUtf8() + '\n' +
-                   dateText(reading.sent).toUtf8() + '\n' + reading.replyAddress.toUtf8() + '\n' +
-                   fieldsText(reading.texts).toUtf8();
+        QStringList parts{reading.messageId, dateText(reading.sent), reading.replyAddress};
+        for (const RequestField& field : requestFields)
+            parts << reading.texts.*field.text;
+        identity = "reading\n" + parts.join(QChar(0x1f)).toUtf8();
     }
     return QCryptographicHash::hash(identity, QCryptographicHash::Sha256);
 }
@@ -204,11 +215,16 @@ RequestArchive::StoreResult RequestArchive::store(const std::vector<ArchiveMail>
     };
 
     Statement byHash(m_db, "SELECT 1 FROM mail WHERE content_hash = ?");
-    Statement byMessageId(m_db, "SELECT sent, reply_address, fields, mailbox, folder, uid, file "
-                                "FROM mail WHERE message_id = ? AND kind = ?");
-    Statement insert(m_db, "INSERT INTO mail (read_at, mailbox, folder, uid_validity, uid, file, "
-                           "message_id, content_hash, size, raw, kind, note, sent, reply_address, "
-                           "fields) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    Statement byMessageId(m_db, "SELECT sent, reply_address, mailbox, folder, uid, file, " +
+                                    fieldColumns() +
+                                    " FROM mail WHERE message_id = ? AND kind = ?");
+    QByteArray placeholders = "?";
+    for (std::size_t i = 1; i < 14 + requestFields.size(); ++i)
+        placeholders += ", ?";
+    Statement insert(m_db,
+                     "INSERT INTO mail (read_at, mailbox, folder, uid_validity, uid, file, "
+                     "message_id, content_hash, size, raw, kind, note, sent, reply_address, " +
+                         fieldColumns() + ") VALUES (" + placeholders + ")");
     if (!byHash.ok() || !byMessageId.ok() || !insert.ok())
         return fail(u"写入"_s);
 
@@ -235,15 +251,15 @@ RequestArchive::StoreResult RequestArchive::store(const std::vector<ArchiveMail>
                 MailReading held;
                 held.sent = QDateTime::fromString(byMessageId.text(0), Qt::ISODate);
                 held.replyAddress = byMessageId.text(1);
-                held.texts = textsOf(byMessageId.text(2));
+                held.texts = textsAt(byMessageId, 6);
                 copy = sameRequest(held, reading);
-                other = byMessageId.isNull(6) ? MailOrigin{byMessageId.text(3),
-                                                           byMessageId.text(4),
+                other = byMessageId.isNull(5) ? MailOrigin{byMessageId.text(2),
+                                                           byMessageId.text(3),
                                                            0,
-                                                           quint32(byMessageId.number(5)),
+                                                           quint32(byMessageId.number(4)),
                                                            {}}
                                                     .text()
-                                              : QDir::toNativeSeparators(byMessageId.text(6));
+                                              : QDir::toNativeSeparators(byMessageId.text(5));
             }
             if (copy) {
                 ++result.copies;
@@ -275,8 +291,8 @@ RequestArchive::StoreResult RequestArchive::store(const std::vector<ArchiveMail>
             .bind(11, qint64(reading.kind))
             .bind(12, reading.note.isNull() ? u""_s : reading.note)
             .bind(13, dateText(reading.sent))
-            .bind(14, reading.replyAddress.isNull() ? u""_s : reading.replyAddress)
-            .bind(15, fieldsText(reading.texts));
+            .bind(14, reading.replyAddress.isNull() ? u""_s : reading.replyAddress);
+        bindTexts(insert, 15, reading.texts);
         if (insert.step() != SQLITE_DONE)
             return fail(u"写入"_s);
         ++result.added;
@@ -301,9 +317,9 @@ RequestArchive::StoreResult RequestArchive::store(const std::vector<ArchiveMail>
 
 std::vector<ArchivedRequest> RequestArchive::requests(QString* problem) {
     std::vector<ArchivedRequest> requests;
-    Statement query(m_db, "SELECT message_id, sent, reply_address, fields, mailbox, folder, uid, "
-                          "file FROM mail WHERE kind = ? "
-                          "ORDER BY sent IS NULL, sent, id");
+    Statement query(m_db, "SELECT message_id, sent, reply_address, mailbox, folder, uid, file, " +
+                              fieldColumns() +
+                              " FROM mail WHERE kind = ? ORDER BY sent IS NULL, sent, id");
     query.bind(1, qint64(MailReading::Kind::Request));
     int step;
     while ((step = query.step()) == SQLITE_ROW) {
@@ -313,11 +329,11 @@ std::vector<ArchivedRequest> RequestArchive::requests(QString* problem) {
         reading.messageId = query.text(0);
         reading.sent = QDateTime::fromString(query.text(1), Qt::ISODate);
         reading.replyAddress = query.text(2);
-        reading.texts = textsOf(query.text(3));
+        reading.texts = textsAt(query, 7);
         request.origin =
-            query.isNull(7)
-                ? MailOrigin{query.text(4), query.text(5), 0, quint32(query.number(6)), {}}.text()
-                : QDir::toNativeSeparators(query.text(7));
+            query.isNull(6)
+                ? MailOrigin{query.text(3), query.text(4), 0, quint32(query.number(5)), {}}.text()
+                : QDir::toNativeSeparators(query.text(6));
         requests.push_back(std::move(request));
     }
     if (step != SQLITE_DONE && problem)

@@ -5,6 +5,7 @@
 #include "maker/MailboxSettings.h"
 #include "maker/MailboxSync.h"
 #include "maker/RequestArchive.h"
+#include "maker/Terminal.h"
 #include "tools/collect/ArchiveReading.h"
 #include "tools/collect/RequestTable.h"
 
@@ -14,29 +15,15 @@
 
 #include <cstdio>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 using namespace Qt::StringLiterals;
 
 namespace {
-
-bool stderrIsTerminal() {
-#ifdef _WIN32
-    return _isatty(_fileno(stderr));
-#else
-    return isatty(fileno(stderr));
-#endif
-}
 
 // One line on a terminal's standard error, rewritten as mails arrive (at most ten times a
 // second); nothing at all when standard error goes to a file or a pipe.
 class ProgressLine {
 public:
-    ProgressLine(QTextStream& err) : m_err(err), m_shown(stderrIsTerminal()) { m_started.start(); }
+    ProgressLine(QTextStream& err) : m_err(err), m_shown(isTerminal(stderr)) { m_started.start(); }
 
     void show(const SyncProgress& progress) {
         if (!m_shown || (m_lastDrawn.isValid() && m_lastDrawn.elapsed() < 100 &&

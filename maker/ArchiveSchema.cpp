@@ -1,5 +1,6 @@
 #include "maker/ArchiveSchema.h"
 
+#include "maker/RequestArchive.h"
 #include "request/RequestMail.h"
 
 #include <sqlite3.h>
@@ -42,6 +43,38 @@ CREATE TABLE mail (
 );
 CREATE INDEX mail_by_message_id ON mail (message_id, kind);
 )";
+
+// What each version adds to the one before it, from version 2 on. Each step runs in the
+// transaction that raises user_version, so an archive is at one version or the next, never between.
+// Version 2, for the desk's table: newest first and the pick-list filters without reading every
+// row; the requests not yet seen, in a table of their own so that the raw mail stays the last
+// column of a row, kept by a trigger whatever program stores the mail. The requests held before
+// are taken as seen: the maker had them in the table already.
+QByteArray upgradeTo(int version) {
+    if (version == 2)
+        return "CREATE INDEX mail_requests_newest ON mail (kind, sent DESC, id DESC);"
+               "CREATE INDEX mail_requests_by_province ON mail (kind, cbb_Region1);"
+               "CREATE INDEX mail_requests_by_model ON mail (kind, cbb_Model);"
+               "CREATE TABLE unseen (id INTEGER PRIMARY KEY);"
+               "CREATE TRIGGER mail_arrives_unseen AFTER INSERT ON mail WHEN new.kind = " +
+               QByteArray::number(int(MailReading::Kind::Request)) +
+               " BEGIN INSERT INTO unseen (id) VALUES (new.id); END;"
+               "CREATE TRIGGER mail_leaves_unseen AFTER DELETE ON mail"
+               " BEGIN DELETE FROM unseen WHERE id = old.id; END;";
+    return {};
+}
+
+QString runInTransaction(sqlite3* db, const QByteArray& statements, int version) {
+    const QByteArray script = "BEGIN IMMEDIATE;" + statements +
+                              "PRAGMA user_version = " + QByteArray::number(version) + ";COMMIT;";
+    char* message = nullptr;
+    if (sqlite3_exec(db, script.constData(), nullptr, nullptr, &message) == SQLITE_OK)
+        return {};
+    const QString why = QString::fromUtf8(message ? message : "");
+    sqlite3_free(message);
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return why;
+}
 
 int pragma(sqlite3* db, const char* name) {
     sqlite3_stmt* statement = nullptr;
@@ -86,23 +119,22 @@ QString prepareArchiveSchema(sqlite3* db, int schemaVersion) {
                    .arg(schemaVersion);
     if (tables > 0 && version == schemaVersion)
         return {};
-    if (tables > 0)
+    if (tables > 0 && version < 1)
         return u"档案的格式版本 %1 无法识别，未作改动"_s.arg(version);
 
-    // Each of the form's fields in a column of its control's name.
-    QByteArray fields;
-    for (const RequestField& field : requestFields)
-        fields += field.name.toLatin1() + " TEXT NOT NULL,\n    ";
-    const QByteArray create =
-        QByteArray("BEGIN IMMEDIATE;") + QByteArray(createSchema).replace("%1", fields.trimmed()) +
-        "PRAGMA application_id = " + QByteArray::number(applicationId) +
-        ";PRAGMA user_version = " + QByteArray::number(schemaVersion) + ";COMMIT;";
-    char* message = nullptr;
-    if (sqlite3_exec(db, create.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
-        const QString why = QString::fromUtf8(message ? message : "");
-        sqlite3_free(message);
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        return u"无法建立档案（%1）"_s.arg(why);
+    if (tables == 0) {
+        // Each of the form's fields in a column of its control's name.
+        QByteArray fields;
+        for (const RequestField& field : requestFields)
+            fields += field.name.toLatin1() + " TEXT NOT NULL,\n    ";
+        const QByteArray create = QByteArray(createSchema).replace("%1", fields.trimmed()) +
+                                  "PRAGMA application_id = " +
+                                  QByteArray::number(applicationId) + ";";
+        if (const QString why = runInTransaction(db, create, 1); !why.isEmpty())
+            return u"无法建立档案（%1）"_s.arg(why);
     }
+    for (int next = qMax(version, 1) + 1; next <= schemaVersion; ++next)
+        if (const QString why = runInTransaction(db, upgradeTo(next), next); !why.isEmpty())
+            return u"无法把档案升级到格式版本 %1（%2），档案保持原样"_s.arg(next).arg(why);
     return {};
 }

@@ -154,7 +154,8 @@ void TestRequestArchive::refusedFiles_data() {
     QTest::addColumn<QString>("problem");
 
     QTest::newRow("a newer schema")
-        << QByteArray("PRAGMA user_version = 2") << QByteArray() << u"较新版本"_s;
+        << "PRAGMA user_version = " + QByteArray::number(RequestArchive::schemaVersion + 1)
+        << QByteArray() << u"较新版本"_s;
     QTest::newRow("another program's database")
         << QByteArray("PRAGMA application_id = 0; CREATE TABLE notes (x)") << QByteArray()
         << u"另一个程序的数据库"_s;

@@ -1,9 +1,8 @@
 #include "tools/collect/ArchiveRun.h"
 
-#include "maker/ImapReader.h"
+#include "maker/MailboxCollection.h"
 #include "maker/MailboxPassword.h"
 #include "maker/MailboxSettings.h"
-#include "maker/MailboxSync.h"
 #include "maker/RequestArchive.h"
 #include "maker/Terminal.h"
 #include "tools/collect/ArchiveReading.h"
@@ -92,18 +91,13 @@ int readMailbox(const ArchiveRunOptions& options, RequestArchive& archive, QText
         err << u"⚠ mailbox.ini 设定了 tls=none：密码和邮件以明文传送，只应用于本机所在网络中的服务器"_s
             << '\n';
 
-    run.attempted = true;
-    ImapReader reader(settings);
-    if (const ImapFailure failure = reader.open(password)) {
-        run.failure = imapFailureText(failure, settings);
-        return 1;
-    }
     ProgressLine progress(err);
-    run.outcome = syncMailbox(reader, archive, settings, readMailForArchive,
-                              [&](const SyncProgress& shown) { progress.show(shown); });
+    const MailboxCollection collected = collectMailbox(
+        settings, password, archive, [&](const SyncProgress& shown) { progress.show(shown); });
     progress.clear();
-    if (run.outcome.failure)
-        run.failure = imapFailureText(run.outcome.failure, settings);
+    run.attempted = collected.attempted;
+    run.outcome = collected.outcome;
+    run.failure = collected.failure;
     return 0;
 }
 

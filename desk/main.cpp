@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QScreen>
+#include <QTabWidget>
 
 using namespace Qt::StringLiterals;
 

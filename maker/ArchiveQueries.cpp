@@ -8,9 +8,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void bindFilter(Statement& statement, const FilterSql& sql) {
+void bindValues(Statement& statement, const QStringList& values) {
     int index = 1;
-    for (const QString& value : sql.values)
+    for (const QString& value : values)
         statement.bind(index++, value);
 }
 
@@ -18,8 +18,11 @@ void bindFilter(Statement& statement, const FilterSql& sql) {
 
 qint64 RequestArchive::countRequests(const RequestFilter& filter, QString* problem) {
     const FilterSql sql = filterSql(filter);
-    Statement query(m_db, "SELECT count(*) FROM mail WHERE " + sql.condition);
-    bindFilter(query, sql);
+    // Words alone are counted in the index, without a look at the mails.
+    Statement query(m_db, sql.searchOnly
+                              ? "SELECT count(*) FROM request_search WHERE " + sql.search
+                              : "SELECT count(*) FROM mail WHERE " + sql.condition);
+    bindValues(query, sql.searchOnly ? sql.searchValues : sql.values);
     if (query.step() == SQLITE_ROW)
         return query.number(0);
     if (problem)
@@ -33,7 +36,7 @@ std::vector<RequestRow> RequestArchive::requestRows(const RequestFilter& filter,
     Statement query(m_db, "SELECT id, sent, reply_address, id IN unseen, " + fieldColumns() +
                               " FROM mail WHERE " + sql.condition +
                               " ORDER BY sent DESC, id DESC LIMIT ? OFFSET ?");
-    bindFilter(query, sql);
+    bindValues(query, sql.values);
     query.bind(int(sql.values.size()) + 1, limit).bind(int(sql.values.size()) + 2, offset);
     std::vector<RequestRow> rows;
     int step;

@@ -44,23 +44,44 @@ CREATE TABLE mail (
 CREATE INDEX mail_by_message_id ON mail (message_id, kind);
 )";
 
+// Every column the desk's table shows of a request, as one text in lower case (as LIKE compares
+// letters), for its search; `row` is "new" in a trigger, "mail" in a query. The separator keeps a
+// word from matching across two columns.
+QByteArray searchedText(const QByteArray& row) {
+    QByteArray text = "coalesce(" + row + ".sent, '') || char(31) || " + row + ".reply_address";
+    for (const RequestField& field : requestFields)
+        text += " || char(31) || " + row + '.' + field.name.toLatin1();
+    return "lower(" + text + ')';
+}
+
 // What each version adds to the one before it, from version 2 on. Each step runs in the
-// transaction that raises user_version, so an archive is at one version or the next, never between.
-// Version 2, for the desk's table: newest first and the pick-list filters without reading every
-// row; the requests not yet seen, in a table of their own so that the raw mail stays the last
-// column of a row, kept by a trigger whatever program stores the mail. The requests held before
-// are taken as seen: the maker had them in the table already.
+// transaction that raises user_version, so an archive is at one version or the next, never
+// between. Version 2, for the desk's table: newest first and the pick-list filters without
+// reading every row; the requests not yet seen, in a table of their own so that the raw mail
+// stays the last column of a row; and a trigram index of every shown column, so that a search
+// finds a word of three or more characters without reading the rows (a shorter word reads this
+// narrow table, not the mails). Triggers keep both whatever program stores the mail. The
+// requests held before are taken as seen: the maker had them in the table already.
 QByteArray upgradeTo(int version) {
+    const QByteArray request = QByteArray::number(int(MailReading::Kind::Request));
     if (version == 2)
         return "CREATE INDEX mail_requests_newest ON mail (kind, sent DESC, id DESC);"
                "CREATE INDEX mail_requests_by_province ON mail (kind, cbb_Region1);"
                "CREATE INDEX mail_requests_by_model ON mail (kind, cbb_Model);"
                "CREATE TABLE unseen (id INTEGER PRIMARY KEY);"
-               "CREATE TRIGGER mail_arrives_unseen AFTER INSERT ON mail WHEN new.kind = " +
-               QByteArray::number(int(MailReading::Kind::Request)) +
-               " BEGIN INSERT INTO unseen (id) VALUES (new.id); END;"
-               "CREATE TRIGGER mail_leaves_unseen AFTER DELETE ON mail"
-               " BEGIN DELETE FROM unseen WHERE id = old.id; END;";
+               "CREATE VIRTUAL TABLE request_search USING fts5 (text, tokenize = 'trigram');"
+               "INSERT INTO request_search (rowid, text) SELECT id, " +
+               searchedText("mail") + " FROM mail WHERE kind = " + request +
+               ";"
+               "CREATE TRIGGER mail_arrives AFTER INSERT ON mail WHEN new.kind = " +
+               request +
+               " BEGIN INSERT INTO unseen (id) VALUES (new.id);"
+               " INSERT INTO request_search (rowid, text) VALUES (new.id, " +
+               searchedText("new") +
+               "); END;"
+               "CREATE TRIGGER mail_leaves AFTER DELETE ON mail"
+               " BEGIN DELETE FROM unseen WHERE id = old.id;"
+               " DELETE FROM request_search WHERE rowid = old.id; END;";
     return {};
 }
 

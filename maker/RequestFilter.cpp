@@ -10,19 +10,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Every column the table shows, as one text: one LIKE per word over it costs far less than one
-// per column. The separator keeps a word from matching across two columns.
-QByteArray searchedText() {
-    QByteArray columns = "coalesce(sent, '') || char(31) || reply_address";
-    for (const QByteArray& field : fieldColumns().split(','))
-        columns += " || char(31) || " + field.trimmed();
-    return '(' + columns + ')';
-}
-
-// A word as a LIKE pattern that matches it anywhere, its own % and _ taken literally.
-QString containing(QString word) {
-    word.replace(u'\\', u"\\\\"_s).replace(u'%', u"\\%"_s).replace(u'_', u"\\_"_s);
-    return u'%' + word + u'%';
+// Letters as the search index holds them: SQLite's lower() changes ASCII letters only.
+QString asciiLower(QString word) {
+    for (QChar& c : word)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    return word;
 }
 
 QString dayStart(const QDate& day) {
@@ -33,29 +26,45 @@ QString dayStart(const QDate& day) {
 
 FilterSql filterSql(const RequestFilter& filter) {
     FilterSql sql;
-    QByteArrayList parts{"kind = " + QByteArray::number(int(MailReading::Kind::Request))};
-    static const QByteArray searched = searchedText();
+    // The words, as a condition over the search index: a word of three characters or more is a
+    // phrase of its trigrams, which the index answers from its lists alone; a shorter one has no
+    // trigram, and the index's text is read for it (only where the longer words matched).
+    QStringList phrases;
+    QByteArrayList searched;
     for (const QString& word :
          filter.search.split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts)) {
-        parts << searched + " LIKE ? ESCAPE '\\'";
-        sql.values << containing(word);
+        if (word.toUcs4().size() >= 3) {
+            phrases << u'"' + QString(word).replace(u'"', u"\"\""_s) + u'"';
+        } else {
+            searched << "instr(text, ?) > 0";
+            sql.searchValues << asciiLower(word);
+        }
     }
-    if (filter.from.isValid()) {
-        parts << "sent >= ?";
-        sql.values << dayStart(filter.from);
+    if (!phrases.isEmpty()) {
+        searched.prepend("request_search MATCH ?");
+        sql.searchValues.prepend(phrases.join(u" AND "_s));
     }
-    if (filter.to.isValid()) {
-        parts << "sent < ?";
-        sql.values << dayStart(filter.to.addDays(1));
+    sql.search = searched.join(" AND ");
+
+    QByteArrayList parts{"kind = " + QByteArray::number(int(MailReading::Kind::Request))};
+    if (!sql.search.isEmpty()) {
+        parts << "id IN (SELECT rowid FROM request_search WHERE " + sql.search + ')';
+        sql.values << sql.searchValues;
     }
-    if (!filter.province.isEmpty()) {
-        parts << "cbb_Region1 = ?";
-        sql.values << filter.province;
-    }
-    if (!filter.model.isEmpty()) {
-        parts << "cbb_Model = ?";
-        sql.values << filter.model;
-    }
+    sql.searchOnly = !sql.search.isEmpty();
+    auto narrow = [&](const QByteArray& part, const QString& value) {
+        parts << part;
+        sql.values << value;
+        sql.searchOnly = false;
+    };
+    if (filter.from.isValid())
+        narrow("sent >= ?", dayStart(filter.from));
+    if (filter.to.isValid())
+        narrow("sent < ?", dayStart(filter.to.addDays(1)));
+    if (!filter.province.isEmpty())
+        narrow("cbb_Region1 = ?", filter.province);
+    if (!filter.model.isEmpty())
+        narrow("cbb_Model = ?", filter.model);
     sql.condition = parts.join(" AND ");
     return sql;
 }

@@ -22,10 +22,15 @@ struct RequestFilter {
 };
 
 // The filter as an SQL condition over the archive's mail table, with its values in the order of
-// the condition's placeholders.
+// the condition's placeholders; and its words alone as a condition over the search index, which
+// holds one row per request (searchOnly: nothing else narrows, so counting the index's rows
+// counts the requests shown).
 struct FilterSql {
     QByteArray condition;
     QStringList values;
+    QByteArray search; // empty without words
+    QStringList searchValues;
+    bool searchOnly = false;
 };
 FilterSql filterSql(const RequestFilter& filter);
 

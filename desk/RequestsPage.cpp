@@ -142,14 +142,13 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
     filters->addWidget(m_province, 1);
     filters->addWidget(buddyLabel(u"型号(&M)："_s, m_modelChoice, this));
     filters->addWidget(m_modelChoice, 1);
-    filters->addSpacing(8);
-    filters->addWidget(m_count);
 
     auto* actions = new QHBoxLayout;
     actions->addWidget(m_fetchButton);
     actions->addWidget(m_progress, 1);
     actions->addWidget(m_cancelButton);
     actions->addWidget(m_status, 2);
+    actions->addWidget(m_count);
     actions->addWidget(m_exportButton);
     actions->addWidget(m_settingsButton);
 

@@ -116,7 +116,8 @@ int search(const QString& archivePath, const QString& text) {
     }
     // From the moment the filter takes effect (the typing pause is the page's choice, not work)
     // to the view painted with the filtered rows.
-    QObject::connect(page.model(), &QAbstractItemModel::modelAboutToBeReset, [&] { clock.start(); });
+    QObject::connect(page.model(), &QAbstractItemModel::modelAboutToBeReset,
+                     [&] { clock.start(); });
     QObject::connect(page.model(), &RequestTableModel::matchingChanged, [&] {
         table->viewport()->repaint();
         shown = clock.nsecsElapsed();

@@ -47,8 +47,8 @@ bool MailboxFetch::start(const QString& iniPath, const QString& archivePath) {
         }
         const std::optional<QString> password = storedMailboxPassword(load.settings.account());
         if (!password) {
-            problem = u"还没有保存邮箱 %1 的密码：请在“邮箱设置…”中填写"_s.arg(
-                load.settings.account());
+            problem =
+                u"还没有保存邮箱 %1 的密码：请在“邮箱设置…”中填写"_s.arg(load.settings.account());
             return finish();
         }
         RequestArchive archive;

@@ -16,15 +16,13 @@
 using namespace Qt::StringLiterals;
 
 MailboxSettingsDialog::MailboxSettingsDialog(const QString& iniPath, QWidget* parent)
-    : QDialog(parent), m_iniPath(iniPath), m_host(new QLineEdit(this)),
-      m_port(new QSpinBox(this)), m_tls(new QComboBox(this)), m_userName(new QLineEdit(this)),
-      m_password(new QLineEdit(this)), m_folder(new QLineEdit(this)),
-      m_caFile(new QLineEdit(this)), m_timeout(new QSpinBox(this)) {
+    : QDialog(parent), m_iniPath(iniPath), m_host(new QLineEdit(this)), m_port(new QSpinBox(this)),
+      m_tls(new QComboBox(this)), m_userName(new QLineEdit(this)), m_password(new QLineEdit(this)),
+      m_folder(new QLineEdit(this)), m_caFile(new QLineEdit(this)), m_timeout(new QSpinBox(this)) {
     setObjectName(u"mailboxSettingsDialog"_s);
     setWindowTitle(u"邮箱设置"_s);
 
-    m_tls->addItem(u"加密连接（implicit，通常端口 993）"_s,
-                   int(MailboxSettings::Tls::Implicit));
+    m_tls->addItem(u"加密连接（implicit，通常端口 993）"_s, int(MailboxSettings::Tls::Implicit));
     m_tls->addItem(u"先明文再加密（starttls，通常端口 143）"_s,
                    int(MailboxSettings::Tls::StartTls));
     m_tls->addItem(u"不加密（none，仅限本机网络）"_s, int(MailboxSettings::Tls::None));
@@ -39,14 +37,18 @@ MailboxSettingsDialog::MailboxSettingsDialog(const QString& iniPath, QWidget* pa
         const char* name;
         QString accessible;
     } fields[] = {
-        {m_host, "host", u"服务器"_s},         {m_port, "port", u"端口"_s},
-        {m_tls, "tls", u"加密方式"_s},          {m_userName, "userName", u"用户名"_s},
-        {m_password, "password", u"密码或授权码"_s}, {m_folder, "folder", u"文件夹"_s},
-        {m_caFile, "caFile", u"附加的根证书文件"_s}, {m_timeout, "timeoutSeconds", u"超时"_s},
+        {m_host, "host", u"服务器"_s},
+        {m_port, "port", u"端口"_s},
+        {m_tls, "tls", u"加密方式"_s},
+        {m_userName, "userName", u"用户名"_s},
+        {m_password, "password", u"密码或授权码"_s},
+        {m_folder, "folder", u"文件夹"_s},
+        {m_caFile, "caFile", u"附加的根证书文件"_s},
+        {m_timeout, "timeoutSeconds", u"超时"_s},
     };
     auto* form = new QFormLayout;
-    const QStringList labels{u"服务器(&H)："_s, u"端口(&P)："_s,     u"加密(&T)："_s,
-                             u"用户名(&U)："_s, u"密码/授权码(&W)："_s, u"文件夹(&F)："_s,
+    const QStringList labels{u"服务器(&H)："_s,     u"端口(&P)："_s,        u"加密(&T)："_s,
+                             u"用户名(&U)："_s,     u"密码/授权码(&W)："_s, u"文件夹(&F)："_s,
                              u"根证书文件(&C)："_s, u"超时(&I)："_s};
     for (int i = 0; i < int(std::size(fields)); ++i) {
         fields[i].widget->setObjectName(QString::fromLatin1(fields[i].name));
@@ -82,7 +84,8 @@ QString MailboxSettingsDialog::save() {
     settings.port = m_port->value();
     settings.tls = MailboxSettings::Tls(m_tls->currentData().toInt());
     settings.userName = m_userName->text().trimmed();
-    settings.folder = m_folder->text().trimmed().isEmpty() ? u"INBOX"_s : m_folder->text().trimmed();
+    settings.folder =
+        m_folder->text().trimmed().isEmpty() ? u"INBOX"_s : m_folder->text().trimmed();
     settings.caFile = QDir::fromNativeSeparators(m_caFile->text().trimmed());
     if (!settings.caFile.isEmpty())
         settings.caFile = QFileInfo(settings.caFile).absoluteFilePath();

@@ -16,11 +16,9 @@ QUrl replyLink(const RequestRow& request) {
 }
 
 QString requestText(const RequestRow& request) {
-    QString text =
-        u"发送时间：%1\n回复地址：%2\n\n"_s.arg(
-            request.sent.isValid()
-                ? request.sent.toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss"_s)
-                : u"（无）"_s,
-            request.replyAddress);
+    QString text = u"发送时间：%1\n回复地址：%2\n\n"_s.arg(
+        request.sent.isValid() ? request.sent.toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss"_s)
+                               : u"（无）"_s,
+        request.replyAddress);
     return text + QString(composeRequestBody(request.texts)).replace(u"\r\n"_s, u"\n"_s);
 }

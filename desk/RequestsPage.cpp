@@ -60,11 +60,9 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
       m_typing(new QTimer(this)), m_search(new QLineEdit(this)),
       m_byDate(new QCheckBox(u"日期从(&D)"_s, this)), m_from(new QDateEdit(this)),
       m_to(new QDateEdit(this)), m_province(new QComboBox(this)),
-      m_modelChoice(new QComboBox(this)), m_count(new QLabel(this)),
-      m_table(new QTableView(this)),
+      m_modelChoice(new QComboBox(this)), m_count(new QLabel(this)), m_table(new QTableView(this)),
       m_fetchButton(new QPushButton(u"收取新申请(&F)"_s, this)),
-      m_cancelButton(new QPushButton(u"取消收取(&C)"_s, this)),
-      m_progress(new QProgressBar(this)),
+      m_cancelButton(new QPushButton(u"取消收取(&C)"_s, this)), m_progress(new QProgressBar(this)),
       m_exportButton(new QPushButton(u"导出表格(&E)…"_s, this)),
       m_settingsButton(new QPushButton(u"邮箱设置(&O)…"_s, this)), m_status(new QLabel(this)) {
     setObjectName(u"requestsPage"_s);
@@ -156,8 +154,8 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
     layout->addLayout(filters);
     layout->addWidget(m_table, 1);
     layout->addLayout(actions);
-    const QList<QWidget*> order{m_search,      m_byDate,        m_from,        m_to,
-                                m_province,    m_modelChoice,   m_table,       m_fetchButton,
+    const QList<QWidget*> order{m_search,       m_byDate,       m_from,          m_to,
+                                m_province,     m_modelChoice,  m_table,         m_fetchButton,
                                 m_cancelButton, m_exportButton, m_settingsButton};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));
@@ -243,7 +241,8 @@ void RequestsPage::openRequest(int row) {
         return;
     const RequestRow request = m_model->request(row);
     m_model->markSeen(row);
-    RequestDialog dialog(request, [this, id = request.id] { return rawMailFile(id); }, this);
+    RequestDialog dialog(
+        request, [this, id = request.id] { return rawMailFile(id); }, this);
     dialog.exec();
 }
 
@@ -286,9 +285,9 @@ QString RequestsPage::exportTo(const QString& path) {
 
 void RequestsPage::exportTable() {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QString path = QFileDialog::getSaveFileName(
-        this, u"导出表格"_s, QDir(folder).filePath(u"样品申请.xlsx"_s),
-        u"Excel 工作簿 (*.xlsx);;CSV 文件 (*.csv)"_s);
+    QString path =
+        QFileDialog::getSaveFileName(this, u"导出表格"_s, QDir(folder).filePath(u"样品申请.xlsx"_s),
+                                     u"Excel 工作簿 (*.xlsx);;CSV 文件 (*.csv)"_s);
     if (path.isEmpty())
         return;
     if (!path.endsWith(u".xlsx"_s, Qt::CaseInsensitive) &&
@@ -338,7 +337,8 @@ void RequestsPage::fetchFinished(const MailboxCollection& collection, const QStr
         return;
     }
     const SyncOutcome& outcome = collection.outcome;
-    QString text = u"收取了 %1 封邮件，新申请 %2 份"_s.arg(outcome.fetched).arg(outcome.newRequests);
+    QString text =
+        u"收取了 %1 封邮件，新申请 %2 份"_s.arg(outcome.fetched).arg(outcome.newRequests);
     if (outcome.cancelled)
         text += u"；已取消，其余邮件下次收取"_s;
     if (!collection.failure.isEmpty())
@@ -346,7 +346,7 @@ void RequestsPage::fetchFinished(const MailboxCollection& collection, const QStr
     if (!outcome.archiveProblem.isEmpty())
         text += u"；"_s + outcome.archiveProblem;
     if (!outcome.problems.isEmpty())
-        text += u"；%1 封邮件无法读取：%2"_s.arg(outcome.problems.size())
-                    .arg(outcome.problems.first());
+        text +=
+            u"；%1 封邮件无法读取：%2"_s.arg(outcome.problems.size()).arg(outcome.problems.first());
     m_status->setText(text);
 }

@@ -29,9 +29,9 @@ int main(int argc, char* argv[]) {
         new DeploymentPage({&messageBoxes, &changesQuestion, u":/examples"_s}, &window);
     window.insertPage(-1, deployment);
     // The requests first: the archive the collect command fills, and its mailbox.ini beside it.
-    window.insertPage(0, new RequestsPage({&messageBoxes, RequestArchive::defaultPath(),
-                                           defaultMailboxIniPath()},
-                                          &window));
+    window.insertPage(
+        0, new RequestsPage({&messageBoxes, RequestArchive::defaultPath(), defaultMailboxIniPath()},
+                            &window));
     window.tabs()->setCurrentIndex(0);
     messageBoxes.setWindow(&window);
     changesQuestion.setWindow(&window);

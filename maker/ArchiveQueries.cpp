@@ -19,9 +19,8 @@ void bindValues(Statement& statement, const QStringList& values) {
 qint64 RequestArchive::countRequests(const RequestFilter& filter, QString* problem) {
     const FilterSql sql = filterSql(filter);
     // Words alone are counted in the index, without a look at the mails.
-    Statement query(m_db, sql.searchOnly
-                              ? "SELECT count(*) FROM request_search WHERE " + sql.search
-                              : "SELECT count(*) FROM mail WHERE " + sql.condition);
+    Statement query(m_db, sql.searchOnly ? "SELECT count(*) FROM request_search WHERE " + sql.search
+                                         : "SELECT count(*) FROM mail WHERE " + sql.condition);
     bindValues(query, sql.searchOnly ? sql.searchValues : sql.values);
     if (query.step() == SQLITE_ROW)
         return query.number(0);

@@ -149,8 +149,8 @@ QString prepareArchiveSchema(sqlite3* db, int schemaVersion) {
         for (const RequestField& field : requestFields)
             fields += field.name.toLatin1() + " TEXT NOT NULL,\n    ";
         const QByteArray create = QByteArray(createSchema).replace("%1", fields.trimmed()) +
-                                  "PRAGMA application_id = " +
-                                  QByteArray::number(applicationId) + ";";
+                                  "PRAGMA application_id = " + QByteArray::number(applicationId) +
+                                  ";";
         if (const QString why = runInTransaction(db, create, 1); !why.isEmpty())
             return u"无法建立档案（%1）"_s.arg(why);
     }

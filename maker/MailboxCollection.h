@@ -22,5 +22,4 @@ struct MailboxCollection {
 MailboxCollection collectMailbox(const MailboxSettings& settings, const QString& password,
                                  RequestArchive& archive,
                                  const std::function<void(const SyncProgress&)>& progress = {},
-                                 SyncLimits limits = {},
-                                 const std::atomic<bool>* cancel = nullptr);
+                                 SyncLimits limits = {}, const std::atomic<bool>* cancel = nullptr);

@@ -40,8 +40,8 @@ void count(SyncOutcome& outcome, const RequestArchive::StoreResult& stored) {
 
 SyncOutcome syncMailbox(ImapReader& reader, RequestArchive& archive,
                         const MailboxSettings& settings, const MailReader& readMail,
-                        const std::function<void(const SyncProgress&)>& progress,
-                        SyncLimits limits, const std::atomic<bool>* cancel) {
+                        const std::function<void(const SyncProgress&)>& progress, SyncLimits limits,
+                        const std::atomic<bool>* cancel) {
     SyncOutcome outcome;
     MailOrigin folder{settings.account(), settings.folder, reader.uidValidity(), 0, {}};
     const std::optional<FolderState> held = archive.folderState(folder.mailbox, folder.folder);

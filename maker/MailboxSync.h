@@ -28,14 +28,14 @@ struct SyncLimits {
 };
 
 struct SyncOutcome {
-    int fetched = 0;      // mails fetched in this run
-    int added = 0;        // mails new to the archive
-    int newRequests = 0;  // of them, requests
-    int copies = 0;       // mails the archive held already
-    int tooLarge = 0;     // mails left in the mailbox for their size
-    bool rescan = false;  // the folder's UIDVALIDITY changed: it was read again from its start
+    int fetched = 0;        // mails fetched in this run
+    int added = 0;          // mails new to the archive
+    int newRequests = 0;    // of them, requests
+    int copies = 0;         // mails the archive held already
+    int tooLarge = 0;       // mails left in the mailbox for their size
+    bool rescan = false;    // the folder's UIDVALIDITY changed: it was read again from its start
     bool cancelled = false; // stopped at the maker's word after a whole batch; the rest waits
-    QStringList problems; // one line per mail of this run that could not be read
+    QStringList problems;   // one line per mail of this run that could not be read
     QStringList warnings;
     ImapFailure failure;    // the session ended early
     QString archiveProblem; // the archive refused a batch

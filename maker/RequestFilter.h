@@ -13,8 +13,8 @@ struct RequestFilter {
     // Words separated by spaces; a request is shown when every word is found in one of its
     // columns (date, reply address, any field), letters compared without case.
     QString search;
-    QDate from; // the first day sent, local time
-    QDate to;   // the last day sent, local time
+    QDate from;       // the first day sent, local time
+    QDate to;         // the last day sent, local time
     QString province; // cbb_Region1, whole
     QString model;    // cbb_Model, whole
 

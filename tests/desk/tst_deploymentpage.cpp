@@ -122,6 +122,7 @@ private Q_SLOTS:
     void unsavedChangesAtClose_data();
     void unsavedChangesAtClose();
     void everyControlIsNamedAndTheDeskFits();
+    void recipientTheWindowWouldCutIsWarned();
 
 private:
     // A folder with the shipped config.xml (or `configFixture`) and the example mail.ini without
@@ -375,6 +376,22 @@ void TestDeploymentPage::everyControlIsNamedAndTheDeskFits() {
     const QSize least = desk.window.minimumSizeHint();
     QVERIFY2(least.width() <= 1366 && least.height() <= 768 - 80,
              qPrintable(u"%1 × %2"_s.arg(least.width()).arg(least.height())));
+}
+
+void TestDeploymentPage::recipientTheWindowWouldCutIsWarned() {
+    // The same warning as the check command's: the customer's window measures the address.
+    Desk desk;
+    const QString folder = deployment(u"long-recipient"_s, {}, {"recipientAddress", "host"});
+    const QByteArray address = QByteArray(90, 'r') + "@example.com";
+    // A host that refuses at once: the check ends without waiting for a network.
+    writeBytes(folder + u"/mail.ini"_s, fileBytes(folder + u"/mail.ini"_s) +
+                                            "\nhost=127.0.0.1\nrecipientAddress=" + address + "\n");
+    QVERIFY(desk.page->openFolder(folder));
+    desk.click(u"checkButton"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(!desk.page->isBusy(), 30000);
+    const QStringList lines = desk.results();
+    const QString warned = lineStartingWith(lines, u"⚠ recipientAddress"_s);
+    QVERIFY2(warned.contains(u"截断"_s), qPrintable(lines.join(u'\n')));
 }
 
 QTEST_MAIN(TestDeploymentPage)

@@ -62,9 +62,7 @@ private Q_SLOTS:
 private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
     QLabel* count() const { return m_page->findChild<QLabel*>(u"count"_s); }
-    QPushButton* button(const QString& name) const {
-        return m_page->findChild<QPushButton*>(name);
-    }
+    QPushButton* button(const QString& name) const { return m_page->findChild<QPushButton*>(name); }
     void addMails(int from, int to);
     bool writeIni();
     // Clicks “收取新申请” and waits for the reading to end; the times the window's own timer
@@ -82,7 +80,8 @@ private:
 void TestRequestsPage::initTestCase() {
     QVERIFY(m_base.isValid());
     // No session bus: the credential store is never the user's.
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(m_base.filePath(u"no-bus"_s)));
+    qputenv("DBUS_SESSION_BUS_ADDRESS",
+            "unix:path=" + QFile::encodeName(m_base.filePath(u"no-bus"_s)));
     qputenv(mailboxPasswordVariable, DovecotServer::password.toUtf8());
     const QString started = m_dovecot.start();
     QVERIFY2(started.isEmpty(), qPrintable(started));
@@ -98,8 +97,8 @@ void TestRequestsPage::init() {
         qputenv(variable, QFile::encodeName(folder));
     }
     m_boxes.clear();
-    m_page = std::make_unique<RequestsPage>(RequestsPageEnvironment{
-        &m_boxes, path(u"requests.sqlite"_s), path(u"mailbox.ini"_s)});
+    m_page = std::make_unique<RequestsPage>(
+        RequestsPageEnvironment{&m_boxes, path(u"requests.sqlite"_s), path(u"mailbox.ini"_s)});
     m_page->resize(1366, 740);
     m_page->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
@@ -184,9 +183,9 @@ void TestRequestsPage::fetchFillsTheTableWhileTheWindowAnswers() {
     QCOMPARE(model->request(0).texts.edt_Company, numberedCompany(m_mails));
     QVERIFY(model->request(0).unseen);
     QVERIFY(model->data(model->index(0, 0), Qt::FontRole).value<QFont>().bold());
-    QVERIFY2(m_page->findChild<QLabel*>(u"status"_s)->text().contains(
-                 u"新申请 %1 份"_s.arg(m_mails)),
-             qPrintable(m_page->findChild<QLabel*>(u"status"_s)->text()));
+    QVERIFY2(
+        m_page->findChild<QLabel*>(u"status"_s)->text().contains(u"新申请 %1 份"_s.arg(m_mails)),
+        qPrintable(m_page->findChild<QLabel*>(u"status"_s)->text()));
     QVERIFY(button(u"fetch"_s)->isEnabled());
 }
 
@@ -195,10 +194,11 @@ void TestRequestsPage::cancelKeepsWhatWasFetched() {
     QVERIFY(writeIni());
     auto* progress = m_page->findChild<QProgressBar*>(u"fetchProgress"_s);
     // Cancelled at the first sign of progress: the batch in hand is stored, the rest waits.
-    QMetaObject::Connection cancelling = connect(progress, &QProgressBar::valueChanged, [&](int value) {
-        if (value > 0 && button(u"cancelFetch"_s)->isEnabled())
-            button(u"cancelFetch"_s)->click();
-    });
+    QMetaObject::Connection cancelling =
+        connect(progress, &QProgressBar::valueChanged, [&](int value) {
+            if (value > 0 && button(u"cancelFetch"_s)->isEnabled())
+                button(u"cancelFetch"_s)->click();
+        });
     QVERIFY(fetchAndCountTicks() >= 0);
     disconnect(cancelling);
     const qint64 kept = m_page->model()->matching();
@@ -226,7 +226,8 @@ void TestRequestsPage::openedRequestShowsItsTextAndIsNoLongerNew() {
     });
     m_page->openRequest(0);
     // The memo whole, both its lines, after its label.
-    QVERIFY2(shown.contains(u"第 %1 份申请的项目简介，\n有两行。"_s.arg(m_mails)), qPrintable(shown));
+    QVERIFY2(shown.contains(u"第 %1 份申请的项目简介，\n有两行。"_s.arg(m_mails)),
+             qPrintable(shown));
     QVERIFY(shown.contains(u"回复地址：customer%1@example.com"_s.arg(m_mails)));
     QVERIFY(!m_page->model()->request(0).unseen);
     QVERIFY(!m_page->model()->data(m_page->model()->index(0, 0), Qt::FontRole).isValid());

@@ -37,8 +37,8 @@ ArchiveMail mailOf(const Sample& sample, int n) {
     reading.texts.cbb_Model = sample.model;
     reading.texts.mmo_OtherInfo = sample.other;
     mail.origin = {u"maker@imap.example.com:993"_s, u"INBOX"_s, 1, quint32(n), {}};
-    mail.raw = "Message-ID: " + reading.messageId.toLatin1() + "\r\n\r\nbody " +
-               QByteArray::number(n);
+    mail.raw =
+        "Message-ID: " + reading.messageId.toLatin1() + "\r\n\r\nbody " + QByteArray::number(n);
     mail.size = mail.raw.size();
     return mail;
 }
@@ -151,8 +151,8 @@ void TestRequestTable::filters_data() {
 
     const QDate none;
     QTest::newRow("nothing narrows") << QString() << none << none << QString() << QString()
-                                     << QStringList{u"星光照明"_s, u"Delta Works"_s,
-                                                    u"北辰科技"_s, u"星河电子"_s, u"无日期公司"_s};
+                                     << QStringList{u"星光照明"_s, u"Delta Works"_s, u"北辰科技"_s,
+                                                    u"星河电子"_s, u"无日期公司"_s};
     QTest::newRow("a word of three characters or more, any column")
         << u"buyer2@"_s << none << none << QString() << QString() << QStringList{u"北辰科技"_s};
     QTest::newRow("a word of one character") << u"星"_s << none << none << QString() << QString()
@@ -164,15 +164,14 @@ void TestRequestTable::filters_data() {
                                               << QString() << QStringList{u"星河电子"_s};
     QTest::newRow("letters without case") << u"DELTA works"_s << none << none << QString()
                                           << QString() << QStringList{u"Delta Works"_s};
-    QTest::newRow("a percent sign is a character") << u"100%"_s << none << none << QString()
-                                                   << QString() << QStringList{u"星河电子"_s};
-    QTest::newRow("an underscore is a character") << u"nv_2"_s << none << none << QString()
-                                                  << QString() << QStringList{};
-    QTest::newRow("a quotation mark is a character") << u"\"hi\""_s << none << none << QString()
-                                                     << QString()
-                                                     << QStringList{u"Delta Works"_s};
-    QTest::newRow("no word across two columns") << u"电子buyer"_s << none << none << QString()
-                                                << QString() << QStringList{};
+    QTest::newRow("a percent sign is a character")
+        << u"100%"_s << none << none << QString() << QString() << QStringList{u"星河电子"_s};
+    QTest::newRow("an underscore is a character")
+        << u"nv_2"_s << none << none << QString() << QString() << QStringList{};
+    QTest::newRow("a quotation mark is a character")
+        << u"\"hi\""_s << none << none << QString() << QString() << QStringList{u"Delta Works"_s};
+    QTest::newRow("no word across two columns")
+        << u"电子buyer"_s << none << none << QString() << QString() << QStringList{};
     QTest::newRow("a date range, both days included")
         << QString() << QDate(2026, 3, 2) << QDate(2026, 3, 3) << QString() << QString()
         << QStringList{u"星光照明"_s, u"Delta Works"_s, u"北辰科技"_s};
@@ -182,9 +181,8 @@ void TestRequestTable::filters_data() {
                                 << QStringList{u"Delta Works"_s, u"北辰科技"_s};
     QTest::newRow("a model") << QString() << none << none << QString() << u"QX-10"_s
                              << QStringList{u"Delta Works"_s, u"无日期公司"_s};
-    QTest::newRow("all together")
-        << u"delta"_s << QDate(2026, 3, 1) << QDate(2026, 3, 31) << u"广东省"_s << u"QX-10"_s
-        << QStringList{u"Delta Works"_s};
+    QTest::newRow("all together") << u"delta"_s << QDate(2026, 3, 1) << QDate(2026, 3, 31)
+                                  << u"广东省"_s << u"QX-10"_s << QStringList{u"Delta Works"_s};
 }
 
 void TestRequestTable::filters() {
@@ -221,7 +219,8 @@ void TestRequestTable::newUntilOpened() {
     RequestTableModel later(again);
     QVERIFY(!later.request(0).unseen);
     QVERIFY(later.request(1).unseen);
-    QCOMPARE(again.rawMail(later.request(1).id), QByteArray("Message-ID: <3@test.example>\r\n\r\nbody 3"));
+    QCOMPARE(again.rawMail(later.request(1).id),
+             QByteArray("Message-ID: <3@test.example>\r\n\r\nbody 3"));
 }
 
 void TestRequestTable::firstFormatArchiveUpgraded() {

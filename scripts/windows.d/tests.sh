@@ -5,7 +5,7 @@ run_tests() {
     fresh_wine
     export_winepath
     start_ready "$logs/host-bridge.out" /usr/bin/python3 \
-        "$root/tests/fixtures/host/host_bridge.py" --prefix "$WINEPREFIX"
+        "$root/tests/support/host/host_bridge.py" --prefix "$WINEPREFIX"
     export SAMPLE_HOST_BRIDGE=$ready
     # Wine hands no QT_ variable to Windows programs, but gives WINEQT_X to them as QT_X. Qt Test
     # writes to the debugger rather than to a standard output without a console, unless told.

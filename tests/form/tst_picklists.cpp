@@ -1,9 +1,9 @@
 // The pick lists: splitting, filling from config.xml at start, the city cascade, and what the
 // user sees when the document is missing or broken.
 #include "FormFixture.h"
-#include "request/SplitString.h"
 #include "settings/DateTimeValue.h"
 #include "settings/SettingsDocument.h"
+#include "settings/SplitString.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #include "mail/MailSettingsFile.h"
 #include "mail/UnEncryptString.h"
+#include "maker/encipher/EncryptString.h"
 #include "support/ToolRun.h"
-#include "tools/encipher/EncryptString.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "tools/check/DeploymentCheck.h"
+#include "maker/check/DeploymentCheck.h"
 
 #include "mail/MailSettingsFile.h"
 #include "mail/SendMail.h"

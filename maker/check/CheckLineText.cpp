@@ -1,4 +1,4 @@
-#include "tools/check/CheckLineText.h"
+#include "maker/check/CheckLineText.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,4 +1,4 @@
-#include "tools/collect/ZipEntry.h"
+#include "maker/collect/ZipEntry.h"
 
 #include <QFile>
 #include <QtEndian>

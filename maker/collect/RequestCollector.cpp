@@ -1,4 +1,4 @@
-#include "tools/collect/RequestCollector.h"
+#include "maker/collect/RequestCollector.h"
 
 #include "charset/Charset.h"
 #include "mail/OutgoingMail.h"

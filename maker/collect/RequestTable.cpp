@@ -1,7 +1,7 @@
-#include "tools/collect/RequestTable.h"
+#include "maker/collect/RequestTable.h"
 
+#include "maker/collect/ZipEntry.h"
 #include "request/RequestBody.h"
-#include "tools/collect/ZipEntry.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "tools/encipher/EncryptString.h"
+#include "maker/encipher/EncryptString.h"
 
 #include <string>
 

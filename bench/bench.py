@@ -29,6 +29,8 @@ HOSTILE_LINES = (1000, 2000, 4000)
 # One mail of each hostile shape this large: the size at which the third shape once took seconds.
 HOSTILE_LARGE_MB = 6.75
 MBOX_MAILS = (1000, 10000, 100000)
+MAILBOX_MAILS = (1000, 10000)
+MAILBOX_USER, MAILBOX_PASSWORD = "samples@example.com", "bench-mailbox-secret"
 
 # A request body as the program composes it, the first 24 lines: labels, tabs, fields.
 REQUEST_BODY = (
@@ -465,16 +467,179 @@ def bench_collect(table, args, work):
                   note="%.1f KB per mail" % (rss[count] * 1024 / count))
 
 
+def free_port():
+    import socket
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+class Dovecot:
+    """A Dovecot of the benchmark's own: its configuration, certificate, static user and Maildir
+    in `folder`, an implicit-TLS listener on a free loopback port; one Maildir folder per entry of
+    `folders` (name -> list of mails), written before it starts. Stopped with doveadm."""
+
+    def __init__(self, folder, folders):
+        self.folder = folder
+        os.makedirs(folder, exist_ok=True)
+        os.chmod(folder, 0o755)  # its processes run as other users
+        self.cert, key = make_certificate(folder)
+        # Dovecot does not read mail as root: the mail user is then nobody.
+        uid, gid = (65534, 65534) if os.geteuid() == 0 else (os.geteuid(), os.getegid())
+        maildir = os.path.join(folder, "mail/Maildir")
+        for name, mails in folders.items():
+            box = os.path.join(maildir, "." + name)
+            for part in ("cur", "new", "tmp"):
+                os.makedirs(os.path.join(box, part), exist_ok=True)
+            for n, mail in enumerate(mails):
+                with open(os.path.join(box, "cur", "%d.M%dP1.bench:2," % (1715000000 + n, n)),
+                          "wb") as out:
+                    out.write(mail)
+        for part in ("cur", "new", "tmp"):
+            os.makedirs(os.path.join(maildir, part), exist_ok=True)
+        if os.geteuid() == 0:
+            for top, dirs, files in os.walk(os.path.join(folder, "mail")):
+                for name in [top] + [os.path.join(top, f) for f in dirs + files]:
+                    os.chown(name, uid, gid)
+        with open(os.path.join(folder, "passwd"), "w") as users:
+            users.write("%s:{PLAIN}%s::::\n" % (MAILBOX_USER, MAILBOX_PASSWORD))
+        os.chmod(os.path.join(folder, "passwd"), 0o644)
+        self.port = free_port()
+        unprivileged = ""
+        if os.geteuid() != 0:
+            user = os.environ.get("USER", "")
+            unprivileged = "default_internal_user = %s\ndefault_login_user = %s\n" % (user, user)
+        self.config = os.path.join(folder, "dovecot.conf")
+        with open(self.config, "w") as conf:
+            conf.write(
+                "protocols = imap\nlisten = 127.0.0.1\n%sbase_dir = %s/run\nstate_dir = %s/state\n"
+                "log_path = %s/dovecot.log\nssl = yes\nssl_cert = <%s\nssl_key = <%s\n"
+                "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN %s/passwd\n}\n"
+                "userdb {\n  driver = static\n  args = uid=%d gid=%d home=%s/mail\n}\n"
+                "mail_location = maildir:%s\nfirst_valid_uid = 0\n"
+                "service imap-login {\n  inet_listener imap {\n    port = 0\n  }\n"
+                "  inet_listener imaps {\n    port = %d\n    ssl = yes\n  }\n}\n"
+                % (unprivileged, folder, folder, folder, self.cert, key, folder, uid, gid,
+                   folder, maildir, self.port))
+        # It keeps the caller's output open: none of it is read here.
+        subprocess.run(["dovecot", "-c", self.config], check=True, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        import socket
+        for _ in range(200):
+            try:
+                socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
+                return
+            except OSError:
+                time.sleep(0.05)
+        sys.exit("bench: dovecot does not listen")
+
+    def stop(self):
+        subprocess.run(["doveadm", "-c", self.config, "stop"], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+
+
+def bench_mailbox(table, args, work):
+    collect = os.path.join(args.build, "bin/sample-request-collect")
+    folder = os.path.join(work, "mailbox")
+    # Dovecot's own processes run as other users: they must reach its folder and password file.
+    os.makedirs(folder, exist_ok=True)
+    for reached in (work, folder):
+        os.chmod(reached, 0o755)
+    mails = {count: [request_mail(n, REQUEST_BODY.format(n=n)) for n in range(count)]
+             for count in MAILBOX_MAILS}
+    server = Dovecot(os.path.join(folder, "server"),
+                     {"m%d" % count: mails[count] for count in MAILBOX_MAILS})
+    env = dict(os.environ, SAMPLE_MAILBOX_PASSWORD=MAILBOX_PASSWORD,
+               XDG_DATA_HOME=os.path.join(folder, "data"),
+               DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(folder, "no-bus"))
+    try:
+        for count in MAILBOX_MAILS:
+            name = "m%d" % count
+            with open(os.path.join(folder, name + ".ini"), "w") as ini:
+                ini.write("[Mailbox]\nhost=localhost\nport=%d\ntls=implicit\nuserName=%s\n"
+                          "folder=%s\ncaFile=%s\ntimeoutSeconds=30\n"
+                          % (server.port, MAILBOX_USER, name, server.cert))
+            with open(os.path.join(folder, name + ".mbsyncrc"), "w") as rc:
+                # mbsync matches the certificate's names, not its addresses: both go to localhost.
+                rc.write("IMAPAccount bench\nHost localhost\nPort %d\nUser %s\nPass %s\n"
+                         "SSLType IMAPS\nCertificateFile %s\n\nIMAPStore far\nAccount bench\n\n"
+                         "MaildirStore near\nPath %s/\nInbox %s/INBOX\n\n"
+                         "Channel %s\nFar :far:%s\nNear :near:%s\nSync Pull\nCreate Near\n"
+                         "Expunge None\nSyncState *\n"
+                         % (server.port, MAILBOX_USER, MAILBOX_PASSWORD, server.cert,
+                            os.path.join(folder, name + "-near"),
+                            os.path.join(folder, name + "-near/INBOX"), name, name, name))
+            os.chmod(os.path.join(folder, name + ".mbsyncrc"), 0o600)
+
+        def first_collect(count):
+            archive = os.path.join(folder, "first-%d.sqlite" % count)
+            for leftover in (archive, archive + "-wal", archive + "-shm"):
+                if os.path.exists(leftover):
+                    os.remove(leftover)
+            return run([collect, "--mailbox", os.path.join(folder, "m%d.ini" % count),
+                        "--archive", archive, "--csv", os.path.join(folder, "first.csv")],
+                       env=env, quiet=True)
+
+        def first_mbsync(count):
+            shutil.rmtree(os.path.join(folder, "m%d-near" % count), ignore_errors=True)
+            os.makedirs(os.path.join(folder, "m%d-near" % count))
+            return run(["mbsync", "-q", "-c", os.path.join(folder, "m%d.mbsyncrc" % count),
+                        "m%d" % count], quiet=True)
+
+        rounds = max(3, args.pairs // 3)
+        table.section("Mailbox: first run over a folder of request mails on a local Dovecot "
+                      "(implicit TLS), whole process, %d pairs" % rounds,
+                      "mbsync syncing the same folder into an empty Maildir")
+        for count in MAILBOX_MAILS:
+            program, anchor = paired(rounds, lambda: first_collect(count),
+                                     lambda: first_mbsync(count))
+            wall_p, wall_a = median(r.wall_ms for r in program), median(r.wall_ms for r in anchor)
+            table.row("%d mails: fetch, read, archive, table" % count, wall_p, wall_a, "ms", 0.5,
+                      note="CPU %.0f ms, peak RSS %.0f MB"
+                      % (median(r.cpu_ms for r in program),
+                         median(r.rss_kib for r in program) / 1024))
+
+        # Nothing new: over the 10 000-request archive just made, and mbsync's no-op sync.
+        count = MAILBOX_MAILS[-1]
+        archive = os.path.join(folder, "first-%d.sqlite" % count)
+
+        def again_collect():
+            return run([collect, "--mailbox", os.path.join(folder, "m%d.ini" % count),
+                        "--archive", archive, "--csv", os.path.join(folder, "again.csv")],
+                       env=env, quiet=True)
+
+        def again_mbsync():
+            return run(["mbsync", "-q", "-c", os.path.join(folder, "m%d.mbsyncrc" % count),
+                        "m%d" % count], quiet=True)
+
+        program, anchor = paired(args.pairs, again_collect, again_mbsync)
+        wall_p, wall_a = median(r.wall_ms for r in program), median(r.wall_ms for r in anchor)
+        table.section("Mailbox: a run with no new mail over a %d-request archive, whole process, "
+                      "%d pairs" % (count, args.pairs), "mbsync's no-op sync of the same folder")
+        table.row("no new mail; the whole table written", wall_p, wall_a, "ms", "<= 500 ms",
+                  wall_p <= 500, note="CPU %.0f ms" % median(r.cpu_ms for r in program))
+
+        size = sum(os.path.getsize(path) for path in (archive, archive + "-wal")
+                   if os.path.exists(path))
+        raw = sum(len(mail) for mail in mails[count]) / count
+        table.section("Mailbox: the archive's size after %d requests" % count,
+                      "the raw mail, as the Maildir holds it")
+        table.row("bytes per request", size / count, raw, "B",
+                  note="%.1f MB for %d requests" % (size / 1024 / 1024, count))
+    finally:
+        server.stop()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", required=True, help="the Release build folder")
     parser.add_argument("--source", required=True, help="the source tree")
     parser.add_argument("--pairs", type=int, default=11, help="pairs per row (at least 7)")
-    parser.add_argument("--only", choices=("delivery", "startup", "growth", "collect"),
+    parser.add_argument("--only", choices=("delivery", "startup", "growth", "collect", "mailbox"),
                         action="append", help="run only these parts (repeatable)")
     args = parser.parse_args()
     args.pairs = max(args.pairs, 7)
-    parts = args.only or ["delivery", "startup", "growth", "collect"]
+    parts = args.only or ["delivery", "startup", "growth", "collect", "mailbox"]
 
     table = Table()
     load_before = os.getloadavg()
@@ -495,6 +660,8 @@ def main():
             bench_growth(table, args, work)
         if "collect" in parts:
             bench_collect(table, args, work)
+        if "mailbox" in parts:
+            bench_mailbox(table, args, work)
     load_after = os.getloadavg()
 
     print("sample-request benchmark, %s, %s, %d CPUs, %d pairs per row, medians"

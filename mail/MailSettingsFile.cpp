@@ -11,14 +11,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A value with an unquoted comma comes back from QSettings as a list.
-QString text(const QSettings& ini, const QString& name) {
-    const QVariant value = ini.value(name);
-    if (value.userType() == QMetaType::QStringList)
-        return value.toStringList().join(u", "_s);
-    return value.toString();
-}
-
 class Reader {
 public:
     explicit Reader(const QString& path) : m_ini(path, QSettings::IniFormat) {
@@ -36,7 +28,7 @@ public:
             m_problems << u"缺少 %1"_s.arg(name);
             return {};
         }
-        const QString value = text(m_ini, name);
+        const QString value = iniText(m_ini, name);
         if (value.trimmed().isEmpty())
             m_problems << u"%1 为空"_s.arg(name);
         return value;
@@ -49,7 +41,7 @@ public:
             return fallback;
         }
         bool ok = false;
-        const int value = text(m_ini, name).trimmed().toInt(&ok);
+        const int value = iniText(m_ini, name).trimmed().toInt(&ok);
         if (!ok) {
             m_problems << u"%1 不是数字"_s.arg(name);
             return fallback;
@@ -62,7 +54,7 @@ public:
     }
 
     MailSettings::Tls tls() {
-        const QString value = text(m_ini, u"tls"_s).trimmed().toLower();
+        const QString value = iniText(m_ini, u"tls"_s).trimmed().toLower();
         if (value.isEmpty())
             return tlsNames.front().tls;
         QStringList names;
@@ -77,7 +69,7 @@ public:
     }
 
     QString caFile(const QString& applicationDir) {
-        const QString value = text(m_ini, u"caFile"_s).trimmed();
+        const QString value = iniText(m_ini, u"caFile"_s).trimmed();
         if (value.isEmpty())
             return {};
         const QString path = QDir::cleanPath(QDir(applicationDir).absoluteFilePath(value));
@@ -123,6 +115,13 @@ MailSettingsLoad loadMailSettings(const QString& applicationDir) {
             QDir::toNativeSeparators(path), problems.join(u'\n'));
     }
     return load;
+}
+
+QString iniText(const QSettings& ini, const QString& name) {
+    const QVariant value = ini.value(name);
+    if (value.userType() == QMetaType::QStringList)
+        return value.toStringList().join(u", "_s);
+    return value.toString();
 }
 
 QString tlsName(MailSettings::Tls tls) {

@@ -7,6 +7,8 @@
 
 #include <array>
 
+class QSettings;
+
 // mail.ini beside the program, read into MailSettings. problem is empty when the file is usable;
 // otherwise it is one Chinese text for the user naming the file and every problem found. The
 // settings hold whatever could be read, so delivery with them fails the ordinary way.
@@ -36,3 +38,7 @@ QString tlsName(MailSettings::Tls tls);
 // value itself when the INI reader takes it as it is, otherwise in double quotes with its
 // backslashes, quotes and line breaks escaped (and a leading @ doubled).
 QString mailIniValue(const QString& value);
+
+// The text of an INI value as QSettings reads it: a value with an unquoted comma comes back as a
+// list, joined here again with ", ".
+QString iniText(const QSettings& ini, const QString& name);

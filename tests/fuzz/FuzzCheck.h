@@ -3,7 +3,9 @@
 // Shared by the fuzz targets: how a property that does not hold is reported, and where a target
 // may write files.
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
@@ -34,5 +36,21 @@ inline const QString& scratchFolder() {
     static const QString path = folder.path();
     if (!folder.isValid())
         propertyViolated(QStringLiteral("no scratch folder: ") + folder.errorString());
+    return path;
+}
+
+// Writes `content` as `name` in the scratch folder. QSettings keeps the files it has read and
+// reads one again only when its size or time changed: every file written gets a time of its own.
+// (A folder of its own would make that cache grow with every input, and libFuzzer would search
+// for a leak each time.)
+inline QString writeScratchFile(const QString& name, const QByteArray& content) {
+    static qint64 written = 0;
+    const QString path = scratchFolder() + QLatin1Char('/') + name;
+    QFile file(path);
+    require(file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                file.write(content) == content.size() && file.flush() &&
+                file.setFileTime(QDateTime::fromMSecsSinceEpoch(++written * 1000),
+                                 QFileDevice::FileModificationTime),
+            "cannot write a scratch file");
     return path;
 }

@@ -9,9 +9,6 @@
 #include "mail/UnEncryptString.h"
 #include "maker/encipher/EncryptString.h"
 
-#include <QDateTime>
-#include <QFile>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -71,17 +68,8 @@ void checkDeciphering(const QString& enciphered, const QString& key, const QStri
     }
 }
 
-// Writes mail.ini in the scratch folder. QSettings keeps the files it has read and reads one again
-// only when its size or time changed: every file gets a time of its own. (A folder of its own
-// would make the cache grow with every input, and libFuzzer would search for a leak each time.)
 QString writeMailIni(const QByteArray& content) {
-    static qint64 written = 0;
-    QFile file(scratchFolder() + u"/mail.ini"_s);
-    require(file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                file.write(content) == content.size() && file.flush() &&
-                file.setFileTime(QDateTime::fromMSecsSinceEpoch(++written * 1000),
-                                 QFileDevice::FileModificationTime),
-            "cannot write mail.ini");
+    writeScratchFile(u"mail.ini"_s, content);
     return scratchFolder();
 }
 

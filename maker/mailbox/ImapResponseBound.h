@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <cstddef>
+
+// Watches the bytes an IMAP server sends, as they arrive and before the IMAP library parses them,
+// and says when they break a bound: a line longer than maxLine, a literal announced longer than
+// maxLiteral, or more literal bytes than the command in progress may bring. The library would
+// otherwise keep a line that never ends, or reserve whatever length a literal announces, in
+// memory. Lines end at LF as the library reads them; a literal is announced by {digits} at the
+// end of a line (spaces and a CR may follow) and its bytes are not part of any line.
+class ImapResponseBound {
+public:
+    enum class Verdict { Fine, LineTooLong, LiteralTooLarge, OverBudget };
+
+    ImapResponseBound(qint64 maxLine, qint64 maxLiteral)
+        : m_maxLine(maxLine), m_maxLiteral(maxLiteral) {}
+
+    // Literal bytes allowed from now on, until the next call; negative for no bound but
+    // maxLiteral per literal.
+    void setBudget(qint64 bytes) { m_budget = bytes; }
+
+    // Fine when the bytes may go on to the parser. Otherwise `accepted` (when given) says how
+    // many of them came before the bound was broken: they may go on, so that what the server
+    // sent whole before its fault is read. Once a bound is broken, every later call says so again:
+    // the stream is not to be trusted any more.
+    Verdict feed(const char* data, std::size_t size, std::size_t* accepted = nullptr);
+
+    qint64 maxLiteral() const { return m_maxLiteral; }
+
+private:
+    Verdict endOfLine();
+
+    const qint64 m_maxLine;
+    const qint64 m_maxLiteral;
+    qint64 m_budget = -1;
+    qint64 m_literalLeft = 0;
+    qint64 m_lineLength = 0;
+    QByteArray m_lineTail; // the last bytes of the line, enough to hold a literal's announcement
+    Verdict m_broken = Verdict::Fine;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// Where the mailbox password comes from, in this order: the environment variable
+// SAMPLE_MAILBOX_PASSWORD (scripts and tests), the system's credential store (Windows Credential
+// Manager, the Secret Service on Linux) where --remember-password put it, a question without echo
+// on a terminal. It is never read from a file, a command line or printed.
+inline constexpr char mailboxPasswordVariable[] = "SAMPLE_MAILBOX_PASSWORD";
+
+struct PasswordLookup {
+    std::optional<QString> password;
+    QString problem; // Chinese, when there is no password: what the maker can do
+};
+
+// `account` names the entry in the credential store (MailboxSettings::account()).
+PasswordLookup mailboxPassword(const QString& account);
+
+// Asks on the terminal without echo; none when standard input is not a terminal or nothing was
+// typed.
+std::optional<QString> askPasswordOnTerminal(const QString& prompt);
+
+// Puts the password into the credential store under `account`; empty on success, otherwise a
+// Chinese text saying why not.
+QString rememberPassword(const QString& account, const QString& password);

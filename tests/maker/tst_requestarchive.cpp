@@ -1,0 +1,196 @@
+// The archive: what counts as a mail it already holds, the order of the table, the folder's
+// state, and the files it refuses to touch.
+
+#include "maker/archive/RequestArchive.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sqlite3.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+MailReading request(const QString& company, const QString& messageId, const QDateTime& sent = {}) {
+    MailReading reading;
+    reading.kind = MailReading::Kind::Request;
+    reading.messageId = messageId;
+    reading.sent = sent;
+    reading.replyAddress = u"wang@example.com"_s;
+    reading.texts.edt_Company = company;
+    reading.texts.mmo_Brief = u"第一行\r\n第二行\r\n"_s;
+    return reading;
+}
+
+MailOrigin place(quint32 uid) {
+    return {u"maker@imap.example.com:993"_s, u"INBOX"_s, 77, uid, {}};
+}
+
+ArchiveMail fetched(quint32 uid, const QByteArray& raw, const MailReading& reading) {
+    return {place(uid), raw, raw.size(), reading};
+}
+
+QStringList companies(RequestArchive& archive) {
+    QStringList names;
+    for (const ArchivedRequest& held : archive.requests())
+        names << held.reading.texts.edt_Company;
+    return names;
+}
+
+bool execute(const QString& path, const char* sql) {
+    sqlite3* db = nullptr;
+    const bool done = sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK &&
+                      sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return done;
+}
+
+} // namespace
+
+class TestRequestArchive : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void copiesAreNotStoredTwice();
+    void tableOrderAndWhatIsKept();
+    void folderStateGoesWithItsBatch();
+    void refusedFiles_data();
+    void refusedFiles();
+
+private:
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    QTemporaryDir m_dir;
+};
+
+void TestRequestArchive::copiesAreNotStoredTwice() {
+    RequestArchive archive;
+    QCOMPARE(archive.open(path(u"copies.sqlite"_s)), QString());
+    const MailReading first = request(u"甲公司"_s, u"a@x"_s);
+    RequestArchive::StoreResult stored = archive.store(
+        {fetched(1, "raw one", first),
+         // The same bytes again (another folder, or read again after a new UIDVALIDITY).
+         fetched(2, "raw one", first),
+         // The same request travelling with other headers: its reading and Message-ID match.
+         fetched(3, "raw one, other Received: header", first),
+         // A reused Message-ID on another request: both are kept, and the maker is told.
+         fetched(4, "raw two", request(u"乙公司"_s, u"a@x"_s)),
+         // No Message-ID: only its bytes tell it apart.
+         fetched(5, "raw three", request(u"丙公司"_s, {})),
+         fetched(6, "raw four", request(u"丙公司"_s, {}))});
+    QCOMPARE(stored.problem, QString());
+    QCOMPARE(stored.added, 4);
+    QCOMPARE(stored.newRequests, 4);
+    QCOMPARE(stored.copies, 2);
+    QCOMPARE(stored.warnings.size(), 1);
+    QVERIFY2(stored.warnings.front().contains(u"UID 1"_s) &&
+                 stored.warnings.front().contains(u"UID 4"_s),
+             qPrintable(stored.warnings.front()));
+
+    // A request read from a file keeps no bytes: its reading tells it apart. A mail too large to
+    // read is noted once for its place.
+    ArchiveMail fromFile{{{}, {}, 0, 0, u"/mails/a.eml"_s}, {}, 0, request(u"丁公司"_s, {})};
+    ArchiveMail tooLarge{place(9), {}, qint64(40) << 20, {}};
+    tooLarge.reading.kind = MailReading::Kind::TooLarge;
+    stored = archive.store({fromFile, tooLarge, fromFile, tooLarge});
+    QCOMPARE(stored.added, 2);
+    QCOMPARE(stored.copies, 2);
+    QCOMPARE(archive.mailCount(), qint64(6));
+}
+
+void TestRequestArchive::tableOrderAndWhatIsKept() {
+    const QString file = path(u"order.sqlite"_s);
+    const QDateTime march(QDate(2024, 3, 1), QTime(8, 0), Qt::UTC);
+    MailReading other;
+    other.kind = MailReading::Kind::NotRequest;
+    MailReading unreadable;
+    unreadable.kind = MailReading::Kind::Unreadable;
+    unreadable.note = u"正文无法识别为申请"_s;
+    {
+        RequestArchive archive;
+        QCOMPARE(archive.open(file), QString());
+        QCOMPARE(
+            archive
+                .store({fetched(1, "undated", request(u"无日期"_s, u"1@x"_s)),
+                        fetched(2, "later", request(u"三月二日"_s, u"2@x"_s, march.addDays(1))),
+                        fetched(3, "other", other), fetched(4, "broken", unreadable),
+                        fetched(5, "earlier", request(u"三月一日"_s, u"3@x"_s, march))})
+                .added,
+            5);
+    }
+    // Reopened: the table holds the requests only, by date, the undated last, texts whole.
+    RequestArchive archive;
+    QCOMPARE(archive.open(file), QString());
+    QCOMPARE(companies(archive), (QStringList{u"三月一日"_s, u"三月二日"_s, u"无日期"_s}));
+    const std::vector<ArchivedRequest> held = archive.requests();
+    QCOMPARE(held.front().reading.sent, march);
+    QCOMPARE(held.front().reading.texts, request(u"三月一日"_s, {}).texts);
+    QCOMPARE(held.front().origin, u"maker@imap.example.com:993/INBOX UID 5"_s);
+    QCOMPARE(archive.mailCount(), qint64(5));
+}
+
+void TestRequestArchive::folderStateGoesWithItsBatch() {
+    RequestArchive archive;
+    QCOMPARE(archive.open(path(u"state.sqlite"_s)), QString());
+    const MailOrigin folder = place(0);
+    QVERIFY(!archive.folderState(folder.mailbox, folder.folder));
+    const FolderState state{77, 12};
+    QCOMPARE(
+        archive.store({fetched(12, "mail", request(u"甲"_s, u"m@x"_s))}, &folder, &state).added, 1);
+    const std::optional<FolderState> held = archive.folderState(folder.mailbox, folder.folder);
+    QVERIFY(held);
+    QCOMPARE(held->uidValidity, 77u);
+    QCOMPARE(held->lastUid, 12u);
+    // Another folder of the same account has a state of its own.
+    QVERIFY(!archive.folderState(folder.mailbox, u"Archive"_s));
+}
+
+void TestRequestArchive::refusedFiles_data() {
+    QTest::addColumn<QByteArray>("sql");     // run on an archive of ours first, or null
+    QTest::addColumn<QByteArray>("content"); // or the file as these bytes
+    QTest::addColumn<QString>("problem");
+
+    QTest::newRow("a newer schema")
+        << QByteArray("PRAGMA user_version = 2") << QByteArray() << u"较新版本"_s;
+    QTest::newRow("another program's database")
+        << QByteArray("PRAGMA application_id = 0; CREATE TABLE notes (x)") << QByteArray()
+        << u"另一个程序的数据库"_s;
+    QTest::newRow("not a database")
+        << QByteArray() << QByteArray(4096, 'x') << u"不是样品申请档案"_s;
+}
+
+void TestRequestArchive::refusedFiles() {
+    QFETCH(QByteArray, sql);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, problem);
+    const QString file =
+        path(u"refused-%1.sqlite"_s.arg(QString::fromLatin1(QTest::currentDataTag())));
+    if (!sql.isNull()) {
+        RequestArchive archive;
+        QCOMPARE(archive.open(file), QString());
+        QCOMPARE(archive.store({fetched(1, "kept", request(u"甲"_s, u"k@x"_s))}).added, 1);
+    }
+    if (!sql.isNull())
+        QVERIFY(execute(file, sql.constData()));
+    else {
+        QFile bytes(file);
+        QVERIFY(bytes.open(QIODevice::WriteOnly) && bytes.write(content) == content.size());
+    }
+    QFile before(file);
+    QVERIFY(before.open(QIODevice::ReadOnly));
+    const QByteArray original = before.readAll();
+    before.close();
+
+    RequestArchive archive;
+    const QString refused = archive.open(file);
+    QVERIFY2(refused.contains(problem), qPrintable(refused));
+    QFile after(file);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), original);
+}
+
+QTEST_GUILESS_MAIN(TestRequestArchive)
+#include "tst_requestarchive.moc"

@@ -1,0 +1,223 @@
+#include "tools/collect/ArchiveRun.h"
+
+#include "maker/archive/RequestArchive.h"
+#include "maker/collect/ArchiveReading.h"
+#include "maker/collect/RequestTable.h"
+#include "maker/mailbox/ImapReader.h"
+#include "maker/mailbox/MailboxPassword.h"
+#include "maker/mailbox/MailboxSettings.h"
+#include "maker/mailbox/MailboxSync.h"
+#include "maker/mailbox/Terminal.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTextStream>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// One line on a terminal's standard error, rewritten as mails arrive (at most ten times a
+// second); nothing at all when standard error goes to a file or a pipe.
+class ProgressLine {
+public:
+    ProgressLine(QTextStream& err) : m_err(err), m_shown(isTerminal(stderr)) { m_started.start(); }
+
+    void show(const SyncProgress& progress) {
+        if (!m_shown || (m_lastDrawn.isValid() && m_lastDrawn.elapsed() < 100 &&
+                         progress.fetched < progress.total))
+            return;
+        m_lastDrawn.start();
+        const double seconds = qMax<qint64>(1, m_started.elapsed()) / 1000.0;
+        m_err << u"\r已读取 %1 / %2 封邮件，每秒 %3 封   "_s.arg(progress.fetched)
+                     .arg(progress.total)
+                     .arg(qRound(double(progress.fetched) / seconds));
+        m_err.flush();
+        m_drawn = true;
+    }
+
+    void clear() {
+        if (m_drawn)
+            m_err << '\r' << QString(60, u' ') << '\r';
+        m_drawn = false;
+    }
+
+private:
+    QTextStream& m_err;
+    const bool m_shown;
+    bool m_drawn = false;
+    QElapsedTimer m_started;
+    QElapsedTimer m_lastDrawn;
+};
+
+struct MailboxRun {
+    bool attempted = false;
+    SyncOutcome outcome;
+    QString failure; // why the mailbox could not be read at all
+};
+
+// 2 when the run cannot start; otherwise the mailbox read as far as it went.
+int readMailbox(const ArchiveRunOptions& options, RequestArchive& archive, QTextStream& err,
+                MailboxRun& run) {
+    const MailboxSettingsLoad load = loadMailboxSettings(options.mailboxIni);
+    if (!load.problem.isEmpty()) {
+        err << load.problem << '\n';
+        return 2;
+    }
+    const MailboxSettings& settings = load.settings;
+
+    QString password;
+    if (options.rememberPassword) {
+        const std::optional<QString> typed = askPasswordOnTerminal(
+            u"邮箱 %1 的密码（输入时不显示，将存入系统的凭据管理器）："_s.arg(settings.account()));
+        if (!typed) {
+            err << u"--remember-password 需要在终端中运行并输入密码"_s << '\n';
+            return 2;
+        }
+        password = *typed;
+        if (const QString problem = rememberPassword(settings.account(), password);
+            !problem.isEmpty())
+            err << u"⚠ "_s << problem << u"；本次仍用输入的密码读取"_s << '\n';
+    } else {
+        PasswordLookup lookup = mailboxPassword(settings.account());
+        if (!lookup.password) {
+            err << lookup.problem << '\n';
+            return 2;
+        }
+        password = *lookup.password;
+    }
+    if (settings.tls == MailboxSettings::Tls::None)
+        err << u"⚠ mailbox.ini 设定了 tls=none：密码和邮件以明文传送，只应用于本机所在网络中的服务器"_s
+            << '\n';
+
+    run.attempted = true;
+    ImapReader reader(settings);
+    if (const ImapFailure failure = reader.open(password)) {
+        run.failure = imapFailureText(failure, settings);
+        return 1;
+    }
+    ProgressLine progress(err);
+    run.outcome = syncMailbox(reader, archive, settings, readMailForArchive,
+                              [&](const SyncProgress& shown) { progress.show(shown); });
+    progress.clear();
+    if (run.outcome.failure)
+        run.failure = imapFailureText(run.outcome.failure, settings);
+    return 0;
+}
+
+} // namespace
+
+bool writeRequestTables(QTextStream& err, const QString& csvPath, const QString& xlsxPath,
+                        const std::vector<CollectedRequest>& rows) {
+    bool written = true;
+    // A written file is reported written; what the maker should look at in it follows as ⚠ lines
+    // and does not count as a failure.
+    auto report = [&](const QString& path, const QString& failure, const QStringList& notes) {
+        if (!failure.isEmpty()) {
+            err << failure << '\n';
+            written = false;
+            return;
+        }
+        err << u"已写入 %1"_s.arg(QDir::toNativeSeparators(path)) << '\n';
+        for (const QString& note : notes)
+            err << u"⚠ "_s << note << '\n';
+    };
+    if (!csvPath.isEmpty())
+        report(csvPath, writeCsv(csvPath, rows), {});
+    if (!xlsxPath.isEmpty()) {
+        QStringList notes;
+        const QString failure = writeXlsx(xlsxPath, rows, notes);
+        report(xlsxPath, failure, notes);
+    }
+    return written;
+}
+
+int runWithArchive(const ArchiveRunOptions& options) {
+    QTextStream err(stderr);
+    RequestArchive archive;
+    const QString archivePath =
+        options.archivePath.isEmpty() ? RequestArchive::defaultPath() : options.archivePath;
+    if (const QString problem = archive.open(archivePath); !problem.isEmpty()) {
+        err << problem << '\n';
+        return 1;
+    }
+
+    bool complete = true;
+    int newRequests = 0;
+    // Mail files: read as without the archive, their requests kept in it.
+    if (!options.inputs.isEmpty()) {
+        RequestCollector collector;
+        for (const QString& input : options.inputs)
+            collector.addPath(input);
+        for (const QString& problem : collector.problems())
+            err << problem << '\n';
+        for (const QString& warning : collector.warnings())
+            err << u"⚠ "_s << warning << '\n';
+        complete = collector.problems().isEmpty();
+        std::vector<ArchiveMail> mails;
+        for (const CollectedRequest& request : collector.rows())
+            mails.push_back({{{}, {}, 0, 0, request.origin}, {}, 0, readingOf(request)});
+        const RequestArchive::StoreResult stored = archive.store(mails);
+        if (!stored.problem.isEmpty()) {
+            err << stored.problem << '\n';
+            return 1;
+        }
+        newRequests += stored.newRequests;
+        for (const QString& warning : stored.warnings)
+            err << u"⚠ "_s << warning << '\n';
+    }
+
+    MailboxRun mailbox;
+    if (!options.mailboxIni.isEmpty()) {
+        if (const int status = readMailbox(options, archive, err, mailbox); status == 2)
+            return status;
+        const SyncOutcome& outcome = mailbox.outcome;
+        for (const QString& problem : outcome.problems)
+            err << problem << '\n';
+        for (const QString& warning : outcome.warnings)
+            err << u"⚠ "_s << warning << '\n';
+        if (!outcome.archiveProblem.isEmpty())
+            err << outcome.archiveProblem << '\n';
+        if (!mailbox.failure.isEmpty()) {
+            err << mailbox.failure << '\n';
+            if (mailbox.attempted && outcome.fetched > 0)
+                err << u"本次读取不完整：已取得的 %1 封邮件已存入档案，下次运行会从中断处继续"_s
+                           .arg(outcome.fetched)
+                    << '\n';
+            else
+                err << u"本次读取不完整：没有从邮箱取得邮件"_s << '\n';
+        }
+        complete = complete && mailbox.failure.isEmpty() && outcome.complete() &&
+                   outcome.problems.isEmpty();
+        newRequests += outcome.newRequests;
+    }
+
+    QString problem;
+    std::vector<CollectedRequest> rows;
+    for (const ArchivedRequest& request : archive.requests(&problem))
+        rows.push_back(collectedRequest(request));
+    if (!problem.isEmpty()) {
+        err << problem << '\n';
+        return 1;
+    }
+
+    QString summary = u"档案中共有 %1 份申请，本次新增 %2 份"_s.arg(rows.size()).arg(newRequests);
+    if (mailbox.attempted) {
+        const SyncOutcome& outcome = mailbox.outcome;
+        summary += u"（从邮箱读取 %1 封邮件"_s.arg(outcome.fetched);
+        if (outcome.copies > 0)
+            summary += u"，%1 封档案中已有"_s.arg(outcome.copies);
+        if (outcome.tooLarge > 0)
+            summary += u"，%1 封过大未读取"_s.arg(outcome.tooLarge);
+        if (outcome.rescan)
+            summary += u"；邮箱文件夹的 UIDVALIDITY 已变，已重新核对全部邮件"_s;
+        summary += u"）"_s;
+    }
+    err << summary << '\n';
+    err << u"档案：%1"_s.arg(QDir::toNativeSeparators(archivePath)) << '\n';
+
+    const bool written = writeRequestTables(err, options.csvPath, options.xlsxPath, rows);
+    return complete && written ? 0 : 1;
+}

@@ -11,7 +11,7 @@
 #include "desk/RequestTableModel.h"
 #include "desk/RequestsPage.h"
 #include "form/MessageBoxes.h"
-#include "maker/RequestArchive.h"
+#include "maker/archive/RequestArchive.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -6,8 +6,8 @@
 #include "form/Guarded.h"
 #include "form/MailboxLines.h"
 #include "form/MessageBoxes.h"
+#include "maker/check/CheckLineText.h"
 #include "maker/deployment/DeploymentFolder.h"
-#include "tools/check/CheckLineText.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "desk/MailboxFetch.h"
 
-#include "maker/MailboxPassword.h"
-#include "maker/MailboxSettings.h"
-#include "maker/RequestArchive.h"
+#include "maker/archive/RequestArchive.h"
+#include "maker/mailbox/MailboxPassword.h"
+#include "maker/mailbox/MailboxSettings.h"
 
 #include <QElapsedTimer>
 #include <QMetaObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "maker/MailboxCollection.h"
+#include "maker/collect/MailboxCollection.h"
 
 #include <QObject>
 #include <QString>

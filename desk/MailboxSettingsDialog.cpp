@@ -1,7 +1,7 @@
 #include "desk/MailboxSettingsDialog.h"
 
-#include "maker/MailboxPassword.h"
-#include "maker/MailboxSettingsSaving.h"
+#include "maker/mailbox/MailboxPassword.h"
+#include "maker/mailbox/MailboxSettingsSaving.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "maker/RequestFilter.h"
+#include "maker/archive/RequestFilter.h"
 
 #include <QDialog>
 

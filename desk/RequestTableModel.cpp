@@ -1,7 +1,7 @@
 #include "desk/RequestTableModel.h"
 
-#include "maker/RequestArchive.h"
-#include "tools/collect/RequestTable.h"
+#include "maker/archive/RequestArchive.h"
+#include "maker/collect/RequestTable.h"
 
 #include <QFont>
 

@@ -5,8 +5,8 @@
 #include "desk/RequestDialog.h"
 #include "desk/RequestTableModel.h"
 #include "form/MessageBoxes.h"
-#include "tools/collect/OutputRefusal.h"
-#include "tools/collect/RequestTable.h"
+#include "maker/collect/OutputRefusal.h"
+#include "maker/collect/RequestTable.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "desk/DeskPage.h"
-#include "maker/RequestArchive.h"
+#include "maker/archive/RequestArchive.h"
 
 #include <QString>
 

@@ -6,8 +6,8 @@
 #include "desk/RequestsPage.h"
 #include "form/QtMessageBoxes.h"
 #include "form/ToolkitTranslation.h"
-#include "maker/MailboxSettingsSaving.h"
-#include "maker/RequestArchive.h"
+#include "maker/archive/RequestArchive.h"
+#include "maker/mailbox/MailboxSettingsSaving.h"
 
 #include <QApplication>
 #include <QIcon>

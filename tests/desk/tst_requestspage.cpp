@@ -6,7 +6,7 @@
 #include "RequestMails.h"
 #include "desk/RequestTableModel.h"
 #include "desk/RequestsPage.h"
-#include "maker/MailboxPassword.h"
+#include "maker/mailbox/MailboxPassword.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/ToolRun.h"
 

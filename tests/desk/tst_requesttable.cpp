@@ -4,7 +4,7 @@
 
 #include "desk/ReplyLink.h"
 #include "desk/RequestTableModel.h"
-#include "maker/RequestArchive.h"
+#include "maker/archive/RequestArchive.h"
 
 #include <QFile>
 #include <QTemporaryDir>

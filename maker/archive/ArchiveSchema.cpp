@@ -1,0 +1,161 @@
+#include "maker/archive/ArchiveSchema.h"
+
+#include "maker/archive/RequestArchive.h"
+#include "request/RequestMail.h"
+
+#include <sqlite3.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Marks the file as ours ("SRQA"), so that another program's SQLite file is never taken for an
+// archive and written into.
+constexpr int applicationId = 0x53525141;
+
+// The raw mail is the last column: reading a row's other columns (the table, the copies' check)
+// then never walks through its overflow pages.
+const char* const createSchema = R"(
+CREATE TABLE folder_state (
+    mailbox TEXT NOT NULL,
+    folder TEXT NOT NULL,
+    uid_validity INTEGER NOT NULL,
+    last_uid INTEGER NOT NULL,
+    PRIMARY KEY (mailbox, folder)
+);
+CREATE TABLE mail (
+    id INTEGER PRIMARY KEY,
+    read_at TEXT NOT NULL,
+    mailbox TEXT,
+    folder TEXT,
+    uid_validity INTEGER,
+    uid INTEGER,
+    file TEXT,
+    message_id TEXT NOT NULL,
+    content_hash BLOB NOT NULL UNIQUE,
+    size INTEGER NOT NULL,
+    kind INTEGER NOT NULL,
+    note TEXT NOT NULL,
+    sent TEXT,
+    reply_address TEXT NOT NULL,
+    %1
+    raw BLOB
+);
+CREATE INDEX mail_by_message_id ON mail (message_id, kind);
+)";
+
+// Every column the desk's table shows of a request, as one text in lower case (as LIKE compares
+// letters), for its search; `row` is "new" in a trigger, "mail" in a query. The separator keeps a
+// word from matching across two columns.
+QByteArray searchedText(const QByteArray& row) {
+    QByteArray text = "coalesce(" + row + ".sent, '') || char(31) || " + row + ".reply_address";
+    for (const RequestField& field : requestFields)
+        text += " || char(31) || " + row + '.' + field.name.toLatin1();
+    return "lower(" + text + ')';
+}
+
+// What each version adds to the one before it, from version 2 on. Each step runs in the
+// transaction that raises user_version, so an archive is at one version or the next, never
+// between. Version 2, for the desk's table: newest first and the pick-list filters without
+// reading every row; the requests not yet seen, in a table of their own so that the raw mail
+// stays the last column of a row; and a trigram index of every shown column, so that a search
+// finds a word of three or more characters without reading the rows (a shorter word reads this
+// narrow table, not the mails). Triggers keep both whatever program stores the mail. The
+// requests held before are taken as seen: the maker had them in the table already.
+QByteArray upgradeTo(int version) {
+    const QByteArray request = QByteArray::number(int(MailReading::Kind::Request));
+    if (version == 2)
+        return "CREATE INDEX mail_requests_newest ON mail (kind, sent DESC, id DESC);"
+               "CREATE INDEX mail_requests_by_province ON mail (kind, cbb_Region1);"
+               "CREATE INDEX mail_requests_by_model ON mail (kind, cbb_Model);"
+               "CREATE TABLE unseen (id INTEGER PRIMARY KEY);"
+               "CREATE VIRTUAL TABLE request_search USING fts5 (text, tokenize = 'trigram');"
+               "INSERT INTO request_search (rowid, text) SELECT id, " +
+               searchedText("mail") + " FROM mail WHERE kind = " + request +
+               ";"
+               "CREATE TRIGGER mail_arrives AFTER INSERT ON mail WHEN new.kind = " +
+               request +
+               " BEGIN INSERT INTO unseen (id) VALUES (new.id);"
+               " INSERT INTO request_search (rowid, text) VALUES (new.id, " +
+               searchedText("new") +
+               "); END;"
+               "CREATE TRIGGER mail_leaves AFTER DELETE ON mail"
+               " BEGIN DELETE FROM unseen WHERE id = old.id;"
+               " DELETE FROM request_search WHERE rowid = old.id; END;";
+    return {};
+}
+
+QString runInTransaction(sqlite3* db, const QByteArray& statements, int version) {
+    const QByteArray script = "BEGIN IMMEDIATE;" + statements +
+                              "PRAGMA user_version = " + QByteArray::number(version) + ";COMMIT;";
+    char* message = nullptr;
+    if (sqlite3_exec(db, script.constData(), nullptr, nullptr, &message) == SQLITE_OK)
+        return {};
+    const QString why = QString::fromUtf8(message ? message : "");
+    sqlite3_free(message);
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return why;
+}
+
+int pragma(sqlite3* db, const char* name) {
+    sqlite3_stmt* statement = nullptr;
+    int value = -1;
+    if (sqlite3_prepare_v2(db, (QByteArray("PRAGMA ") + name).constData(), -1, &statement,
+                           nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        value = sqlite3_column_int(statement, 0);
+    sqlite3_finalize(statement);
+    return value;
+}
+
+int tableCount(sqlite3* db) {
+    sqlite3_stmt* statement = nullptr;
+    int count = -1;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_schema", -1, &statement, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        count = sqlite3_column_int(statement, 0);
+    sqlite3_finalize(statement);
+    return count;
+}
+
+QString sqliteError(sqlite3* db) {
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
+
+} // namespace
+
+QString prepareArchiveSchema(sqlite3* db, int schemaVersion) {
+    // Reading the header is the first access: a file that is not SQLite fails here.
+    const int tables = tableCount(db);
+    if (tables < 0)
+        return u"不是样品申请档案，或文件已损坏（%1）"_s.arg(sqliteError(db));
+    const int version = pragma(db, "user_version");
+    const int id = pragma(db, "application_id");
+    if (tables > 0 && id != applicationId)
+        return u"不是样品申请档案（是另一个程序的数据库），未作改动"_s;
+    if (version > schemaVersion)
+        return u"档案由较新版本的程序建立（格式版本 %1，本程序只认识到版本 %2），为免损坏未作改动；"
+               "请使用较新版本的 sample-request-collect"_s.arg(version)
+                   .arg(schemaVersion);
+    if (tables > 0 && version == schemaVersion)
+        return {};
+    if (tables > 0 && version < 1)
+        return u"档案的格式版本 %1 无法识别，未作改动"_s.arg(version);
+
+    if (tables == 0) {
+        // Each of the form's fields in a column of its control's name.
+        QByteArray fields;
+        for (const RequestField& field : requestFields)
+            fields += field.name.toLatin1() + " TEXT NOT NULL,\n    ";
+        const QByteArray create = QByteArray(createSchema).replace("%1", fields.trimmed()) +
+                                  "PRAGMA application_id = " + QByteArray::number(applicationId) +
+                                  ";";
+        if (const QString why = runInTransaction(db, create, 1); !why.isEmpty())
+            return u"无法建立档案（%1）"_s.arg(why);
+    }
+    for (int next = qMax(version, 1) + 1; next <= schemaVersion; ++next)
+        if (const QString why = runInTransaction(db, upgradeTo(next), next); !why.isEmpty())
+            return u"无法把档案升级到格式版本 %1（%2），档案保持原样"_s.arg(next).arg(why);
+    return {};
+}

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "maker/archive/RequestFilter.h"
+#include "request/RequestMail.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+struct sqlite3;
+
+// What reading one mail gave.
+struct MailReading {
+    enum class Kind {
+        Request,    // a request: the fields below hold it
+        NotRequest, // some other mail, skipped
+        TestMail,   // the check tool's test mail, skipped
+        Unreadable, // looks like a request but cannot be read: note says why
+        TooLarge,   // over the size read from a mailbox; not fetched, note says so
+    };
+    Kind kind = Kind::NotRequest;
+    QString note;
+    QString messageId;
+    QDateTime sent; // invalid when the mail has no date
+    QString replyAddress;
+    RequestTexts texts;
+};
+
+// Where a mail was read: a message of a mailbox folder, or a file.
+struct MailOrigin {
+    QString mailbox; // MailboxSettings::account(); empty for a file
+    QString folder;
+    quint32 uidValidity = 0;
+    quint32 uid = 0;
+    QString file;
+
+    // For messages: the file, or "mailbox/folder UID n".
+    QString text() const;
+};
+
+struct ArchiveMail {
+    MailOrigin origin;
+    // Empty for a mail left in the mailbox for its size, and for a request read from a file: the
+    // file stays with the maker, and an mbox does not give its mails' bytes apart.
+    QByteArray raw;
+    qint64 size = 0;
+    MailReading reading;
+};
+
+// How far a mailbox folder has been read.
+struct FolderState {
+    quint32 uidValidity = 0;
+    quint32 lastUid = 0; // every UID up to this one is in the archive
+};
+
+// A request as the archive keeps it, for the table.
+struct ArchivedRequest {
+    MailReading reading;
+    QString origin;
+};
+
+// Every mail the collect tool has read, in one SQLite file: the raw mail, where it came from, its
+// Message-ID and content hash, and its reading. Each batch is stored in one transaction together
+// with the folder's new state, so a run killed at any moment leaves the archive as it was after
+// the last whole batch, and the next run goes on from there: no gap, no mail twice.
+class RequestArchive {
+public:
+    // The schema this program writes. An archive of a newer version is refused, never changed.
+    static constexpr int schemaVersion = 2;
+
+    RequestArchive() = default;
+    RequestArchive(const RequestArchive&) = delete;
+    RequestArchive& operator=(const RequestArchive&) = delete;
+    ~RequestArchive();
+
+    // requests.sqlite in the collect command's application-data folder, for the command and the
+    // desk alike.
+    static QString defaultPath();
+
+    // Opens the archive, creating it (and its folder) when missing. Empty when usable; otherwise
+    // a Chinese text saying why not.
+    QString open(const QString& path);
+
+    std::optional<FolderState> folderState(const QString& mailbox, const QString& folder);
+
+    struct StoreResult {
+        int added = 0;        // mails new to the archive
+        int newRequests = 0;  // of them, requests
+        int copies = 0;       // mails the archive held already (same content or same request)
+        QStringList warnings; // a Message-ID shared by different requests
+        QString problem;      // nothing was stored when set
+    };
+    // Stores a batch and, when given, the folder's new state in one transaction. A mail already
+    // held (the same content, or the same Message-ID with the same reading) is not stored again.
+    StoreResult store(const std::vector<ArchiveMail>& mails, const MailOrigin* folder = nullptr,
+                      const FolderState* state = nullptr);
+
+    // Every request held, by date (mails without one last), then in the order read.
+    std::vector<ArchivedRequest> requests(QString* problem = nullptr);
+    qint64 mailCount();
+
+    // The desk's table: the requests the filter lets through, newest first (mails without a date
+    // last), a page at a time. Each call reads what the archive holds now, so rows stored by a
+    // run in another thread or program since appear.
+    qint64 countRequests(const RequestFilter& filter, QString* problem = nullptr);
+    std::vector<RequestRow> requestRows(const RequestFilter& filter, qint64 offset, qint64 limit,
+                                        QString* problem = nullptr);
+    // The different values of a field among the requests held (a province, a model), sorted.
+    QStringList requestValues(QStringView field);
+    // The mail as it was fetched; empty when the archive has no bytes of it (read from a file).
+    QByteArray rawMail(qint64 id);
+    // The request no longer counts as new; false when the archive could not be written.
+    bool markSeen(qint64 id);
+
+private:
+    QString failure(const QString& doing) const;
+    QString path() const;
+
+    sqlite3* m_db = nullptr;
+    QString m_path;
+};

@@ -97,12 +97,17 @@ int fill(const QString& path, int count) {
     return 0;
 }
 
+// The page as the desk shows it on a 1366 × 768 screen, painted once.
+bool showPage(RequestsPage& page) {
+    page.resize(1366, 740);
+    page.show();
+    return QTest::qWaitForWindowExposed(&page);
+}
+
 int search(const QString& archivePath, const QString& text) {
     SilentBoxes boxes;
     RequestsPage page({&boxes, archivePath, {}});
-    page.resize(1366, 740);
-    page.show();
-    if (!QTest::qWaitForWindowExposed(&page))
+    if (!showPage(page))
         return 1;
     auto* table = page.findChild<QTableView*>(u"requests"_s);
     auto* box = page.findChild<QLineEdit*>(u"search"_s);
@@ -157,9 +162,7 @@ protected:
 int responsive(const QString& archivePath, const QString& ini) {
     SilentBoxes boxes;
     RequestsPage page({&boxes, archivePath, ini});
-    page.resize(1366, 740);
-    page.show();
-    if (!QTest::qWaitForWindowExposed(&page))
+    if (!showPage(page))
         return 1;
     auto* fetch = page.findChild<QPushButton*>(u"fetch"_s);
     auto* progress = page.findChild<QProgressBar*>(u"fetchProgress"_s);

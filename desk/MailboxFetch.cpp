@@ -19,6 +19,7 @@ MailboxFetch::~MailboxFetch() {
         // The window goes while mails arrive: stop after the batch, keep what was stored.
         m_cancel = true;
         m_thread->wait();
+        delete m_thread;
     }
 }
 

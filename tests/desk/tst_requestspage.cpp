@@ -10,7 +10,10 @@
 #include "support/RecordingMessageBoxes.h"
 #include "support/ToolRun.h"
 
+#include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -58,6 +61,7 @@ private Q_SLOTS:
     void cancelKeepsWhatWasFetched();
     void openedRequestShowsItsTextAndIsNoLongerNew();
     void missingSettingsSaySo();
+    void everyControlIsNamedAndThePageFits();
 
 private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
@@ -242,6 +246,34 @@ void TestRequestsPage::missingSettingsSaySo() {
     button(u"fetch"_s)->click();
     QVERIFY(m_page->findChild<QLabel*>(u"status"_s)->text().contains(u"邮箱设置"_s));
     QVERIFY(button(u"fetch"_s)->isEnabled());
+}
+
+void TestRequestsPage::everyControlIsNamedAndThePageFits() {
+    // Everything the keyboard reaches has a name a screen reader can say.
+    QStringList unnamed;
+    for (QWidget* widget : m_page->findChildren<QWidget*>()) {
+        if (!(widget->focusPolicy() & Qt::TabFocus) || widget->focusProxy() ||
+            qobject_cast<QAbstractSpinBox*>(widget->parentWidget()) ||
+            qobject_cast<QComboBox*>(widget->parentWidget()))
+            continue;
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        if (!accessible || accessible->text(QAccessible::Name).trimmed().isEmpty())
+            unnamed << QString::fromLatin1(widget->metaObject()->className()) + u' ' +
+                           widget->objectName();
+    }
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u", "_s)));
+    // Every mnemonic of a label leads to its control.
+    for (const QLabel* label : m_page->findChildren<QLabel*>()) {
+        if (label->text().contains(u'&'))
+            QVERIFY2(label->buddy(), qPrintable(label->text()));
+    }
+    QVERIFY(QTest::qWaitForWindowActive(m_page.get()));
+    QTest::keyClick(m_page.get(), Qt::Key_S, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), m_page->findChild<QLineEdit*>(u"search"_s));
+    // 1366 × 768 less a title bar, a task bar and the window's tabs holds the page.
+    const QSize least = m_page->minimumSizeHint();
+    QVERIFY2(least.width() <= 1366 && least.height() <= 768 - 120,
+             qPrintable(u"%1 × %2"_s.arg(least.width()).arg(least.height())));
 }
 
 QTEST_MAIN(TestRequestsPage)

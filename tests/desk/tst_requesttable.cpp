@@ -5,6 +5,7 @@
 #include "desk/ReplyLink.h"
 #include "desk/RequestTableModel.h"
 #include "maker/archive/RequestArchive.h"
+#include "support/ArchiveSql.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -61,14 +62,6 @@ QStringList companies(const RequestTableModel& model) {
     for (int row = 0; row < model.rowCount(); ++row)
         shown << model.request(row).texts.edt_Company;
     return shown;
-}
-
-bool execute(const QString& path, const char* sql) {
-    sqlite3* db = nullptr;
-    const bool done = sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK &&
-                      sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return done;
 }
 
 } // namespace
@@ -230,10 +223,11 @@ void TestRequestTable::firstFormatArchiveUpgraded() {
         QVERIFY(makeArchive(archive, u"first-format.sqlite"_s));
     }
     // What the first format had: none of the second's tables, indexes and triggers.
-    QVERIFY(execute(file, "DROP TRIGGER mail_arrives; DROP TRIGGER mail_leaves;"
-                          "DROP TABLE unseen; DROP TABLE request_search;"
-                          "DROP INDEX mail_requests_newest; DROP INDEX mail_requests_by_province;"
-                          "DROP INDEX mail_requests_by_model; PRAGMA user_version = 1;"));
+    QVERIFY(executeOnArchive(
+        file, "DROP TRIGGER mail_arrives; DROP TRIGGER mail_leaves;"
+              "DROP TABLE unseen; DROP TABLE request_search;"
+              "DROP INDEX mail_requests_newest; DROP INDEX mail_requests_by_province;"
+              "DROP INDEX mail_requests_by_model; PRAGMA user_version = 1;"));
     RequestArchive archive;
     QCOMPARE(archive.open(file), QString());
     RequestTableModel model(archive);

@@ -4,9 +4,11 @@
 
 #include "DovecotServer.h"
 #include "RequestMails.h"
+#include "desk/MailboxSettingsDialog.h"
 #include "desk/RequestTableModel.h"
 #include "desk/RequestsPage.h"
 #include "maker/mailbox/MailboxPassword.h"
+#include "maker/mailbox/MailboxSettings.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/ToolRun.h"
 
@@ -17,6 +19,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -26,6 +29,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -62,6 +66,7 @@ private Q_SLOTS:
     void openedRequestShowsItsTextAndIsNoLongerNew();
     void missingSettingsSaySo();
     void everyControlIsNamedAndThePageFits();
+    void mailboxSettingsSavedWithoutThePassword();
 
 private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
@@ -274,6 +279,36 @@ void TestRequestsPage::everyControlIsNamedAndThePageFits() {
     const QSize least = m_page->minimumSizeHint();
     QVERIFY2(least.width() <= 1366 && least.height() <= 768 - 120,
              qPrintable(u"%1 × %2"_s.arg(least.width()).arg(least.height())));
+}
+
+void TestRequestsPage::mailboxSettingsSavedWithoutThePassword() {
+    const QString ini = path(u"settings/mailbox.ini"_s);
+    MailboxSettingsDialog dialog(ini);
+    dialog.findChild<QLineEdit*>(u"host"_s)->setText(u" imap.example.com "_s);
+    dialog.findChild<QSpinBox*>(u"port"_s)->setValue(143);
+    auto* tls = dialog.findChild<QComboBox*>(u"tls"_s);
+    tls->setCurrentIndex(tls->findData(int(MailboxSettings::Tls::StartTls)));
+    dialog.findChild<QLineEdit*>(u"userName"_s)->setText(u"maker@example.com"_s);
+    dialog.findChild<QLineEdit*>(u"caFile"_s)->setText(m_dovecot.caFile());
+    const QString password = u"Secret-4-desk"_s;
+    dialog.findChild<QLineEdit*>(u"password"_s)->setText(password);
+    QCOMPARE(dialog.findChild<QLineEdit*>(u"password"_s)->echoMode(), QLineEdit::Password);
+    // No credential store is reachable here: saving says so, and the file is written all the
+    // same, without the password.
+    const QString problem = dialog.save();
+    QVERIFY2(problem.contains(u"凭据管理器"_s), qPrintable(problem));
+    const MailboxSettingsLoad load = loadMailboxSettings(ini);
+    QCOMPARE(load.problem, QString());
+    QCOMPARE(load.settings.host, u"imap.example.com"_s);
+    QCOMPARE(load.settings.port, 143);
+    QCOMPARE(load.settings.tls, MailboxSettings::Tls::StartTls);
+    QCOMPARE(load.settings.userName, u"maker@example.com"_s);
+    QCOMPARE(load.settings.folder, u"INBOX"_s);
+    QCOMPARE(QFileInfo(load.settings.caFile).canonicalFilePath(),
+             QFileInfo(m_dovecot.caFile()).canonicalFilePath());
+    QFile written(ini);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QVERIFY(!written.readAll().contains(password.toUtf8()));
 }
 
 QTEST_MAIN(TestRequestsPage)

@@ -1,6 +1,6 @@
 #include "tools/collect/RequestTable.h"
 
-#include "request/RequestBody.h"
+#include "request/RequestMail.h"
 #include "tools/collect/ZipEntry.h"
 
 #include <QDir>
@@ -158,8 +158,8 @@ struct WorkbookClose {
 
 QStringList requestTableHeadings() {
     QStringList headings{u"发送时间"_s, u"回复地址"_s};
-    for (const RequestBodyField& field : requestBodyFields())
-        headings << field.column;
+    for (const RequestField& field : requestFields)
+        headings << field.heading.toString();
     return headings;
 }
 
@@ -169,8 +169,8 @@ QStringList requestTableRow(const CollectedRequest& request) {
                                : QString(),
         request.replyAddress,
     };
-    for (const RequestBodyField& field : requestBodyFields()) {
-        const QString& text = request.texts.*field.member;
+    for (const RequestField& field : requestFields) {
+        const QString& text = request.texts.*field.text;
         row << (holdsLineBreaks(field) ? withoutFinalBreak(text) : text);
     }
     return row;

@@ -52,7 +52,9 @@ public:
     explicit TForm_Main(const FormEnvironment& environment, QWidget* parent = nullptr);
     ~TForm_Main() override;
 
-    double lastSendTime() const { return lastSendDT; }
+    // When the last request went out, as lastSendDT keeps it: in days since 1899-12-30 local
+    // time (settings/DateTimeValue.h).
+    double lastSendDaysSince1899() const { return lastSendDT; }
     // What the customer has typed, as a request would carry it.
     RequestTexts requestTexts() const;
 

@@ -5,7 +5,7 @@
 //
 //   bench-collect <mail file> <times>
 
-#include "tools/collect/RequestCollector.h"
+#include "maker/collect/RequestCollector.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

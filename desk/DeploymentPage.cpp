@@ -5,8 +5,8 @@
 #include "desk/ListsPanel.h"
 #include "form/Guarded.h"
 #include "form/MessageBoxes.h"
+#include "maker/check/CheckLineText.h"
 #include "maker/deployment/DeploymentFolder.h"
-#include "tools/check/CheckLineText.h"
 
 #include <QDir>
 #include <QFile>

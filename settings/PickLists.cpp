@@ -1,7 +1,7 @@
 #include "settings/PickLists.h"
 
-#include "request/SplitString.h"
 #include "settings/SettingsDocument.h"
+#include "settings/SplitString.h"
 
 using namespace Qt::StringLiterals;
 

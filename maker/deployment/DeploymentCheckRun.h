@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/check/DeploymentCheck.h"
+#include "maker/check/DeploymentCheck.h"
 
 #include <QObject>
 

@@ -4,8 +4,8 @@
 #include "mail/PlainAddress.h"
 #include "mail/UnEncryptString.h"
 #include "maker/deployment/MailIniText.h"
+#include "maker/encipher/EncryptString.h"
 #include "settings/ConfigFile.h"
-#include "tools/encipher/EncryptString.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,19 +1,20 @@
 # Sourced by scripts/windows: the build step, the program, the maker's tools and the window-free tests for Windows.
 
-# The window-free tests; the form's tests need a real window system and stay on Linux.
-window_free_tests=(tst_charset tst_settings tst_unencryptstring tst_mailsettingsfile
-    tst_smtpdialogue tst_mailheaders tst_maildelivery tst_deliverymodule tst_check tst_draft)
 programs=(sample-request sample-request-mail sample-request-encipher sample-request-check)
 
-# The window-free tests and the programs, configured by CMakePresets.json's windows-cross preset
+# The programs and the tests labelled window-free (tests/CMakeLists.txt; the form's tests need a
+# real window system and stay on Linux), configured by CMakePresets.json's windows-cross preset
 # (toolchain, prefixes, warnings as errors, Wine as the emulator for ctest) into build-windows/.
-# Only what is listed is built, and only that is packed (the preset does not make the package
-# build everything).
+# Only those are built, and only the programs are packed (the preset does not make the package
+# build everything). Each test is named after its target, so the tests step's
+# `ctest -L window-free` finds every one it runs built.
 build_program() {
     (cd "$root" && cmake --preset windows-cross)
-    local known targets=()
+    local known tests=() targets=()
     known=$(cmake --build "$out" --target help)
-    for target in "${programs[@]}" "${window_free_tests[@]}"; do
+    mapfile -t tests < <(cd "$out" && ctest -L window-free -N | sed -n 's/^ *Test *#[0-9]*: //p')
+    ((${#tests[@]})) || { echo "No test labelled window-free in $out"; return 1; }
+    for target in "${programs[@]}" "${tests[@]}"; do
         if grep -q "^$target:" <<< "$known"; then
             targets+=(--target "$target")
         else

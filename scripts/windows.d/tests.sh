@@ -1,24 +1,19 @@
-# Sourced by scripts/windows: the tests step, the window-free tests under Wine.
+# Sourced by scripts/windows: the tests step, the tests labelled window-free (the build step built
+# them) under Wine.
 
 run_tests() {
     trap cleanup EXIT
     fresh_wine
     export_winepath
     start_ready "$logs/host-bridge.out" /usr/bin/python3 \
-        "$root/tests/fixtures/host/host_bridge.py" --prefix "$WINEPREFIX"
+        "$root/tests/support/host/host_bridge.py" --prefix "$WINEPREFIX"
     export SAMPLE_HOST_BRIDGE=$ready
     # Wine hands no QT_ variable to Windows programs, but gives WINEQT_X to them as QT_X. Qt Test
     # writes to the debugger rather than to a standard output without a console, unless told.
     export WINEQT_FORCE_STDERR_LOGGING=1
-    local names=()
-    for test in "${window_free_tests[@]}"; do
-        [[ -f "$out/tests/$test.exe" ]] && names+=("$test")
-    done
-    local pattern
-    pattern="^($(IFS='|'; echo "${names[*]}"))\$"
     cd "$out"
     local result=0
-    ctest --output-on-failure --timeout 900 -R "$pattern" > "$logs/ctest.txt" 2>&1 || result=$?
+    ctest --output-on-failure --timeout 900 -L window-free > "$logs/ctest.txt" 2>&1 || result=$?
     cat "$logs/ctest.txt"
     say "Window-free tests under Wine: $(grep -E 'tests passed|tests failed' "$logs/ctest.txt")"
     return "$result"

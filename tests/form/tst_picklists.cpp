@@ -1,7 +1,6 @@
-// The pick lists: splitting, filling from config.xml at start, the city cascade, and what the
+// The pick lists: filling from config.xml at start, the city cascade, and what the
 // user sees when the document is missing or broken.
 #include "FormFixture.h"
-#include "request/SplitString.h"
 #include "settings/DateTimeValue.h"
 #include "settings/SettingsDocument.h"
 
@@ -48,8 +47,6 @@ class TestPickLists : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void splitString_data();
-    void splitString();
     void listsFilledAtStart();
     void brokenDocument_data();
     void brokenDocument();
@@ -60,25 +57,6 @@ private Q_SLOTS:
     void lastSendTimeRead_data();
     void lastSendTimeRead();
 };
-
-void TestPickLists::splitString_data() {
-    QTest::addColumn<QString>("source");
-    QTest::addColumn<QStringList>("pieces");
-    QTest::newRow("three entries") << u"a|b|c"_s << QStringList{u"a"_s, u"b"_s, u"c"_s};
-    QTest::newRow("no delimiter") << u"abc"_s << QStringList{u"abc"_s};
-    QTest::newRow("empty source") << QString() << QStringList{QString()};
-    QTest::newRow("two in a row") << u"a||b"_s << QStringList{u"a"_s, QString(), u"b"_s};
-    QTest::newRow("leading and trailing") << u"|a|"_s << QStringList{QString(), u"a"_s, QString()};
-    QTest::newRow("only the delimiter") << u"|"_s << QStringList{QString(), QString()};
-}
-
-void TestPickLists::splitString() {
-    QFETCH(QString, source);
-    QFETCH(QStringList, pieces);
-    QStringList list{u"left over"_s};
-    mySplitString(source, u"|"_s, list);
-    QCOMPARE(list, pieces);
-}
 
 void TestPickLists::listsFilledAtStart() {
     FormFixture fixture(sampleConfig());

@@ -6,6 +6,7 @@
 #include "request/RequestBody.h"
 #include "settings/DateTimeValue.h"
 #include "support/MailTestSettings.h"
+#include "support/RequiredFieldChecks.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -187,19 +188,7 @@ void TestSubmit::fieldChecks_data() {
 
     const QString validBrief = u"为国网改造项目开发新一代智能电表需要样品"_s; // 20 characters
     const QString shortBrief = u"短"_s;
-    // In the order they are made.
-    const struct {
-        const char* field;
-        const char* message;
-    } checks[] = {
-        {"edt_Count", "申请数量不可为空"},          {"edt_PrjectName", "项目名称不可为空"},
-        {"mmo_Brief", "项目简介不得少于20个字"},    {"edt_Dur", "项目时间不可为空"},
-        {"edt_Dosage", "预计用量不可为空"},         {"edt_Company", "企业名称不可为空"},
-        {"edt_CompanyAddress", "公司地址不可为空"}, {"edt_CompanyPhone", "座机电话不可为空"},
-        {"edt_CompanyEMail", "电子邮箱不可为空"},   {"edt_CompanyWeb", "企业网址不可为空"},
-        {"edt_Proposer", "申请人不可为空"},         {"edt_Phone", "手机号码不可为空"},
-        {"edt_EMail", "邮箱地址不可为空"},          {"edt_Address", "收货地址不可为空"},
-    };
+    const auto& checks = expectedFieldChecks;
     const auto isBrief = [](const char* field) {
         return qstrcmp(field, "mmo_Brief") == 0;
     };

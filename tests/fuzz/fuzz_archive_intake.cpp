@@ -4,8 +4,8 @@
 
 #include "FuzzCheck.h"
 
-#include "maker/RequestArchive.h"
-#include "tools/collect/ArchiveReading.h"
+#include "maker/archive/RequestArchive.h"
+#include "maker/collect/ArchiveReading.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include "FuzzCheck.h"
 
 #include "mail/UnEncryptString.h"
-#include "tools/encipher/EncryptString.h"
+#include "maker/encipher/EncryptString.h"
 
 #include <QString>
 

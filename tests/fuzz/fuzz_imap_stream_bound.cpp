@@ -5,7 +5,7 @@
 
 #include "FuzzCheck.h"
 
-#include "maker/ImapResponseBound.h"
+#include "maker/mailbox/ImapResponseBound.h"
 
 #include <cstddef>
 #include <cstdint>

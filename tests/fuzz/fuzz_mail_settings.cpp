@@ -7,7 +7,7 @@
 
 #include "mail/MailSettingsFile.h"
 #include "mail/UnEncryptString.h"
-#include "tools/encipher/EncryptString.h"
+#include "maker/encipher/EncryptString.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -4,8 +4,8 @@
 
 #include "FuzzCheck.h"
 
-#include "maker/ImapReader.h"
-#include "maker/MailboxSettings.h"
+#include "maker/mailbox/ImapReader.h"
+#include "maker/mailbox/MailboxSettings.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Our check of the certificate chain an IMAP server shows, with certificates made here: a test
 // authority, a server certificate it signed for localhost and 127.0.0.1, and one signed by itself.
 
-#include "maker/CertificateCheck.h"
+#include "maker/mailbox/CertificateCheck.h"
 
 #include <QFile>
 #include <QProcess>

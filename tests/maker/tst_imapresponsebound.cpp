@@ -1,7 +1,7 @@
 // The bound on what an IMAP server sends, fed whole and in pieces of every small size: where a
 // read happens to end must not change what is let through.
 
-#include "maker/ImapResponseBound.h"
+#include "maker/mailbox/ImapResponseBound.h"
 
 #include <QTest>
 

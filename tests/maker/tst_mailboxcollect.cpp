@@ -4,8 +4,8 @@
 #include "DovecotServer.h"
 #include "RequestMails.h"
 #include "ScriptedImapServer.h"
-#include "maker/MailboxPassword.h"
-#include "maker/RequestArchive.h"
+#include "maker/archive/RequestArchive.h"
+#include "maker/mailbox/MailboxPassword.h"
 #include "support/ToolRun.h"
 
 #include <QDir>

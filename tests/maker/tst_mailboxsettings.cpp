@@ -1,7 +1,7 @@
 // mailbox.ini as the maker writes it, and the folder name as IMAP spells it.
 
-#include "maker/ImapReader.h"
-#include "maker/MailboxSettings.h"
+#include "maker/mailbox/ImapReader.h"
+#include "maker/mailbox/MailboxSettings.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The archive: what counts as a mail it already holds, the order of the table, the folder's
 // state, and the files it refuses to touch.
 
-#include "maker/RequestArchive.h"
+#include "maker/archive/RequestArchive.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "mail/MailSettings.h"
-#include "tools/encipher/EncryptString.h"
+#include "maker/encipher/EncryptString.h"
 
 #include <QString>
 

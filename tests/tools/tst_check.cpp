@@ -1,8 +1,8 @@
 #include "MailSink.h"
 #include "ScriptedSmtpServer.h"
+#include "maker/encipher/EncryptString.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/ToolRun.h"
-#include "tools/encipher/EncryptString.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 #include "MailSink.h"
 #include "mail/MimeMessage.h"
 #include "mail/SendMail.h"
+#include "maker/collect/RequestCollector.h"
+#include "maker/collect/RequestTable.h"
 #include "request/RequestBody.h"
 #include "support/MailTestSettings.h"
 #include "support/ToolRun.h"
-#include "tools/collect/RequestCollector.h"
-#include "tools/collect/RequestTable.h"
 
 #include <QDir>
 #include <QFile>

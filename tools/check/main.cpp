@@ -2,8 +2,8 @@
 // the mail server as the program would meet them.
 
 #include "form/MailboxLines.h"
-#include "tools/check/CheckLineText.h"
-#include "tools/check/DeploymentCheck.h"
+#include "maker/check/CheckLineText.h"
+#include "maker/check/DeploymentCheck.h"
 #include "tools/common/CommandLine.h"
 
 #include <QDir>

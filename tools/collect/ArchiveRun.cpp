@@ -1,13 +1,13 @@
 #include "tools/collect/ArchiveRun.h"
 
-#include "maker/ImapReader.h"
-#include "maker/MailboxPassword.h"
-#include "maker/MailboxSettings.h"
-#include "maker/MailboxSync.h"
-#include "maker/RequestArchive.h"
-#include "maker/Terminal.h"
-#include "tools/collect/ArchiveReading.h"
-#include "tools/collect/RequestTable.h"
+#include "maker/archive/RequestArchive.h"
+#include "maker/collect/ArchiveReading.h"
+#include "maker/collect/RequestTable.h"
+#include "maker/mailbox/ImapReader.h"
+#include "maker/mailbox/MailboxPassword.h"
+#include "maker/mailbox/MailboxSettings.h"
+#include "maker/mailbox/MailboxSync.h"
+#include "maker/mailbox/Terminal.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/collect/RequestCollector.h"
+#include "maker/collect/RequestCollector.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "tools/collect/OutputRefusal.h"
 
-#include "tools/collect/RequestTable.h"
+#include "maker/collect/RequestTable.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,8 +2,8 @@
 // senderAddress) for a key of the maker's choice.
 
 #include "mail/MailSettingsFile.h"
+#include "maker/encipher/EncryptString.h"
 #include "tools/common/CommandLine.h"
-#include "tools/encipher/EncryptString.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>

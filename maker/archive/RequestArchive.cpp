@@ -1,0 +1,347 @@
+#include "maker/archive/RequestArchive.h"
+
+#include "maker/archive/ArchiveSchema.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <sqlite3.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// One prepared statement, finalised when it goes.
+class Statement {
+public:
+    Statement(sqlite3* db, const QByteArray& sql) {
+        m_ok = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &m_statement, nullptr) ==
+               SQLITE_OK;
+    }
+    ~Statement() { sqlite3_finalize(m_statement); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool ok() const { return m_ok; }
+    Statement& bind(int index, const QString& text) {
+        if (text.isNull()) {
+            sqlite3_bind_null(m_statement, index);
+        } else {
+            const QByteArray utf8 = text.toUtf8();
+            sqlite3_bind_text(m_statement, index, utf8.constData(), int(utf8.size()),
+                              SQLITE_TRANSIENT);
+        }
+        return *this;
+    }
+    Statement& bindBlob(int index, const QByteArray& bytes) {
+        if (bytes.isNull())
+            sqlite3_bind_null(m_statement, index);
+        else
+            sqlite3_bind_blob64(m_statement, index, bytes.constData(), sqlite3_uint64(bytes.size()),
+                                SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& bind(int index, qint64 number) {
+        sqlite3_bind_int64(m_statement, index, number);
+        return *this;
+    }
+    Statement& bindNull(int index) {
+        sqlite3_bind_null(m_statement, index);
+        return *this;
+    }
+    // SQLITE_ROW, SQLITE_DONE or an error.
+    int step() { return m_ok ? sqlite3_step(m_statement) : SQLITE_ERROR; }
+    void reset() {
+        sqlite3_reset(m_statement);
+        sqlite3_clear_bindings(m_statement);
+    }
+
+    QString text(int column) const {
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+        return bytes ? QString::fromUtf8(bytes, sqlite3_column_bytes(m_statement, column))
+                     : QString();
+    }
+    qint64 number(int column) const { return sqlite3_column_int64(m_statement, column); }
+    bool isNull(int column) const {
+        return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
+    }
+
+private:
+    sqlite3_stmt* m_statement = nullptr;
+    bool m_ok = false;
+};
+
+QString dateText(const QDateTime& date) {
+    return date.isValid() ? date.toUTC().toString(Qt::ISODate) : QString();
+}
+
+// The form's fields, each in a column of its control's name: a table, or a filter, reads them
+// as they are.
+const QByteArray& fieldColumns() {
+    static const QByteArray columns = [] {
+        QByteArrayList names;
+        for (const RequestField& field : requestFields)
+            names << field.name.toLatin1();
+        return names.join(", ");
+    }();
+    return columns;
+}
+
+void bindTexts(Statement& statement, int first, const RequestTexts& texts) {
+    for (const RequestField& field : requestFields) {
+        const QString& text = texts.*field.text;
+        statement.bind(first++, text.isNull() ? u""_s : text);
+    }
+}
+
+RequestTexts textsAt(const Statement& row, int first) {
+    RequestTexts texts;
+    for (const RequestField& field : requestFields)
+        texts.*field.text = row.text(first++);
+    return texts;
+}
+
+// The same request kept twice (sent twice by the mail system, or kept in two folders) reads the
+// same, whatever its transport headers say.
+bool sameRequest(const MailReading& a, const MailReading& b) {
+    return a.sent == b.sent && a.replyAddress == b.replyAddress && a.texts == b.texts;
+}
+
+// What makes a mail the same as one held: its bytes; for a request read from a file whose bytes
+// are not kept, its reading; for a mail left in the mailbox for its size, its place there.
+QByteArray contentHash(const ArchiveMail& mail) {
+    QByteArray identity;
+    if (!mail.raw.isEmpty()) {
+        identity = mail.raw;
+    } else if (mail.reading.kind == MailReading::Kind::TooLarge) {
+        const MailOrigin& origin = mail.origin;
+        identity = "too large\n" + origin.mailbox.toUtf8() + '\n' + origin.folder.toUtf8() + '\n' +
+                   QByteArray::number(origin.uidValidity) + '\n' + QByteArray::number(origin.uid);
+    } else {
+        const MailReading& reading = mail.reading;
+        QStringList parts{reading.messageId, dateText(reading.sent), reading.replyAddress};
+        for (const RequestField& field : requestFields)
+            parts << reading.texts.*field.text;
+        identity = "reading\n" + parts.join(QChar(0x1f)).toUtf8();
+    }
+    return QCryptographicHash::hash(identity, QCryptographicHash::Sha256);
+}
+
+} // namespace
+
+QString MailOrigin::text() const {
+    if (mailbox.isEmpty())
+        return QDir::toNativeSeparators(file);
+    return u"%1/%2 UID %3"_s.arg(mailbox, folder).arg(uid);
+}
+
+RequestArchive::~RequestArchive() {
+    sqlite3_close(m_db);
+}
+
+QString RequestArchive::defaultPath() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(u"requests.sqlite"_s);
+}
+
+QString RequestArchive::path() const {
+    return QDir::toNativeSeparators(m_path);
+}
+
+QString RequestArchive::failure(const QString& doing) const {
+    const int code = m_db ? sqlite3_errcode(m_db) : SQLITE_ERROR;
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+        return u"档案 %1 正被另一个程序使用，%2失败，请稍后再试"_s.arg(path(), doing);
+    if (code == SQLITE_FULL)
+        return u"磁盘已满，档案 %1 %2失败，档案保持原样"_s.arg(path(), doing);
+    return u"档案 %1 %2失败：%3"_s.arg(path(), doing,
+                                       QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : ""));
+}
+
+QString RequestArchive::open(const QString& path) {
+    m_path = path;
+    if (path.isEmpty())
+        return u"系统没有提供存放档案的文件夹，请用 --archive 指定档案文件"_s;
+    const QFileInfo info(path);
+    if (!info.dir().exists() && !QDir().mkpath(info.absolutePath()))
+        return u"无法建立档案所在的文件夹 %1"_s.arg(QDir::toNativeSeparators(info.absolutePath()));
+    if (info.exists() && !info.isFile())
+        return u"档案 %1 不是普通文件"_s.arg(this->path());
+
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK)
+        return failure(u"打开"_s);
+    // Another run writing at the same moment is waited for, not failed at once.
+    sqlite3_busy_timeout(m_db, 10'000);
+    const QString refused = prepareArchiveSchema(m_db, schemaVersion);
+    if (!refused.isEmpty())
+        return u"档案 %1：%2"_s.arg(this->path(), refused);
+    // WAL: a run killed in the middle of a batch leaves the last committed batch whole, and the
+    // table can be read while a batch is written. NORMAL keeps every committed batch across a
+    // killed process; a power cut may lose the last one, and the folder's state with it, so
+    // that batch is read again.
+    if (sqlite3_exec(m_db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;", nullptr,
+                     nullptr, nullptr) != SQLITE_OK)
+        return failure(u"打开"_s);
+    return {};
+}
+
+std::optional<FolderState> RequestArchive::folderState(const QString& mailbox,
+                                                       const QString& folder) {
+    Statement query(m_db, "SELECT uid_validity, last_uid FROM folder_state "
+                          "WHERE mailbox = ? AND folder = ?");
+    query.bind(1, mailbox).bind(2, folder);
+    if (query.step() != SQLITE_ROW)
+        return std::nullopt;
+    return FolderState{quint32(query.number(0)), quint32(query.number(1))};
+}
+
+RequestArchive::StoreResult RequestArchive::store(const std::vector<ArchiveMail>& mails,
+                                                  const MailOrigin* folder,
+                                                  const FolderState* state) {
+    StoreResult result;
+    if (sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        result.problem = failure(u"写入"_s);
+        return result;
+    }
+    auto fail = [&](const QString& doing) {
+        result = StoreResult{};
+        result.problem = failure(doing);
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return result;
+    };
+
+    Statement byHash(m_db, "SELECT 1 FROM mail WHERE content_hash = ?");
+    Statement byMessageId(m_db, "SELECT sent, reply_address, mailbox, folder, uid, file, " +
+                                    fieldColumns() +
+                                    " FROM mail WHERE message_id = ? AND kind = ?");
+    QByteArray placeholders = "?";
+    for (std::size_t i = 1; i < 14 + requestFields.size(); ++i)
+        placeholders += ", ?";
+    Statement insert(m_db,
+                     "INSERT INTO mail (read_at, mailbox, folder, uid_validity, uid, file, "
+                     "message_id, content_hash, size, raw, kind, note, sent, reply_address, " +
+                         fieldColumns() + ") VALUES (" + placeholders + ")");
+    if (!byHash.ok() || !byMessageId.ok() || !insert.ok())
+        return fail(u"写入"_s);
+
+    const QString now = dateText(QDateTime::currentDateTimeUtc());
+    for (const ArchiveMail& mail : mails) {
+        const MailReading& reading = mail.reading;
+        const QByteArray hash = contentHash(mail);
+        byHash.reset();
+        byHash.bindBlob(1, hash);
+        const int found = byHash.step();
+        if (found == SQLITE_ROW) {
+            ++result.copies;
+            continue;
+        }
+        if (found != SQLITE_DONE)
+            return fail(u"读取"_s);
+        if (reading.kind == MailReading::Kind::Request && !reading.messageId.isEmpty()) {
+            byMessageId.reset();
+            byMessageId.bind(1, reading.messageId).bind(2, qint64(reading.kind));
+            bool copy = false;
+            QString other;
+            int found;
+            while (!copy && (found = byMessageId.step()) == SQLITE_ROW) {
+                MailReading held;
+                held.sent = QDateTime::fromString(byMessageId.text(0), Qt::ISODate);
+                held.replyAddress = byMessageId.text(1);
+                held.texts = textsAt(byMessageId, 6);
+                copy = sameRequest(held, reading);
+                other = byMessageId.isNull(5) ? MailOrigin{byMessageId.text(2),
+                                                           byMessageId.text(3),
+                                                           0,
+                                                           quint32(byMessageId.number(4)),
+                                                           {}}
+                                                    .text()
+                                              : QDir::toNativeSeparators(byMessageId.text(5));
+            }
+            if (copy) {
+                ++result.copies;
+                continue;
+            }
+            // A forged or reused Message-ID: neither request may hide the other.
+            if (!other.isEmpty())
+                result.warnings
+                    << u"%1 与 %2 的 Message-ID 相同（%3）而内容不同，两份申请都已列入表中"_s.arg(
+                           other, mail.origin.text(), reading.messageId);
+        }
+
+        insert.reset();
+        const MailOrigin& origin = mail.origin;
+        insert.bind(1, now);
+        if (origin.mailbox.isEmpty()) {
+            insert.bindNull(2).bindNull(3).bindNull(4).bindNull(5).bind(6, origin.file);
+        } else {
+            insert.bind(2, origin.mailbox)
+                .bind(3, origin.folder)
+                .bind(4, qint64(origin.uidValidity))
+                .bind(5, qint64(origin.uid))
+                .bindNull(6);
+        }
+        insert.bind(7, reading.messageId.isNull() ? u""_s : reading.messageId)
+            .bindBlob(8, hash)
+            .bind(9, mail.size)
+            .bindBlob(10, mail.raw)
+            .bind(11, qint64(reading.kind))
+            .bind(12, reading.note.isNull() ? u""_s : reading.note)
+            .bind(13, dateText(reading.sent))
+            .bind(14, reading.replyAddress.isNull() ? u""_s : reading.replyAddress);
+        bindTexts(insert, 15, reading.texts);
+        if (insert.step() != SQLITE_DONE)
+            return fail(u"写入"_s);
+        ++result.added;
+        if (reading.kind == MailReading::Kind::Request)
+            ++result.newRequests;
+    }
+
+    if (folder && state) {
+        Statement update(m_db, "INSERT OR REPLACE INTO folder_state "
+                               "(mailbox, folder, uid_validity, last_uid) VALUES (?, ?, ?, ?)");
+        update.bind(1, folder->mailbox)
+            .bind(2, folder->folder)
+            .bind(3, qint64(state->uidValidity))
+            .bind(4, qint64(state->lastUid));
+        if (update.step() != SQLITE_DONE)
+            return fail(u"写入"_s);
+    }
+    if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fail(u"写入"_s);
+    return result;
+}
+
+std::vector<ArchivedRequest> RequestArchive::requests(QString* problem) {
+    std::vector<ArchivedRequest> requests;
+    Statement query(m_db, "SELECT message_id, sent, reply_address, mailbox, folder, uid, file, " +
+                              fieldColumns() +
+                              " FROM mail WHERE kind = ? ORDER BY sent IS NULL, sent, id");
+    query.bind(1, qint64(MailReading::Kind::Request));
+    int step;
+    while ((step = query.step()) == SQLITE_ROW) {
+        ArchivedRequest request;
+        MailReading& reading = request.reading;
+        reading.kind = MailReading::Kind::Request;
+        reading.messageId = query.text(0);
+        reading.sent = QDateTime::fromString(query.text(1), Qt::ISODate);
+        reading.replyAddress = query.text(2);
+        reading.texts = textsAt(query, 7);
+        request.origin =
+            query.isNull(6)
+                ? MailOrigin{query.text(3), query.text(4), 0, quint32(query.number(5)), {}}.text()
+                : QDir::toNativeSeparators(query.text(6));
+        requests.push_back(std::move(request));
+    }
+    if (step != SQLITE_DONE && problem)
+        *problem = failure(u"读取"_s);
+    return requests;
+}
+
+qint64 RequestArchive::mailCount() {
+    Statement query(m_db, "SELECT count(*) FROM mail");
+    return query.step() == SQLITE_ROW ? query.number(0) : 0;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "maker/collect/RequestCollector.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// The table of requests: the date the mail was sent, the address an answer goes to, then the
+// form's fields (requestFields, headed by their headings) in the order the body holds them. Every
+// cell is text; a memo's final line break is left out, its inner ones stay.
+QStringList requestTableHeadings();
+QStringList requestTableRow(const CollectedRequest& request);
+
+// Write the headings and one row per request; an empty result means success, otherwise a
+// Chinese text saying what went wrong. A file is replaced only once it has been written whole.
+
+// UTF-8 with a byte-order mark (Excel then reads Chinese text right), RFC 4180 quoting, CR LF.
+QString writeCsv(const QString& path, const std::vector<CollectedRequest>& rows);
+// One sheet (requestSheetName), the heading row frozen, every cell a text cell; line breaks in a
+// cell are LF, and such a cell wraps, so that Excel shows its lines. Each column is as wide as
+// its widest line, heading included, within 8 to 60 characters. What the workbook could not hold
+// as it is (a control character, a text beyond Excel's limit for a cell) is changed, and said in
+// `notes`, one line each, naming the mail or the row: the file is written all the same.
+QString writeXlsx(const QString& path, const std::vector<CollectedRequest>& rows,
+                  QStringList& notes);
+
+QString requestSheetName();
+
+// Whether the file at `path` is a table these writers write, so that replacing it loses nothing
+// else: a CSV whose first line is the heading line (with or without the byte-order mark, as a
+// spreadsheet may save it again), a workbook holding the sheet requestSheetName, or an empty file.
+bool isRequestTable(const QString& path);

@@ -1,0 +1,462 @@
+#include "maker/mailbox/ImapReader.h"
+
+#include "maker/mailbox/CertificateCheck.h"
+#include "maker/mailbox/ImapResponseBound.h"
+
+#include <QElapsedTimer>
+#include <QSet>
+
+#include <csignal>
+#include <libetpan/libetpan.h>
+#include <utility>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#else
+#include <unistd.h>
+#endif
+
+// libetpan exports its connect-with-time-limit but does not install the header declaring it.
+extern "C" int mail_tcp_connect_timeout(const char* server, uint16_t port, time_t timeout);
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void closeSocket(int fd) {
+#ifdef _WIN32
+    closesocket(fd);
+#else
+    close(fd);
+#endif
+}
+
+// What the guard saw of the connection under it.
+struct StreamWatch {
+    ImapResponseBound bound{ImapReader::maxLineLength, ImapReader::maxMailSize};
+    ImapResponseBound::Verdict broken = ImapResponseBound::Verdict::Fine;
+    bool timedOut = false;
+    bool ended = false; // the server closed the connection, or reading failed
+    qint64 timeoutMs = 0;
+};
+
+// A stream driver between libetpan and the socket or TLS stream: every byte the server sends
+// passes the bound first, and a read that fails after the whole time limit is told apart from a
+// connection that ended.
+struct Guard {
+    mailstream_low* inner;
+    StreamWatch* watch;
+};
+
+Guard* guardOf(mailstream_low* low) {
+    return static_cast<Guard*>(low->data);
+}
+
+ssize_t guardRead(mailstream_low* low, void* buffer, size_t count) {
+    Guard* guard = guardOf(low);
+    StreamWatch& watch = *guard->watch;
+    if (watch.broken != ImapResponseBound::Verdict::Fine)
+        return -1;
+    QElapsedTimer waited;
+    waited.start();
+    const ssize_t read = mailstream_low_read(guard->inner, buffer, count);
+    if (read <= 0) {
+        // libetpan gives -1 both for its time limit and for a failed read. The end of the
+        // connection is -1 as well: in the middle of a literal, libetpan would take 0 for
+        // "nothing yet" and ask again for ever.
+        watch.timedOut = read < 0 && waited.elapsed() >= watch.timeoutMs - 100;
+        watch.ended = !watch.timedOut;
+        return -1;
+    }
+    std::size_t accepted = 0;
+    watch.broken = watch.bound.feed(static_cast<const char*>(buffer), std::size_t(read), &accepted);
+    if (watch.broken == ImapResponseBound::Verdict::Fine)
+        return read;
+    // What came before the fault goes on; the next read reports it.
+    return accepted > 0 ? ssize_t(accepted) : -1;
+}
+
+ssize_t guardWrite(mailstream_low* low, const void* buffer, size_t count) {
+    return mailstream_low_write(guardOf(low)->inner, buffer, count);
+}
+
+int guardClose(mailstream_low* low) {
+    return mailstream_low_close(guardOf(low)->inner);
+}
+
+int guardFd(mailstream_low* low) {
+    return mailstream_low_get_fd(guardOf(low)->inner);
+}
+
+void guardFree(mailstream_low* low) {
+    Guard* guard = guardOf(low);
+    mailstream_low_free(guard->inner);
+    delete guard;
+    free(low); // allocated by mailstream_low_new
+}
+
+void guardCancel(mailstream_low* low) {
+    mailstream_low_cancel(guardOf(low)->inner);
+}
+
+struct mailstream_cancel* guardGetCancel(mailstream_low* low) {
+    return mailstream_low_get_cancel(guardOf(low)->inner);
+}
+
+carray* guardCertificates(mailstream_low* low) {
+    return mailstream_low_get_certificate_chain(guardOf(low)->inner);
+}
+
+mailstream_low_driver guardDriver = {
+    guardRead,      guardWrite,        guardClose, guardFd, guardFree, guardCancel,
+    guardGetCancel, guardCertificates, nullptr,    nullptr, nullptr,
+};
+
+mailstream_low* guarded(mailstream_low* inner, StreamWatch* watch, time_t timeout) {
+    mailstream_low_set_timeout(inner, timeout);
+    mailstream_low* low = mailstream_low_new(new Guard{inner, watch}, &guardDriver);
+    mailstream_low_set_timeout(low, timeout);
+    return low;
+}
+
+// The server's name for SNI: many servers show the certificate of the name asked for.
+void nameServer(mailstream_ssl_context* context, void* host) {
+    mailstream_ssl_set_server_name(context, static_cast<char*>(host));
+}
+
+std::vector<QByteArray> certificateChain(mailstream_low* low) {
+    std::vector<QByteArray> chain;
+    carray* certificates = mailstream_low_get_certificate_chain(low);
+    if (!certificates)
+        return chain;
+    for (unsigned i = 0; i < carray_count(certificates); ++i) {
+        auto* der = static_cast<MMAPString*>(carray_get(certificates, i));
+        chain.emplace_back(der->str, qsizetype(der->len));
+        mmap_string_free(der);
+    }
+    carray_free(certificates);
+    return chain;
+}
+
+} // namespace
+
+struct ImapReader::Session {
+    mailimap* imap = mailimap_new(0, nullptr);
+    StreamWatch watch;
+
+    ~Session() {
+        // A LOGOUT is polite where the server still listens; on a connection that is broken or
+        // silent it would only wait out the time limit once more.
+        const bool alive =
+            watch.broken == ImapResponseBound::Verdict::Fine && !watch.timedOut && !watch.ended;
+        if (imap->imap_stream && !alive) {
+            mailstream_close(imap->imap_stream);
+            imap->imap_stream = nullptr;
+        }
+        mailimap_free(imap);
+    }
+
+    // What a libetpan result means, the guard's view first: a command's own refusal is `refused`.
+    ImapFailure failure(int result, ImapFailure::Kind refused) const {
+        using Verdict = ImapResponseBound::Verdict;
+        switch (watch.broken) {
+        case Verdict::LineTooLong:
+            return {ImapFailure::Kind::OverBound, u"一行超过 %1 字节"_s.arg(maxLineLength)};
+        case Verdict::LiteralTooLarge:
+            return {ImapFailure::Kind::OverBound, u"一封邮件超过 %1 MB"_s.arg(maxMailSize >> 20)};
+        case Verdict::OverBudget:
+            return {ImapFailure::Kind::OverBound, u"邮件比服务器事先所说的大"_s};
+        case Verdict::Fine:
+            break;
+        }
+        if (watch.timedOut)
+            return {ImapFailure::Kind::Timeout, {}};
+        switch (result) {
+        case MAILIMAP_NO_ERROR:
+        case MAILIMAP_NO_ERROR_AUTHENTICATED:
+        case MAILIMAP_NO_ERROR_NON_AUTHENTICATED:
+            return {};
+        case MAILIMAP_ERROR_STREAM:
+        case MAILIMAP_ERROR_FATAL: // BYE in the middle
+            return {ImapFailure::Kind::ConnectionLost, {}};
+        case MAILIMAP_ERROR_PARSE:
+            return {watch.ended ? ImapFailure::Kind::ConnectionLost : ImapFailure::Kind::Protocol,
+                    u"回应格式不对"_s};
+        case MAILIMAP_ERROR_DONT_ACCEPT_CONNECTION:
+            return {ImapFailure::Kind::Refused, {}};
+        default:
+            return {refused, {}};
+        }
+    }
+};
+
+ImapReader::ImapReader(MailboxSettings settings) : m_settings(std::move(settings)) {}
+
+ImapReader::~ImapReader() = default;
+
+ImapFailure ImapReader::open(QString password) {
+#ifdef _WIN32
+    static const bool socketsReady = [] {
+        WSADATA data;
+        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    Q_UNUSED(socketsReady);
+#else
+    // A server that closes the connection while a command is written must not end the process.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+    m_session = std::make_unique<Session>();
+    Session& s = *m_session;
+    const time_t timeout = m_settings.timeoutSeconds;
+    s.watch.timeoutMs = qint64(timeout) * 1000;
+    mailimap_set_timeout(s.imap, timeout);
+    QByteArray host = m_settings.host.toUtf8();
+
+    QElapsedTimer connecting;
+    connecting.start();
+    const int fd = mail_tcp_connect_timeout(host.constData(), uint16_t(m_settings.port), timeout);
+    if (fd < 0)
+        return {connecting.elapsed() >= s.watch.timeoutMs - 100 ? ImapFailure::Kind::Timeout
+                                                                : ImapFailure::Kind::NoConnection,
+                {}};
+
+    auto startTls = [&](bool implicit) -> mailstream_low* {
+        QElapsedTimer shaking;
+        shaking.start();
+        mailstream_low* tls = implicit ? mailstream_low_ssl_open_with_callback_timeout(
+                                             fd, timeout, nameServer, host.data())
+                                       : mailstream_low_tls_open_with_callback_timeout(
+                                             fd, timeout, nameServer, host.data());
+        s.watch.timedOut = !tls && shaking.elapsed() >= s.watch.timeoutMs - 100;
+        return tls;
+    };
+    auto certificateFailure = [&](mailstream_low* tls) -> ImapFailure {
+        const QString why =
+            checkServerCertificate(certificateChain(tls), m_settings.host, m_settings.caFile);
+        if (why.isEmpty())
+            return {};
+        return {ImapFailure::Kind::Certificate, why};
+    };
+
+    mailstream_low* low = nullptr;
+    if (m_settings.tls == MailboxSettings::Tls::Implicit) {
+        low = startTls(true);
+        if (!low) {
+            closeSocket(fd);
+            return {s.watch.timedOut ? ImapFailure::Kind::Timeout : ImapFailure::Kind::TlsFailed,
+                    {}};
+        }
+        if (ImapFailure failure = certificateFailure(low)) {
+            mailstream_low_close(low);
+            mailstream_low_free(low);
+            return failure;
+        }
+    } else {
+        low = mailstream_low_socket_open(fd);
+        if (!low) {
+            closeSocket(fd);
+            return {ImapFailure::Kind::NoConnection, {}};
+        }
+    }
+    mailstream* stream = mailstream_new(guarded(low, &s.watch, timeout), 8192);
+    int result = mailimap_connect(s.imap, stream);
+    if (ImapFailure failure = s.failure(result, ImapFailure::Kind::Refused))
+        return failure;
+
+    if (m_settings.tls == MailboxSettings::Tls::StartTls) {
+        result = mailimap_starttls(s.imap);
+        if (result == MAILIMAP_ERROR_STARTTLS)
+            return {ImapFailure::Kind::StartTlsRefused, {}};
+        if (ImapFailure failure = s.failure(result, ImapFailure::Kind::StartTlsRefused))
+            return failure;
+        // Bytes after the server's consent, sent before TLS, would pass for bytes inside it.
+        if (s.imap->imap_stream->read_buffer_len != 0)
+            return {ImapFailure::Kind::Protocol, u"STARTTLS 之后、加密之前收到了多余的数据"_s};
+        mailstream_low* plain = mailstream_get_low(s.imap->imap_stream);
+        mailstream_low* tls = startTls(false);
+        if (!tls)
+            return {s.watch.timedOut ? ImapFailure::Kind::Timeout : ImapFailure::Kind::TlsFailed,
+                    {}};
+        // The guard over the plain socket goes; the socket stays open under TLS.
+        mailstream_low_free(plain);
+        mailstream_set_low(s.imap->imap_stream, guarded(tls, &s.watch, timeout));
+        if (ImapFailure failure = certificateFailure(tls))
+            return failure;
+    }
+
+    QByteArray user = m_settings.userName.toUtf8();
+    QByteArray secret = password.toUtf8();
+    result = mailimap_login(s.imap, user.constData(), secret.constData());
+    secret.fill('\0');
+    password.fill(u'\0');
+    if (ImapFailure failure = s.failure(result, ImapFailure::Kind::LoginRefused))
+        return failure;
+
+    result = mailimap_examine(s.imap, imapFolderName(m_settings.folder).constData());
+    if (ImapFailure failure = s.failure(result, ImapFailure::Kind::NoFolder))
+        return failure;
+    const mailimap_selection_info* info = s.imap->imap_selection_info;
+    if (!info || info->sel_uidvalidity == 0)
+        return {ImapFailure::Kind::Protocol, u"服务器没有给出文件夹的 UIDVALIDITY"_s};
+    m_uidValidity = info->sel_uidvalidity;
+    m_uidNext = info->sel_uidnext;
+    m_messageCount = info->sel_exists;
+    return {};
+}
+
+namespace {
+
+// The UID and the body of one FETCH answer, as far as it carries them.
+struct FetchItems {
+    quint32 uid = 0;
+    qint64 size = -1;
+    const char* body = nullptr;
+    std::size_t bodyLength = 0;
+};
+
+FetchItems itemsOf(mailimap_msg_att* attributes) {
+    FetchItems items;
+    for (clistiter* cell = clist_begin(attributes->att_list); cell; cell = clist_next(cell)) {
+        auto* item = static_cast<mailimap_msg_att_item*>(clist_content(cell));
+        if (item->att_type != MAILIMAP_MSG_ATT_ITEM_STATIC)
+            continue;
+        const mailimap_msg_att_static* value = item->att_data.att_static;
+        switch (value->att_type) {
+        case MAILIMAP_MSG_ATT_UID:
+            items.uid = value->att_data.att_uid;
+            break;
+        case MAILIMAP_MSG_ATT_RFC822_SIZE:
+            items.size = value->att_data.att_rfc822_size;
+            break;
+        case MAILIMAP_MSG_ATT_BODY_SECTION:
+            items.body = value->att_data.att_body_section->sec_body_part;
+            items.bodyLength = value->att_data.att_body_section->sec_length;
+            break;
+        default:
+            break;
+        }
+    }
+    return items;
+}
+
+struct SetFree {
+    void operator()(mailimap_set* set) const { mailimap_set_free(set); }
+};
+struct FetchTypeFree {
+    void operator()(mailimap_fetch_type* type) const { mailimap_fetch_type_free(type); }
+};
+
+// What one UID FETCH brought, handed over message by message as libetpan parses them, so that
+// the answer to a batch never piles up in the library.
+struct FetchContext {
+    QSet<quint32> wanted;
+    const ImapReader::Receiver* received = nullptr;
+    std::vector<MailboxMessage>* listed = nullptr;
+    quint32 firstUid = 0;
+};
+
+void onMessage(mailimap_msg_att* attributes, void* data) {
+    auto& context = *static_cast<FetchContext*>(data);
+    const FetchItems items = itemsOf(attributes);
+    if (context.listed) {
+        if (items.uid >= context.firstUid && items.size >= 0)
+            context.listed->push_back({items.uid, items.size});
+        return;
+    }
+    // Each asked-for UID once: a repeated or unasked body is not taken for a mail of the folder.
+    if (!items.body || !context.wanted.remove(items.uid))
+        return;
+    (*context.received)(items.uid, QByteArray(items.body, qsizetype(items.bodyLength)));
+}
+
+void noProgress(size_t, size_t, void*) {}
+
+// Sends one UID FETCH with the handler set; libetpan calls it only while a progress function is.
+int uidFetch(mailimap* imap, mailimap_set* set, mailimap_fetch_type* type, FetchContext& context) {
+    mailimap_set_msg_att_handler(imap, onMessage, &context);
+    mailimap_set_progress_callback(imap, noProgress, nullptr, nullptr);
+    clist* unhandled = nullptr;
+    const int result = mailimap_uid_fetch(imap, set, type, &unhandled);
+    mailimap_set_msg_att_handler(imap, nullptr, nullptr);
+    mailimap_set_progress_callback(imap, nullptr, nullptr, nullptr);
+    if (unhandled)
+        mailimap_fetch_list_free(unhandled);
+    return result;
+}
+
+} // namespace
+
+ImapFailure ImapReader::list(quint32 firstUid, std::vector<MailboxMessage>& messages) {
+    Session& s = *m_session;
+    // "n:*" names the last mail even when its UID is below n: those are left out.
+    std::unique_ptr<mailimap_set, SetFree> set(mailimap_set_new_interval(firstUid, 0));
+    std::unique_ptr<mailimap_fetch_type, FetchTypeFree> type(
+        mailimap_fetch_type_new_fetch_att_list_empty());
+    mailimap_fetch_type_new_fetch_att_list_add(type.get(), mailimap_fetch_att_new_uid());
+    mailimap_fetch_type_new_fetch_att_list_add(type.get(), mailimap_fetch_att_new_rfc822_size());
+    FetchContext context;
+    context.listed = &messages;
+    context.firstUid = firstUid;
+    s.watch.bound.setBudget(0); // UIDs and sizes are numbers: no literal belongs in the answer
+    const int result = uidFetch(s.imap, set.get(), type.get(), context);
+    std::sort(messages.begin(), messages.end(),
+              [](const MailboxMessage& a, const MailboxMessage& b) { return a.uid < b.uid; });
+    messages.erase(std::unique(messages.begin(), messages.end(),
+                               [](const MailboxMessage& a, const MailboxMessage& b) {
+                                   return a.uid == b.uid;
+                               }),
+                   messages.end());
+    return s.failure(result, ImapFailure::Kind::Protocol);
+}
+
+ImapFailure ImapReader::fetch(const std::vector<MailboxMessage>& messages,
+                              const Receiver& received) {
+    Session& s = *m_session;
+    if (messages.empty())
+        return {};
+    std::unique_ptr<mailimap_set, SetFree> set(mailimap_set_new_empty());
+    FetchContext context;
+    context.received = &received;
+    qint64 announced = 0;
+    for (const MailboxMessage& message : messages) {
+        mailimap_set_add_single(set.get(), message.uid);
+        context.wanted.insert(message.uid);
+        announced += message.size;
+    }
+    std::unique_ptr<mailimap_fetch_type, FetchTypeFree> type(
+        mailimap_fetch_type_new_fetch_att_list_empty());
+    mailimap_fetch_type_new_fetch_att_list_add(type.get(), mailimap_fetch_att_new_uid());
+    mailimap_fetch_type_new_fetch_att_list_add(
+        type.get(), mailimap_fetch_att_new_body_peek_section(mailimap_section_new(nullptr)));
+    // Servers count a mail's size their own way (line ends, headers they add): room for that,
+    // yet a server that sends far more than it announced is stopped.
+    s.watch.bound.setBudget(2 * announced + qint64(messages.size()) * 4096);
+    const int result = uidFetch(s.imap, set.get(), type.get(), context);
+    return s.failure(result, ImapFailure::Kind::Protocol);
+}
+
+QByteArray imapFolderName(const QString& folder) {
+    QByteArray name;
+    QString wide; // characters waiting to be written in modified base64
+    auto flush = [&] {
+        if (wide.isEmpty())
+            return;
+        QByteArray utf16;
+        for (const QChar c : std::as_const(wide)) {
+            utf16.append(char(c.unicode() >> 8));
+            utf16.append(char(c.unicode() & 0xff));
+        }
+        name += '&' + utf16.toBase64(QByteArray::OmitTrailingEquals).replace('/', ',') + '-';
+        wide.clear();
+    };
+    for (const QChar c : folder) {
+        if (c.unicode() >= 0x20 && c.unicode() <= 0x7e) {
+            flush();
+            name += c == u'&' ? QByteArray("&-") : QByteArray(1, char(c.unicode()));
+        } else {
+            wide += c;
+        }
+    }
+    flush();
+    return name;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "maker/mailbox/ImapFailure.h"
+#include "maker/mailbox/MailboxSettings.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// A mail of the folder: its UID and the size the server gives for it.
+struct MailboxMessage {
+    quint32 uid = 0;
+    qint64 size = 0;
+};
+
+// A read-only session with the request mailbox over libetpan's mailimap: the folder is opened
+// with EXAMINE and bodies are fetched with BODY.PEEK[], so no flag changes, and nothing is ever
+// stored, copied, moved or expunged. Certificates are checked before the login; every byte the
+// server sends passes a bound on lines and literals before the library parses it.
+class ImapReader {
+public:
+    // A mail larger than this is not fetched (the maker is told): no request mail comes near it.
+    static constexpr qint64 maxMailSize = 32 * 1024 * 1024;
+    // Longer than any line an IMAP server sends when it answers our commands.
+    static constexpr qint64 maxLineLength = 1024 * 1024;
+
+    explicit ImapReader(MailboxSettings settings);
+    ~ImapReader();
+    ImapReader(const ImapReader&) = delete;
+    ImapReader& operator=(const ImapReader&) = delete;
+
+    // Connects, checks the certificate, logs in and opens the folder read-only. The password is
+    // used for the login and forgotten.
+    ImapFailure open(QString password);
+
+    quint32 uidValidity() const { return m_uidValidity; }
+    // The UID the next mail will get: every mail now in the folder has a lower one.
+    quint32 uidNext() const { return m_uidNext; }
+    quint32 messageCount() const { return m_messageCount; }
+
+    // The mails with a UID from firstUid on, ascending.
+    ImapFailure list(quint32 firstUid, std::vector<MailboxMessage>& messages);
+
+    // Fetches the bodies of the given mails; each one that arrives goes to `received`. A body for
+    // a UID not asked for is dropped.
+    using Receiver = std::function<void(quint32 uid, QByteArray mail)>;
+    ImapFailure fetch(const std::vector<MailboxMessage>& messages, const Receiver& received);
+
+    struct Session;
+
+private:
+    MailboxSettings m_settings;
+    std::unique_ptr<Session> m_session;
+    quint32 m_uidValidity = 0;
+    quint32 m_uidNext = 0;
+    quint32 m_messageCount = 0;
+};
+
+// A folder name as IMAP spells it (modified UTF-7, RFC 3501 5.1.3): "INBOX" stays as it is,
+// "样品申请" becomes "&aDdUwXUzi,c-".
+QByteArray imapFolderName(const QString& folder);

@@ -1,0 +1,93 @@
+#include "maker/mailbox/ImapResponseBound.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// "{" plus the digits of a length no bound here could allow, plus "}" and the spaces and CR the
+// library lets follow it: an announcement longer than this is refused without reading it.
+constexpr qsizetype tailKept = 64;
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+} // namespace
+
+ImapResponseBound::Verdict ImapResponseBound::endOfLine() {
+    QByteArray line = m_lineTail;
+    m_lineTail.clear();
+    m_lineLength = 0;
+    while (!line.isEmpty() && (line.back() == '\r' || line.back() == ' '))
+        line.chop(1);
+    if (!line.endsWith('}'))
+        return Verdict::Fine;
+    qsizetype open = line.size() - 2;
+    while (open >= 0 && isDigit(line.at(open)))
+        --open;
+    const qsizetype digits = line.size() - 2 - open;
+    if (open < 0)
+        return digits > 0 ? Verdict::LiteralTooLarge : Verdict::Fine; // its start was cut off
+    if (line.at(open) != '{' || digits == 0)
+        return Verdict::Fine; // not an announcement; the parser refuses it if it must
+    // Leading zeros count for nothing; more digits than a bound has are too many.
+    qsizetype first = open + 1;
+    while (first < line.size() - 2 && line.at(first) == '0')
+        ++first;
+    const qsizetype significant = line.size() - 1 - first;
+    if (significant > 18)
+        return Verdict::LiteralTooLarge;
+    const qint64 length = line.mid(first, significant).toLongLong();
+    if (length > m_maxLiteral)
+        return Verdict::LiteralTooLarge;
+    if (m_budget >= 0) {
+        if (length > m_budget)
+            return Verdict::OverBudget;
+        m_budget -= length;
+    }
+    m_literalLeft = length;
+    return Verdict::Fine;
+}
+
+ImapResponseBound::Verdict ImapResponseBound::feed(const char* data, std::size_t size,
+                                                   std::size_t* accepted) {
+    if (accepted)
+        *accepted = 0;
+    if (m_broken != Verdict::Fine)
+        return m_broken;
+    std::size_t i = 0;
+    while (i < size) {
+        if (m_literalLeft > 0) {
+            const std::size_t skipped =
+                std::size_t(std::min<qint64>(m_literalLeft, qint64(size - i)));
+            m_literalLeft -= qint64(skipped);
+            i += skipped;
+            continue;
+        }
+        const char* end = static_cast<const char*>(std::memchr(data + i, '\n', size - i));
+        const std::size_t upTo = end ? std::size_t(end - data) : size;
+        const std::size_t kept = std::min<std::size_t>(upTo - i, tailKept);
+        m_lineTail.append(data + upTo - kept, qsizetype(kept));
+        if (m_lineTail.size() > tailKept)
+            m_lineTail.remove(0, m_lineTail.size() - tailKept);
+        if (m_lineLength + qint64(upTo - i) > m_maxLine) {
+            if (accepted)
+                *accepted = i + std::size_t(m_maxLine - m_lineLength);
+            return m_broken = Verdict::LineTooLong;
+        }
+        m_lineLength += qint64(upTo - i);
+        if (!end)
+            break;
+        if (const Verdict verdict = endOfLine(); verdict != Verdict::Fine) {
+            // The announcement goes on without its line end: the parser waits for the rest.
+            if (accepted)
+                *accepted = upTo;
+            return m_broken = verdict;
+        }
+        i = upTo + 1;
+    }
+    if (accepted)
+        *accepted = size;
+    return Verdict::Fine;
+}

@@ -1,0 +1,122 @@
+#include "maker/mailbox/MailboxPassword.h"
+
+#include "maker/mailbox/Terminal.h"
+
+#include <QEventLoop>
+#include <QTextStream>
+
+#include <cstdio>
+#include <qt6keychain/keychain.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <termios.h>
+#include <unistd.h>
+#endif
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The credential store's name for our entries.
+const QString keychainService = u"sample-request-collect"_s;
+
+// Runs a keychain job to its end; the store answers through the event loop.
+void finish(QKeychain::Job& job) {
+    QEventLoop waiting;
+    QObject::connect(&job, &QKeychain::Job::finished, &waiting, &QEventLoop::quit);
+    job.setAutoDelete(false);
+    job.start();
+    waiting.exec();
+}
+
+// Echo of standard input off for as long as it lives.
+class NoEcho {
+public:
+    NoEcho() {
+#ifdef _WIN32
+        m_console = GetStdHandle(STD_INPUT_HANDLE);
+        m_saved = GetConsoleMode(m_console, &m_mode);
+        if (m_saved)
+            SetConsoleMode(m_console, m_mode & ~DWORD(ENABLE_ECHO_INPUT));
+#else
+        m_saved = tcgetattr(STDIN_FILENO, &m_mode) == 0;
+        if (m_saved) {
+            termios quiet = m_mode;
+            quiet.c_lflag &= ~tcflag_t(ECHO);
+            tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+        }
+#endif
+    }
+    ~NoEcho() {
+#ifdef _WIN32
+        if (m_saved)
+            SetConsoleMode(m_console, m_mode);
+#else
+        if (m_saved)
+            tcsetattr(STDIN_FILENO, TCSAFLUSH, &m_mode);
+#endif
+    }
+    NoEcho(const NoEcho&) = delete;
+    NoEcho& operator=(const NoEcho&) = delete;
+
+private:
+#ifdef _WIN32
+    HANDLE m_console;
+    DWORD m_mode = 0;
+#else
+    termios m_mode{};
+#endif
+    bool m_saved = false;
+};
+
+} // namespace
+
+std::optional<QString> askPasswordOnTerminal(const QString& prompt) {
+    if (!isTerminal(stdin))
+        return std::nullopt;
+    QString password;
+    {
+        // Echo goes off before the question: what is typed once it shows is never seen.
+        const NoEcho quiet;
+        std::fputs(prompt.toLocal8Bit().constData(), stderr);
+        std::fflush(stderr);
+        QTextStream in(stdin);
+        password = in.readLine();
+    }
+    std::fputs("\n", stderr);
+    if (password.isEmpty())
+        return std::nullopt;
+    return password;
+}
+
+PasswordLookup mailboxPassword(const QString& account) {
+    if (const QString fromEnvironment = qEnvironmentVariable(mailboxPasswordVariable);
+        !fromEnvironment.isEmpty())
+        return {fromEnvironment, {}};
+
+    QKeychain::ReadPasswordJob read(keychainService);
+    read.setKey(account);
+    finish(read);
+    if (read.error() == QKeychain::NoError && !read.textData().isEmpty())
+        return {read.textData(), {}};
+
+    if (std::optional<QString> typed =
+            askPasswordOnTerminal(u"邮箱 %1 的密码（输入时不显示）："_s.arg(account)))
+        return {typed, {}};
+    return {std::nullopt, u"没有邮箱 %1 的密码：请在终端中运行并输入密码（加 --remember-password "
+                          u"可存入系统的凭据管理器），"
+                          "或在脚本中通过环境变量 %2 提供"_s.arg(
+                              account, QString::fromLatin1(mailboxPasswordVariable))};
+}
+
+QString rememberPassword(const QString& account, const QString& password) {
+    QKeychain::WritePasswordJob write(keychainService);
+    write.setKey(account);
+    write.setTextData(password);
+    finish(write);
+    if (write.error() == QKeychain::NoError)
+        return {};
+    return u"无法把密码存入系统的凭据管理器（%1）"_s.arg(write.errorString());
+}

@@ -1,0 +1,102 @@
+#include "maker/mailbox/MailboxSettings.h"
+
+#include "mail/MailSettingsFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStringList>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString value(const QSettings& ini, const QString& key) {
+    return iniText(ini, key).trimmed();
+}
+
+struct TlsChoice {
+    QStringView name;
+    MailboxSettings::Tls tls;
+    int port;
+};
+
+constexpr TlsChoice tlsChoices[] = {
+    {u"implicit", MailboxSettings::Tls::Implicit, 993},
+    {u"starttls", MailboxSettings::Tls::StartTls, 143},
+    {u"none", MailboxSettings::Tls::None, 143},
+};
+
+} // namespace
+
+QString MailboxSettings::account() const {
+    return u"%1@%2:%3"_s.arg(userName, host).arg(port);
+}
+
+MailboxSettingsLoad loadMailboxSettings(const QString& iniPath) {
+    MailboxSettingsLoad load;
+    const QString shownPath = QDir::toNativeSeparators(iniPath);
+    const QFileInfo file(iniPath);
+    if (!file.isFile() || !file.isReadable()) {
+        load.problem = u"找不到或无法读取邮箱设置文件 %1"_s.arg(shownPath);
+        return load;
+    }
+
+    QSettings ini(iniPath, QSettings::IniFormat);
+    ini.beginGroup(u"Mailbox"_s);
+    QStringList problems;
+    if (ini.status() != QSettings::NoError)
+        problems << u"文件格式有误"_s;
+    if (ini.childKeys().isEmpty())
+        problems << u"缺少 [Mailbox] 一节"_s;
+
+    MailboxSettings& s = load.settings;
+    auto required = [&](const QString& key) {
+        const QString text = value(ini, key);
+        if (text.isEmpty())
+            problems << u"缺少 %1"_s.arg(key);
+        return text;
+    };
+    auto number = [&](const QString& key, int fallback, int lowest, int highest) {
+        const QString text = value(ini, key);
+        if (text.isEmpty())
+            return fallback;
+        bool ok = false;
+        const int number = text.toInt(&ok);
+        if (ok && number >= lowest && number <= highest)
+            return number;
+        problems << u"%1 应为 %2 到 %3 之间的整数"_s.arg(key).arg(lowest).arg(highest);
+        return fallback;
+    };
+
+    s.host = required(u"host"_s);
+    s.userName = required(u"userName"_s);
+    const QString tls = value(ini, u"tls"_s).toLower();
+    const TlsChoice* choice = &tlsChoices[0];
+    if (!tls.isEmpty()) {
+        choice = nullptr;
+        for (const TlsChoice& known : tlsChoices) {
+            if (tls == known.name)
+                choice = &known;
+        }
+        if (!choice) {
+            problems << u"tls 应为 implicit、starttls 或 none"_s;
+            choice = &tlsChoices[0];
+        }
+    }
+    s.tls = choice->tls;
+    s.port = number(u"port"_s, choice->port, 1, 65535);
+    const QString folder = value(ini, u"folder"_s);
+    if (!folder.isEmpty())
+        s.folder = folder;
+    s.timeoutSeconds = number(u"timeoutSeconds"_s, s.timeoutSeconds, 1, 3600);
+    if (const QString caFile = value(ini, u"caFile"_s); !caFile.isEmpty()) {
+        s.caFile = QDir::cleanPath(file.absoluteDir().absoluteFilePath(caFile));
+        if (!QFileInfo(s.caFile).isFile())
+            problems << u"caFile 指向的文件 %1 不存在"_s.arg(QDir::toNativeSeparators(s.caFile));
+    }
+
+    if (!problems.isEmpty())
+        load.problem = u"邮箱设置文件 %1 有误：\n%2"_s.arg(shownPath, problems.join(u'\n'));
+    return load;
+}

@@ -1,10 +1,10 @@
 #include "MailSink.h"
-#include "mail/MimeMessage.h"
+#include "mail/ComposeMessage.h"
 #include "mail/SendMail.h"
 #include "maker/collect/RequestCollector.h"
 #include "maker/collect/RequestTable.h"
 #include "request/RequestBody.h"
-#include "support/MailTestSettings.h"
+#include "support/MailTestAccount.h"
 #include "support/ToolRun.h"
 
 #include <QDir>
@@ -64,8 +64,7 @@ const QString makerAccount = u"requests@example.com"_s;
 // A request mail as the program composes it.
 QByteArray requestMail(const RequestTexts& texts, const QDateTime& date) {
     const OutgoingMail mail = composeRequestMail(texts);
-    return composeMessage(
-        {makerAccount, u"samples@example.com"_s, mail.subject, mail.bodyText, mail.replyTo}, date);
+    return composeMessage({makerAccount, u"samples@example.com"_s, mail}, date);
 }
 
 // The fields of the body that differ, to tell what went wrong when the texts are not equal.
@@ -351,7 +350,7 @@ void TestCollect::requestsThatCannotBeRead() {
     QFETCH(QString, problem);
 
     RequestCollector collector;
-    collector.addMessage(composeMessage({u"a@example.com"_s, u"b@example.com"_s, subject, body},
+    collector.addMessage(composeMessage({u"a@example.com"_s, u"b@example.com"_s, {subject, body}},
                                         QDateTime::currentDateTime()),
                          u"bad.eml"_s);
     QVERIFY(collector.rows().empty());

@@ -5,7 +5,7 @@
 #include "mail/LineBreaks.h"
 #include "request/RequestBody.h"
 #include "settings/DateTimeValue.h"
-#include "support/MailTestSettings.h"
+#include "support/MailTestAccount.h"
 #include "support/RequiredFieldChecks.h"
 
 #include <QApplication>

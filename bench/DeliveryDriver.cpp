@@ -9,8 +9,8 @@
 //       writes the same mail, as it goes over the wire, for the other mailer to send.
 
 #include "app/DeliveryModuleLoader.h"
+#include "mail/ComposeMessage.h"
 #include "mail/MailSettingsFile.h"
-#include "mail/MimeMessage.h"
 #include "mail/UnEncryptString.h"
 #include "request/RequestBody.h"
 #include "request/RequestMail.h"
@@ -78,9 +78,8 @@ int main(int argc, char* argv[]) {
     const OutgoingMail request = composeRequestMail(form);
 
     if (arguments.at(1) == u"message") {
-        MailContent content{UnEncryptString(mail.settings.senderAddress, mail.settings.key),
-                            mail.settings.recipientAddress, request.subject, request.bodyText,
-                            request.replyTo};
+        const MailContent content{UnEncryptString(mail.settings.senderAddress, mail.settings.key),
+                                  mail.settings.recipientAddress, request};
         QFile out(arguments.at(3));
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
             out.write(composeMessage(content, QDateTime::currentDateTime())) < 0)

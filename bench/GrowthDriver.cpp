@@ -12,7 +12,7 @@
 #include "form/Fonts.h"
 #include "form/MainFrm.h"
 #include "form/MessageBoxes.h"
-#include "form/StyleManager.h"
+#include "form/TrySetStyle.h"
 #include "settings/Clock.h"
 
 #include <QAbstractEventDispatcher>

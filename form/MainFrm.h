@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -51,7 +52,9 @@ public:
     explicit TForm_Main(const FormEnvironment& environment, QWidget* parent = nullptr);
     ~TForm_Main() override;
 
-    double lastSendTime() const { return lastSendDT; }
+    // When the last request went out, as lastSendDT keeps it: in days since 1899-12-30 local
+    // time (settings/DateTimeValue.h).
+    double lastSendDaysSince1899() const { return lastSendDT; }
     // What the customer has typed, as a request would carry it.
     RequestTexts requestTexts() const;
 
@@ -165,6 +168,9 @@ private:
     double lastSendDT = 0;
     // The cities of each parentText, from the first CBB_REGION child that has it, split once.
     std::optional<QHash<QString, QStringList>> m_citiesByProvince;
+    // The control of each field of requestFields, in its order; the fields are read and written
+    // through these alone (form/FieldText.h).
+    std::array<QWidget*, requestFields.size()> m_fieldControls{};
 
     // The draft: restored once the pick lists are filled, then kept a pause after each change.
     void startDraft();
@@ -180,7 +186,7 @@ private:
     bool isComboBoxActive() const;
     bool wheelTurned(QWheelEvent* event);
     template <typename Handler> void scrolledUnder(QPoint pointer, Handler&& handler);
-    QList<QWidget*> m_hoverControls; // those bound to MouseEnter
+    QList<QWidget*> m_hoverControls; // those the table binds to MouseEnter
     // Where the pointer stood when the content last moved: an entry there is the content sliding
     // under a resting pointer, not the user's move.
     QPoint m_pointerAtLastScroll;

@@ -2,15 +2,13 @@
 // change and at once when the window closes.
 #include "form/MainFrm.h"
 
+#include "form/FieldText.h"
 #include "request/RequestDraft.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QTimer>
-#include <QValidator>
 
 using namespace Qt::StringLiterals;
 
@@ -18,51 +16,6 @@ namespace {
 
 // Long enough to write once per pause in the typing, short enough that a crash loses little.
 constexpr int draftPauseMs = 2000;
-
-// Whether a line edit takes the text as it stands, had the user typed or pasted it: no longer
-// than it takes, and nothing its validator refuses or would change.
-bool takes(const QLineEdit* edit, const QString& text) {
-    if (text.size() > edit->maxLength())
-        return false;
-    const QValidator* validator = edit->validator();
-    QString checked = text;
-    int position = int(checked.size());
-    return !validator ||
-           (validator->validate(checked, position) != QValidator::Invalid && checked == text);
-}
-
-// A memo's line break, two characters in the draft, is one in the memo.
-bool takes(const QPlainTextEdit* /*memo*/, const QString& text) {
-    return text.size() - text.count(u"\r\n"_s) <= longestFieldText;
-}
-
-void showText(QComboBox* comboBox, const QString& text) {
-    // A text of the list selects its item; any other text is kept as typed.
-    comboBox->setCurrentIndex(comboBox->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
-    comboBox->setEditText(text);
-    comboBox->lineEdit()->setCursorPosition(0);
-}
-
-// Shows a text of the draft where the control takes it; elsewhere the control keeps what it has,
-// as it would without a draft. A hand-edited draft brings no words into a digits-only field.
-void restoreText(QWidget* control, const QString& text) {
-    if (auto* comboBox = qobject_cast<QComboBox*>(control)) {
-        if (takes(comboBox->lineEdit(), text))
-            showText(comboBox, text);
-    } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-        if (takes(edit, text)) {
-            edit->setText(text);
-            edit->setCursorPosition(0);
-        }
-    } else if (auto* memo = qobject_cast<QPlainTextEdit*>(control)) {
-        // Kept as the request carries it, with CR LF; the memo breaks its lines at LF.
-        if (takes(memo, text)) {
-            QString typed = text;
-            typed.replace(u"\r\n"_s, u"\n"_s);
-            memo->setPlainText(typed);
-        }
-    }
-}
 
 } // namespace
 
@@ -84,29 +37,24 @@ void TForm_Main::startDraft() {
     const auto restartPause = [this] {
         m_draftPause->start();
     };
-    for (const RequestField& field : requestFields) {
-        QWidget* control = findChild<QWidget*>(field.name.toString());
-        if (auto* comboBox = qobject_cast<QComboBox*>(control))
-            connect(comboBox, &QComboBox::editTextChanged, m_draftPause, restartPause);
-        else if (auto* edit = qobject_cast<QLineEdit*>(control))
-            connect(edit, &QLineEdit::textChanged, m_draftPause, restartPause);
-        else if (auto* memo = qobject_cast<QPlainTextEdit*>(control))
-            connect(memo, &QPlainTextEdit::textChanged, m_draftPause, restartPause);
-    }
+    for (QWidget* control : m_fieldControls)
+        onFieldTextChanged(control, m_draftPause, restartPause);
 }
 
 void TForm_Main::restoreDraft(const RequestTexts& draft) {
+    // Each text is shown where its control takes it; elsewhere the control keeps what it has, as
+    // it would without a draft. A hand-edited draft brings no words into a digits-only field.
     // The province first and its cities after it, so that the kept city is not replaced by the
     // first of the list; the cascade runs only where the start could fill the lists.
     {
         const QSignalBlocker quiet(cbb_Region1);
-        restoreText(cbb_Region1, draft.cbb_Region1);
+        showFieldText(cbb_Region1, draft.cbb_Region1);
     }
     if (m_citiesByProvince)
         cbb_Region1Change(cbb_Region1);
-    for (const RequestField& field : requestFields) {
-        if (field.text != &RequestTexts::cbb_Region1)
-            restoreText(findChild<QWidget*>(field.name.toString()), draft.*field.text);
+    for (std::size_t i = 0; i < requestFields.size(); ++i) {
+        if (requestFields[i].text != &RequestTexts::cbb_Region1)
+            showFieldText(m_fieldControls[i], draft.*requestFields[i].text);
     }
 }
 

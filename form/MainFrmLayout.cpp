@@ -271,6 +271,34 @@ constexpr bool everyRowBound() {
 }
 static_assert(everyRowBound(), "a row of the table has no member of the window, or two");
 
+constexpr bool sameName(std::string_view control, QStringView field) {
+    if (control.size() != std::size_t(field.size()))
+        return false;
+    for (std::size_t i = 0; i < control.size(); ++i) {
+        if (char16_t(control[i]) != field[qsizetype(i)].unicode())
+            return false;
+    }
+    return true;
+}
+
+// The row of each field's control, in the order of requestFields. A field the table lacks, or a
+// memo's field on another control (or the other way round), does not build.
+constexpr auto fieldRows = [] {
+    std::array<std::size_t, requestFields.size()> rows{};
+    for (std::size_t field = 0; field < requestFields.size(); ++field) {
+        std::size_t row = 0;
+        while (row < formtable::controlCount &&
+               !sameName(formtable::controls[row].name, requestFields[field].name))
+            ++row;
+        if (row == formtable::controlCount)
+            throw "a field of the request has no control in the table";
+        if ((formtable::controls[row].kind == Kind::Memo) != holdsLineBreaks(requestFields[field]))
+            throw "a field that holds line breaks has no memo, or a memo's field holds none";
+        rows[field] = row;
+    }
+    return rows;
+}();
+
 void chainTabs(const Built& built) {
     for (std::size_t i = 1; i < formtable::tabChain.size(); ++i)
         QWidget::setTabOrder(built[formtable::tabChain[i - 1]], built[formtable::tabChain[i]]);
@@ -313,6 +341,12 @@ void TForm_Main::createControls() {
     });
     for (const Binding& binding : bindings)
         binding.take(*this, built[binding.index]);
+    for (std::size_t field = 0; field < requestFields.size(); ++field)
+        m_fieldControls[field] = built[fieldRows[field]];
+    for (std::size_t i = 0; i < formtable::controlCount; ++i) {
+        if (formtable::controls[i].hover == formtable::Hover::Focus)
+            m_hoverControls << built[i];
+    }
 
     chainTabs(built);
     labelFields(built);
@@ -324,7 +358,10 @@ void TForm_Main::limitTextLengths() {
     // Every field holds no more than the draft can keep (request/RequestDraft.h): a line edit
     // cuts a longer paste by itself (see edit() and combo()), a memo is held to the same length
     // and says so.
-    for (QPlainTextEdit* memo : {mmo_Brief, mmo_OtherInfo}) {
+    for (std::size_t field = 0; field < requestFields.size(); ++field) {
+        if (!holdsLineBreaks(requestFields[field]))
+            continue;
+        auto* memo = static_cast<QPlainTextEdit*>(m_fieldControls[field]); // see fieldRows
         auto* limit = new MemoLengthLimit(memo, longestFieldText);
         connect(limit, &MemoLengthLimit::textCut, this, [this, memo] {
             m_environment.messageBoxes->information(
@@ -348,7 +385,8 @@ void TForm_Main::nameControls() {
     edt_Count->setAccessibleDescription(digitsOnly);
     edt_Dur->setAccessibleDescription(u"单位：个月"_s);
     edt_Dosage->setAccessibleDescription(u"每年的用量，"_s + digitsOnly);
-    mmo_Brief->setAccessibleDescription(u"至少输入20个字符"_s);
+    mmo_Brief->setAccessibleDescription(
+        u"至少输入%1个字符"_s.arg(requestField(&RequestTexts::mmo_Brief).leastLength));
 }
 
 void TForm_Main::placeOnScreen() {

@@ -74,15 +74,8 @@ QPoint clientOrigin(const QWidget* control) {
 } // namespace
 
 void TForm_Main::bindMouseHandlers() {
-    // Every field but mmo_OtherInfo, and the button. A combo box's line edit lies inside the combo
-    // box, so the pointer entering it enters the combo box as well.
-    m_hoverControls = {
-        btn_SendEMail, edt_ModelNode, cbb_Model,        edt_Count,        edt_PrjectName,
-        edt_Dur,       edt_Dosage,    mmo_Brief,        edt_Company,      edt_CompanyAddress,
-        cbb_Region1,   cbb_Region2,   edt_CompanyPhone, edt_CompanyEMail, edt_CompanyWeb,
-        cbb_Person,    cbb_Duty,      edt_Phone,        edt_EMail,        edt_Proposer,
-        edt_Address,   edt__Region3,  cbb_Purpose,      edt_MainBusiness,
-    };
+    // Those the table marks (form/MainFrmLayoutTable.h). A combo box's line edit lies inside the
+    // combo box, so the pointer entering it enters the combo box as well.
     for (QWidget* control : std::as_const(m_hoverControls))
         control->installEventFilter(this);
 

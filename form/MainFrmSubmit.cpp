@@ -1,22 +1,18 @@
 // The submit button: resend interval, field checks, the mail, and the record of a send.
 #include "form/MainFrm.h"
 
+#include "form/FieldText.h"
 #include "form/MessageBoxes.h"
-#include "mail/LineBreaks.h"
 #include "request/RequestBody.h"
 #include "settings/Clock.h"
 #include "settings/DateTimeValue.h"
 #include "settings/SettingsDocument.h"
 
 #include <QApplication>
-#include <QComboBox>
-#include <QLineEdit>
 #include <QLocale>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QScopedValueRollback>
 #include <QScrollArea>
-#include <QTextDocument>
 
 using namespace Qt::StringLiterals;
 
@@ -56,16 +52,6 @@ private:
     QPointer<QWidget> m_focus;
 };
 
-// A memo's text as the user typed it, line breaks as CR LF. toPlainText() would turn a no-break
-// space into a plain one; the document's raw text keeps every character and marks a break
-// between paragraphs (Enter) or within one (Shift+Enter) with a separator of its own.
-QString typedText(const QPlainTextEdit* memo) {
-    QString text = memo->document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, u'\n');
-    text.replace(QChar::LineSeparator, u'\n');
-    return withCrLfBreaks(text);
-}
-
 // Scrolls the box until the field is in sight, with room around it: where a check sends the
 // focus, the caret must not blink out of view. Setting the focus does not scroll by itself, and
 // the hover rules never reach the bottom of a box cut short by a small screen. A field in sight
@@ -88,33 +74,11 @@ void showInScrollBox(QScrollArea* box, QWidget* field) {
 } // namespace
 
 RequestTexts TForm_Main::requestTexts() const {
-    return {
-        .cbb_Model = cbb_Model->currentText(),
-        .edt_ModelNode = edt_ModelNode->text(),
-        .edt_Count = edt_Count->text(),
-        .cbb_Purpose = cbb_Purpose->currentText(),
-        .edt_PrjectName = edt_PrjectName->text(),
-        // Memo breaks as the mail carries them; the length rule counts them so too.
-        .mmo_Brief = typedText(mmo_Brief),
-        .edt_Dur = edt_Dur->text(),
-        .edt_Dosage = edt_Dosage->text(),
-        .edt_Company = edt_Company->text(),
-        .edt_MainBusiness = edt_MainBusiness->text(),
-        .cbb_Person = cbb_Person->currentText(),
-        .cbb_Region1 = cbb_Region1->currentText(),
-        .cbb_Region2 = cbb_Region2->currentText(),
-        .edt__Region3 = edt__Region3->text(),
-        .edt_CompanyAddress = edt_CompanyAddress->text(),
-        .edt_CompanyPhone = edt_CompanyPhone->text(),
-        .edt_CompanyEMail = edt_CompanyEMail->text(),
-        .edt_CompanyWeb = edt_CompanyWeb->text(),
-        .edt_Proposer = edt_Proposer->text(),
-        .cbb_Duty = cbb_Duty->currentText(),
-        .edt_Phone = edt_Phone->text(),
-        .edt_EMail = edt_EMail->text(),
-        .edt_Address = edt_Address->text(),
-        .mmo_OtherInfo = typedText(mmo_OtherInfo),
-    };
+    // Memo breaks as the mail carries them; the length rule counts them so too.
+    RequestTexts texts;
+    for (std::size_t i = 0; i < requestFields.size(); ++i)
+        texts.*requestFields[i].text = fieldText(m_fieldControls[i]);
+    return texts;
 }
 
 bool TForm_Main::deliver(const OutgoingMail& mail) {

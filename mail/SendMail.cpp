@@ -1,6 +1,6 @@
 #include "mail/SendMail.h"
 
-#include "mail/MimeMessage.h"
+#include "mail/ComposeMessage.h"
 #include "mail/SmtpClient.h"
 #include "mail/UnEncryptString.h"
 
@@ -48,13 +48,7 @@ bool SendMail(const MailSettings& settings, const OutgoingMail& mail,
 
     QByteArray message;
     try {
-        MailContent content;
-        content.from = senderAddress(settings);
-        content.to = settings.recipientAddress;
-        content.subject = mail.subject;
-        content.bodyText = mail.bodyText;
-        content.replyTo = mail.replyTo;
-        content.markedAsTest = mail.markedAsTest;
+        const MailContent content{senderAddress(settings), settings.recipientAddress, mail};
         message = composeMessage(content, QDateTime::currentDateTime());
         envelope.from = content.from;
         envelope.to = content.to;

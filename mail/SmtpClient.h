@@ -16,6 +16,16 @@ class QTcpSocket;
 // Our SMTP client: one dialogue, driven by the socket's signals. Each of open(), send() and
 // quit() starts one step; finished() tells its end, possibly before the call returns, so check
 // isBusy() before waiting for it.
+//
+// What it speaks, and where each part is written down:
+//   RFC 5321  SMTP itself: the greeting, EHLO with HELO to fall back on, MAIL FROM, RCPT TO,
+//             DATA with its dot-stuffing, RSET and QUIT, and the reply codes.
+//   RFC 3207  STARTTLS on a connection that starts in clear (Tls::StartTls, and Tls::Auto where
+//             the server offers it).
+//   RFC 8314  TLS from the first byte on a port of its own, such as 465 (Tls::Implicit).
+//   RFC 4954  the AUTH command and its 334 and 235 replies.
+//   draft-murchison-sasl-login  the LOGIN mechanism: the user name, then the password, each in
+//             base64 after a 334 (AUTH LOGIN).
 class SmtpClient : public QObject {
     Q_OBJECT
 

@@ -24,7 +24,9 @@ QString quoted(const QString& label) {
 // A line of the shape that holds a memo spans as many body lines as the memo has; any other line
 // of the shape is one body line. A memo stands alone on its line (see requestBodyShape).
 bool spansLines(const RequestBodyLine& line) {
-    return std::any_of(line.fields.begin(), line.fields.end(), holdsLineBreaks);
+    return std::any_of(line.fields.begin(), line.fields.end(), [](const RequestBodyField& field) {
+        return holdsLineBreaks(requestField(field.member));
+    });
 }
 
 // Where the fields of a line stand in the text after its label: field i is [begin, end) of that
@@ -396,12 +398,12 @@ QStringList BodyReader::fieldsInDoubt(const std::vector<qsizetype>& starts,
             }
         }
     }
-    QStringList columns;
-    for (const RequestBodyField& field : requestBodyFields()) {
-        if (std::find(doubtful.begin(), doubtful.end(), field.member) != doubtful.end())
-            columns << field.column;
+    QStringList headings;
+    for (const RequestField& field : requestFields) {
+        if (std::find(doubtful.begin(), doubtful.end(), field.text) != doubtful.end())
+            headings << field.heading.toString();
     }
-    return columns;
+    return headings;
 }
 
 RequestBodyReading BodyReader::read() {
@@ -424,7 +426,7 @@ RequestBodyReading BodyReader::read() {
         for (std::size_t i = 0; i < line.fields.size(); ++i) {
             const auto [begin, end] = fields.spans[i];
             QString value = rest.sliced(begin, end - begin).toString();
-            if (holdsLineBreaks(line.fields[i]))
+            if (holdsLineBreaks(requestField(line.fields[i].member)))
                 value.replace(u"\n"_s, u"\r\n"_s);
             texts.*line.fields[i].member = std::move(value);
         }
@@ -437,46 +439,31 @@ RequestBodyReading BodyReader::read() {
 const std::vector<RequestBodyLine>& requestBodyShape() {
     static const std::vector<RequestBodyLine> shape{
         {u"样品申请"_s, {}},
-        {u"样品型号"_s,
-         {{&T::cbb_Model, u"样品型号"_s}, {&T::edt_ModelNode, u"备注内容"_s, u"备注内容"_s}}},
-        {u"申请数量"_s, {{&T::edt_Count, u"申请数量"_s}}},
-        {u"用    途"_s, {{&T::cbb_Purpose, u"用途"_s}}},
-        {u"项目名称"_s, {{&T::edt_PrjectName, u"项目名称"_s}}},
-        {u"项目简介"_s, {{&T::mmo_Brief, u"项目简介"_s}}},
-        {u"项目时间"_s, {{&T::edt_Dur, u"项目时间（个月）"_s, {}, u"个月"_s}}},
-        {u"预计用量"_s, {{&T::edt_Dosage, u"预计用量"_s}}},
+        {u"样品型号"_s, {{&T::cbb_Model}, {&T::edt_ModelNode, u"备注内容"_s}}},
+        {u"申请数量"_s, {{&T::edt_Count}}},
+        {u"用    途"_s, {{&T::cbb_Purpose}}},
+        {u"项目名称"_s, {{&T::edt_PrjectName}}},
+        {u"项目简介"_s, {{&T::mmo_Brief}}},
+        {u"项目时间"_s, {{&T::edt_Dur, {}, u"个月"_s}}},
+        {u"预计用量"_s, {{&T::edt_Dosage}}},
         {{}, {}},
-        {u"企业名称"_s, {{&T::edt_Company, u"企业名称"_s}}},
-        {u"主营业务"_s, {{&T::edt_MainBusiness, u"主营业务"_s}}},
-        {u"企业性质"_s, {{&T::cbb_Person, u"企业性质"_s}}},
-        {u"所属地区"_s,
-         {{&T::cbb_Region1, u"所属地区（省）"_s},
-          {&T::cbb_Region2, u"所属地区（市）"_s},
-          {&T::edt__Region3, u"所属地区（区县）"_s}}},
-        {u"企业地址"_s, {{&T::edt_CompanyAddress, u"企业地址"_s}}},
-        {u"企业座机"_s, {{&T::edt_CompanyPhone, u"企业座机"_s}}},
-        {u"企业邮箱"_s, {{&T::edt_CompanyEMail, u"企业邮箱"_s}}},
-        {u"企业网址"_s, {{&T::edt_CompanyWeb, u"企业网址"_s}}},
+        {u"企业名称"_s, {{&T::edt_Company}}},
+        {u"主营业务"_s, {{&T::edt_MainBusiness}}},
+        {u"企业性质"_s, {{&T::cbb_Person}}},
+        {u"所属地区"_s, {{&T::cbb_Region1}, {&T::cbb_Region2}, {&T::edt__Region3}}},
+        {u"企业地址"_s, {{&T::edt_CompanyAddress}}},
+        {u"企业座机"_s, {{&T::edt_CompanyPhone}}},
+        {u"企业邮箱"_s, {{&T::edt_CompanyEMail}}},
+        {u"企业网址"_s, {{&T::edt_CompanyWeb}}},
         {{}, {}},
-        {u"申请人"_s, {{&T::edt_Proposer, u"申请人"_s}}},
-        {u"职务"_s, {{&T::cbb_Duty, u"职务"_s}}},
-        {u"手机号码"_s, {{&T::edt_Phone, u"手机号码"_s}, {&T::edt_EMail, u"邮箱"_s, u"邮箱"_s}}},
-        {u"收货地址"_s, {{&T::edt_Address, u"收货地址"_s}}},
+        {u"申请人"_s, {{&T::edt_Proposer}}},
+        {u"职务"_s, {{&T::cbb_Duty}}},
+        {u"手机号码"_s, {{&T::edt_Phone}, {&T::edt_EMail, u"邮箱"_s}}},
+        {u"收货地址"_s, {{&T::edt_Address}}},
         {{}, {}},
-        {u"备注信息"_s, {{&T::mmo_OtherInfo, u"备注信息"_s}}},
+        {u"备注信息"_s, {{&T::mmo_OtherInfo}}},
     };
     return shape;
-}
-
-bool holdsLineBreaks(const RequestBodyField& field) {
-    return field.member == &T::mmo_Brief || field.member == &T::mmo_OtherInfo;
-}
-
-std::vector<RequestBodyField> requestBodyFields() {
-    std::vector<RequestBodyField> fields;
-    for (const RequestBodyLine& line : requestBodyShape())
-        fields.insert(fields.end(), line.fields.begin(), line.fields.end());
-    return fields;
 }
 
 QString composeRequestBody(const RequestTexts& texts) {

@@ -15,16 +15,13 @@
 // tool reads bodies back with it, so the two cannot drift apart.
 
 // One field on a body line. It follows a tab, preceded by its own label and a tab when it has
-// one ("备注内容"), and is directly followed by its unit when it has one ("个月").
+// one ("备注内容"), and is directly followed by its unit when it has one ("个月"). Whether it
+// spans lines, and its heading in a table, are the field's own (requestField(member)).
 struct RequestBodyField {
     QString RequestTexts::*member;
-    QString column; // heading of the field in a table of requests
     QString label = {};
     QString unit = {};
 };
-
-// Only a memo holds line breaks; an edit box or a list holds one line.
-bool holdsLineBreaks(const RequestBodyField& field);
 
 // One body line: a label and the fields after it. An empty label and no fields is an empty
 // line; the first line is the label "样品申请" alone.
@@ -34,9 +31,6 @@ struct RequestBodyLine {
 };
 
 const std::vector<RequestBodyLine>& requestBodyShape();
-
-// The 24 fields in the order the body holds them.
-std::vector<RequestBodyField> requestBodyFields();
 
 // Labelled lines, each ended by CR LF. Field texts go in as they are: a memo's own line breaks
 // make it span several lines.
@@ -49,8 +43,8 @@ OutgoingMail composeRequestMail(const RequestTexts& texts);
 struct RequestBodyReading {
     std::optional<RequestTexts> texts;
     QString problem; // why the body could not be read (Chinese), when texts is empty
-    // The headings (RequestBodyField::column) of the fields that another reading of the same
-    // body gives other texts, in the order of the body; empty when the body reads one way only.
+    // The headings (RequestField::heading) of the fields that another reading of the same body
+    // gives other texts, in the order of requestFields; empty when the body reads one way only.
     QStringList fieldsInDoubt;
 };
 

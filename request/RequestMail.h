@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 #include <array>
 #include <optional>
@@ -40,14 +41,78 @@ struct RequestTexts {
 // are held too (a memo's line break counts as one there, as two in RequestTexts).
 constexpr int longestFieldText = 32767;
 
-// A field of the request: its control's name and where RequestTexts keeps its text.
+// Whether a field's text may span lines: a memo's may, an edit box's or a list's is one line.
+enum class FieldKind : unsigned char { OneLine, Memo };
+
+// A field of the request, with everything the program says of it in one place: the control's
+// name (also the draft's key), where RequestTexts keeps its text, its kind, its heading in a
+// table of requests, and for a required field the check before sending.
 struct RequestField {
     QStringView name;
     QString RequestTexts::*text;
+    FieldKind kind;
+    QStringView heading;
+    // A text with fewer characters than this is refused, and `refusal` tells the user why; 0 for
+    // a field that may stay empty. Texts count as they stand: spaces and the field's initial text
+    // pass, a memo's line break counts as two.
+    qsizetype leastLength = 0;
+    QStringView refusal = {};
 };
 
-// Every field, in the order of the form.
-extern const std::array<RequestField, 24> requestFields;
+// Every field, in the order of the form: the order the mail's body holds them, the table of
+// requests shows them and the checks run in (the order the user should put them right).
+inline constexpr std::array<RequestField, 24> requestFields{{
+    {u"cbb_Model", &RequestTexts::cbb_Model, FieldKind::OneLine, u"样品型号"},
+    {u"edt_ModelNode", &RequestTexts::edt_ModelNode, FieldKind::OneLine, u"备注内容"},
+    {u"edt_Count", &RequestTexts::edt_Count, FieldKind::OneLine, u"申请数量", 1,
+     u"申请数量不可为空"},
+    {u"cbb_Purpose", &RequestTexts::cbb_Purpose, FieldKind::OneLine, u"用途"},
+    {u"edt_PrjectName", &RequestTexts::edt_PrjectName, FieldKind::OneLine, u"项目名称", 1,
+     u"项目名称不可为空"},
+    {u"mmo_Brief", &RequestTexts::mmo_Brief, FieldKind::Memo, u"项目简介", 20,
+     u"项目简介不得少于20个字"},
+    {u"edt_Dur", &RequestTexts::edt_Dur, FieldKind::OneLine, u"项目时间（个月）", 1,
+     u"项目时间不可为空"},
+    {u"edt_Dosage", &RequestTexts::edt_Dosage, FieldKind::OneLine, u"预计用量", 1,
+     u"预计用量不可为空"},
+    {u"edt_Company", &RequestTexts::edt_Company, FieldKind::OneLine, u"企业名称", 1,
+     u"企业名称不可为空"},
+    {u"edt_MainBusiness", &RequestTexts::edt_MainBusiness, FieldKind::OneLine, u"主营业务"},
+    {u"cbb_Person", &RequestTexts::cbb_Person, FieldKind::OneLine, u"企业性质"},
+    {u"cbb_Region1", &RequestTexts::cbb_Region1, FieldKind::OneLine, u"所属地区（省）"},
+    {u"cbb_Region2", &RequestTexts::cbb_Region2, FieldKind::OneLine, u"所属地区（市）"},
+    {u"edt__Region3", &RequestTexts::edt__Region3, FieldKind::OneLine, u"所属地区（区县）"},
+    {u"edt_CompanyAddress", &RequestTexts::edt_CompanyAddress, FieldKind::OneLine, u"企业地址", 1,
+     u"公司地址不可为空"},
+    {u"edt_CompanyPhone", &RequestTexts::edt_CompanyPhone, FieldKind::OneLine, u"企业座机", 1,
+     u"座机电话不可为空"},
+    {u"edt_CompanyEMail", &RequestTexts::edt_CompanyEMail, FieldKind::OneLine, u"企业邮箱", 1,
+     u"电子邮箱不可为空"},
+    {u"edt_CompanyWeb", &RequestTexts::edt_CompanyWeb, FieldKind::OneLine, u"企业网址", 1,
+     u"企业网址不可为空"},
+    {u"edt_Proposer", &RequestTexts::edt_Proposer, FieldKind::OneLine, u"申请人", 1,
+     u"申请人不可为空"},
+    {u"cbb_Duty", &RequestTexts::cbb_Duty, FieldKind::OneLine, u"职务"},
+    {u"edt_Phone", &RequestTexts::edt_Phone, FieldKind::OneLine, u"手机号码", 1,
+     u"手机号码不可为空"},
+    {u"edt_EMail", &RequestTexts::edt_EMail, FieldKind::OneLine, u"邮箱", 1, u"邮箱地址不可为空"},
+    {u"edt_Address", &RequestTexts::edt_Address, FieldKind::OneLine, u"收货地址", 1,
+     u"收货地址不可为空"},
+    {u"mmo_OtherInfo", &RequestTexts::mmo_OtherInfo, FieldKind::Memo, u"备注信息"},
+}};
+
+constexpr bool holdsLineBreaks(const RequestField& field) {
+    return field.kind == FieldKind::Memo;
+}
+
+// The field whose text RequestTexts keeps in `text`.
+constexpr const RequestField& requestField(QString RequestTexts::*text) {
+    for (const RequestField& field : requestFields) {
+        if (field.text == text)
+            return field;
+    }
+    throw "every member of RequestTexts is a field";
+}
 
 // The first required field that is not filled in: the control's name and what to tell the user.
 struct FieldCheckFailure {

@@ -126,7 +126,8 @@ DecodedXml decodeXml(const QByteArray& bytes) {
     QByteArrayView body = bytes;
     QString shownName = u"UTF-8"_s;
 
-    bool signed_ = false;
+    // The first bytes (a signature above) may name the encoding: a declaration is then not read.
+    bool knownByFirstBytes = false;
     for (const Signature& signature : signatures) {
         if (!bytes.startsWith(signature.bytes))
             continue;
@@ -136,12 +137,12 @@ DecodedXml decodeXml(const QByteArray& bytes) {
             result.encoding.byteOrderMark = signature.bytes.toByteArray();
             body = body.sliced(signature.bytes.size());
         }
-        signed_ = true;
+        knownByFirstBytes = true;
         break;
     }
 
     std::optional<EncodingDeclaration> declaration;
-    if (!signed_) {
+    if (!knownByFirstBytes) {
         declaration = declaredEncoding(body);
         if (declaration) {
             result.encoding.converter = charset::fileConverter(declaration->name.toLatin1());

@@ -1,6 +1,7 @@
 #include "maker/check/DeploymentCheck.h"
 
 #include "mail/MailSettingsFile.h"
+#include "mail/PlainAddress.h"
 #include "mail/SendMail.h"
 #include "mail/SmtpClient.h"
 #include "mail/UnEncryptString.h"
@@ -83,9 +84,12 @@ QString shortList(const QStringList& names) {
     return text;
 }
 
-// The server's reply for the maker, with any trace of the account taken out (some servers
-// repeat the user name in a refusal).
-QString replyText(const QByteArray& reply, const QStringList& secrets) {
+// The server's words, for the steps before the login alone (greeting, EHLO, STARTTLS): the
+// server has not been sent the account by then. What keeps the account out of the report from
+// AUTH on is that only replyCode is shown there. The account's texts are masked here all the
+// same, as they stand and in base64, should a server know one anyway; no mask catches every
+// encoding, so this is no way to show a later reply.
+QString replyBeforeLogin(const QByteArray& reply, const QStringList& secrets) {
     QString text = QString::fromUtf8(reply).simplified();
     for (const QString& secret : secrets) {
         if (secret.isEmpty())
@@ -352,10 +356,11 @@ private:
             const bool printable = std::all_of(value.plain.begin(), value.plain.end(), [](QChar c) {
                 return c.unicode() >= 0x20 && c.unicode() < 0x7F;
             });
-            const qsizetype at = value.plain.indexOf(u'@');
-            if (!printable || value.plain.isEmpty() ||
-                (value.address &&
-                 (at <= 0 || at == value.plain.size() - 1 || value.plain.contains(u' '))))
+            // The mail's From carries the address as it stands: it is held to the rule of one plain
+            // address (mail/PlainAddress.h), as the desk holds it when it writes mail.ini.
+            const bool looksRight =
+                value.address ? isPlainAddress(value.plain) : printable && !value.plain.isEmpty();
+            if (!looksRight)
                 problems << u"%1 解密后不像%2，key 可能不对"_s.arg(
                     QLatin1StringView(value.name), value.address ? u"邮件地址"_s : u"账户信息"_s);
         }
@@ -383,9 +388,10 @@ private:
         pass(u"caFile"_s, u"%1 含 %2 个证书"_s.arg(shown).arg(certificates.size()));
     }
 
-    QString reply(const SmtpClient& client) const {
-        return replyText(client.lastReply(),
-                         {m_envelope.userName, m_envelope.password, m_envelope.from});
+    // What the server said when open() failed, before any login.
+    QString openingReply(const SmtpClient& client) const {
+        return replyBeforeLogin(client.lastReply(),
+                                {m_envelope.userName, m_envelope.password, m_envelope.from});
     }
 
     // Connects and logs in as SendMail does, then resets and quits without sending.
@@ -467,10 +473,10 @@ private:
             return fail(step, u"%1 在 %2 秒内没有回应"_s.arg(where).arg(m_settings.timeoutSeconds),
                         u"检查 host 和 port 以及 tls 是否与端口相配，或加大 timeoutSeconds。"_s);
         case SmtpClient::Error::Greeting:
-            return fail(step, u"服务器的问候不是 220：%1"_s.arg(reply(client)),
+            return fail(step, u"服务器的问候不是 220：%1"_s.arg(openingReply(client)),
                         u"服务器暂时不接受连接，或这不是 SMTP 端口。"_s);
         case SmtpClient::Error::Hello:
-            return fail(step, u"服务器拒绝了 EHLO 和 HELO：%1"_s.arg(reply(client)),
+            return fail(step, u"服务器拒绝了 EHLO 和 HELO：%1"_s.arg(openingReply(client)),
                         u"把这一行发给邮件服务商。"_s);
         case SmtpClient::Error::TlsUnavailable:
             return fail(step, u"服务器不提供 STARTTLS，而 mail.ini 要求 tls=starttls"_s,
@@ -481,7 +487,7 @@ private:
                         u"服务器的证书应由受信任的机构签发，且与 host 相符；自签名证书请用 caFile "
                         u"指向它的 PEM 文件。tls=implicit 只用于 465 这类加密端口。"_s);
         default:
-            return fail(step, u"%1：%2"_s.arg(errorName(client.error()), reply(client)),
+            return fail(step, u"%1：%2"_s.arg(errorName(client.error()), openingReply(client)),
                         u"检查 port 与 tls 是否相配（465 端口用 tls=implicit），或稍后重试。"_s);
         }
     }

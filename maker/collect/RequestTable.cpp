@@ -1,7 +1,7 @@
 #include "maker/collect/RequestTable.h"
 
 #include "maker/collect/ZipEntry.h"
-#include "request/RequestBody.h"
+#include "request/RequestMail.h"
 
 #include <QDir>
 #include <QFile>
@@ -158,8 +158,8 @@ struct WorkbookClose {
 
 QStringList requestTableHeadings() {
     QStringList headings{u"发送时间"_s, u"回复地址"_s};
-    for (const RequestBodyField& field : requestBodyFields())
-        headings << field.column;
+    for (const RequestField& field : requestFields)
+        headings << field.heading.toString();
     return headings;
 }
 
@@ -169,8 +169,8 @@ QStringList requestTableRow(const CollectedRequest& request) {
                                : QString(),
         request.replyAddress,
     };
-    for (const RequestBodyField& field : requestBodyFields()) {
-        const QString& text = request.texts.*field.member;
+    for (const RequestField& field : requestFields) {
+        const QString& text = request.texts.*field.text;
         row << (holdsLineBreaks(field) ? withoutFinalBreak(text) : text);
     }
     return row;

@@ -8,8 +8,8 @@
 #include <vector>
 
 // The table of requests: the date the mail was sent, the address an answer goes to, then the
-// form's fields in the order the body holds them. Every cell is text; a memo's final line break
-// is left out, its inner ones stay.
+// form's fields (requestFields, headed by their headings) in the order the body holds them. Every
+// cell is text; a memo's final line break is left out, its inner ones stay.
 QStringList requestTableHeadings();
 QStringList requestTableRow(const CollectedRequest& request);
 

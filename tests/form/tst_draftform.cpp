@@ -257,7 +257,7 @@ void TestDraftForm::sentRequestStaysForNextStart() {
     // A customer who took a while over it.
     fixture.clock.current = fixture.clock.current.addSecs(90);
     fixture.form->btn_SendEMail->click();
-    QCOMPARE(fixture.form->lastSendTime(), toDateTimeValue(fixture.clock.now()));
+    QCOMPARE(fixture.form->lastSendDaysSince1899(), toDateTimeValue(fixture.clock.now()));
     const RequestTexts sent = fixture.form->requestTexts();
     // Gone without a close, as in a crash.
     fixture.form.reset();

@@ -2,7 +2,7 @@
 // measured anew whenever a list is filled.
 #include "FormFixture.h"
 #include "form/Fonts.h"
-#include "form/StyleManager.h"
+#include "form/TrySetStyle.h"
 #include "form/WidestText.h"
 
 #include <QAbstractItemView>

@@ -3,7 +3,7 @@
 // walk, the digits-only fields, what a screen reader says of each field, the style and a clean
 // close.
 #include "FormFixture.h"
-#include "form/StyleManager.h"
+#include "form/TrySetStyle.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>

@@ -4,8 +4,8 @@
 // program's own look.
 #include "FormFixture.h"
 #include "ScriptedSmtpServer.h"
-#include "form/StyleManager.h"
-#include "support/MailTestSettings.h"
+#include "form/TrySetStyle.h"
+#include "support/MailTestAccount.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

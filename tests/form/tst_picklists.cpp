@@ -136,7 +136,8 @@ void TestPickLists::brokenDocument() {
     // the first request back.
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QVERIFY((toDateTimeValue(fixture.clock.now()) - form.lastSendTime()) * 1440 > 5 - 1e-6);
+    QVERIFY((toDateTimeValue(fixture.clock.now()) - form.lastSendDaysSince1899()) * 1440 >
+            5 - 1e-6);
 
     // Changing the province says what is missing instead of failing.
     fixture.boxes.clear();
@@ -272,7 +273,7 @@ void TestPickLists::lastSendTimeRead() {
     // ...is read back by the next start, whatever the order of the locale's dates.
     TForm_Main& form = fixture.createForm();
     QCOMPARE(fixture.boxes.count(), 0);
-    QCOMPARE(fromDateTimeValue(form.lastSendTime()), sent);
+    QCOMPARE(fromDateTimeValue(form.lastSendDaysSince1899()), sent);
 
     QFile file(fixture.configPath());
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -283,7 +284,8 @@ void TestPickLists::lastSendTimeRead() {
     // Without a readable time the first request may go at once: five minutes before now.
     FormFixture fresh(sampleConfig());
     TForm_Main& freshForm = fresh.createForm();
-    QCOMPARE(qRound((toDateTimeValue(fresh.clock.now()) - freshForm.lastSendTime()) * 1440 * 60),
+    QCOMPARE(qRound((toDateTimeValue(fresh.clock.now()) - freshForm.lastSendDaysSince1899()) *
+                    1440 * 60),
              300);
 }
 

@@ -5,7 +5,7 @@
 #include "mail/LineBreaks.h"
 #include "request/RequestBody.h"
 #include "settings/DateTimeValue.h"
-#include "support/MailTestSettings.h"
+#include "support/MailTestAccount.h"
 #include "support/RequiredFieldChecks.h"
 
 #include <QApplication>
@@ -297,7 +297,7 @@ void TestSubmit::completeRequestArrives() {
     QCOMPARE(mail[u"body"_s].toString().split(u"\r\n"_s), expectedBody.split(u"\r\n"_s));
 
     // The send is remembered, in memory and in the file, and the form keeps what was entered.
-    QCOMPARE(fromDateTimeValue(form.lastSendTime()), fixture.clock.now());
+    QCOMPARE(fromDateTimeValue(form.lastSendDaysSince1899()), fixture.clock.now());
     QVERIFY(fileContent(fixture.configPath()).contains("sendDateTime=\"2026/12/15 10:01:30\""));
     QCOMPARE((QStringList{form.edt_Company->text(), form.mmo_Brief->toPlainText()}), textsBefore);
 }
@@ -422,7 +422,7 @@ void TestSubmit::resendIntervalBoundary() {
     session.fixture.writeConfig(
         sampleConfig().replace("<SAMPLE>", "<SAMPLE sendDateTime=\"1899/12/30 00:00:00\">"));
     QVERIFY(startSession(session));
-    QCOMPARE(session.form->lastSendTime(), 0.0);
+    QCOMPARE(session.form->lastSendDaysSince1899(), 0.0);
     session.fixture.clock.current =
         QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addMSecs(msecsLater);
     session.form->btn_SendEMail->click();
@@ -465,12 +465,12 @@ void TestSubmit::gb2312ConfigSurvivesASend() {
 void TestSubmit::failedDeliveryStartsNoInterval() {
     FormFixture fixture(sampleConfig());
     TForm_Main& form = filledInForm(fixture, closedPort());
-    const double before = form.lastSendTime();
+    const double before = form.lastSendDaysSince1899();
     const QByteArray config = fileContent(fixture.configPath());
 
     form.btn_SendEMail->click();
     QCOMPARE(fixture.boxes.informations, QStringList{u"连接失败,请重试!"_s});
-    QCOMPARE(form.lastSendTime(), before);
+    QCOMPARE(form.lastSendDaysSince1899(), before);
     QCOMPARE(fileContent(fixture.configPath()), config);
     QVERIFY(form.isEnabled());
 
@@ -496,7 +496,7 @@ void TestSubmit::oneSendReadsTheClockOnce() {
 
     fixture.form->btn_SendEMail->click();
     QCOMPARE(fixture.boxes.errors, QStringList());
-    QCOMPARE(fromDateTimeValue(fixture.form->lastSendTime()),
+    QCOMPARE(fromDateTimeValue(fixture.form->lastSendDaysSince1899()),
              QDateTime(QDate(2026, 12, 15), QTime(11, 0)));
     QVERIFY(fileContent(fixture.configPath()).contains("sendDateTime=\"2026/12/15 11:00:00\""));
 }

@@ -22,8 +22,8 @@ namespace {
 
 QString describe(const RequestTexts& texts) {
     QString text;
-    for (const RequestBodyField& field : requestBodyFields())
-        text += u"\n  %1: [%2]"_s.arg(field.column, texts.*field.member);
+    for (const RequestField& field : requestFields)
+        text += u"\n  %1: [%2]"_s.arg(field.heading, texts.*field.text);
     return text;
 }
 
@@ -33,7 +33,7 @@ RequestTexts formTexts(const QString& input) {
     const QStringList parts = input.split(u'\x1f');
     RequestTexts texts;
     qsizetype i = 0;
-    for (const RequestBodyField& field : requestBodyFields()) {
+    for (const RequestField& field : requestFields) {
         if (i >= parts.size())
             break;
         QString value = parts.at(i++);
@@ -41,7 +41,7 @@ RequestTexts formTexts(const QString& input) {
             value = withCrLfBreaks(value);
         else
             value.remove(u'\r').remove(u'\n');
-        texts.*field.member = value;
+        texts.*field.text = value;
     }
     return texts;
 }
@@ -52,9 +52,9 @@ void checkRoundTrip(const RequestTexts& texts) {
     if (!reading.texts)
         propertyViolated(u"a composed body does not read back: "_s + reading.problem +
                          describe(texts));
-    for (const RequestBodyField& field : requestBodyFields()) {
-        if ((*reading.texts).*field.member != texts.*field.member &&
-            !reading.fieldsInDoubt.contains(field.column))
+    for (const RequestField& field : requestFields) {
+        if ((*reading.texts).*field.text != texts.*field.text &&
+            !reading.fieldsInDoubt.contains(field.heading))
             propertyViolated(u"a composed body reads back to other fields, none named in doubt\n"
                              u"written:"_s +
                              describe(texts) + u"\nread:"_s + describe(*reading.texts) +

@@ -3,7 +3,7 @@
 // the program's own file of its own build may ever run.
 #include "MailSink.h"
 #include "app/DeliveryModuleLoader.h"
-#include "support/MailTestSettings.h"
+#include "support/MailTestAccount.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "MailSink.h"
 #include "mail/SendMail.h"
-#include "support/MailTestSettings.h"
+#include "support/MailTestAccount.h"
 
 #include <QDir>
 #include <QJsonObject>

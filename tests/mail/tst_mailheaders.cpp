@@ -1,7 +1,7 @@
 // The headers a request mail carries beyond the fixed ones, composed without a server and read
 // back by Python's email package: Reply-To only for one plain address, and the test mark.
 #include "MailSink.h"
-#include "mail/MimeMessage.h"
+#include "mail/ComposeMessage.h"
 
 #include <QFile>
 #include <QJsonObject>
@@ -17,8 +17,9 @@ QStringList headerNames(const QJsonObject& mail) {
 }
 
 MailContent requestContent() {
-    return {u"sender@example.com"_s, u"samples@example.com"_s, u"样品申请-公司-王小明"_s,
-            u"样品申请\r\n"_s};
+    return {u"sender@example.com"_s,
+            u"samples@example.com"_s,
+            {u"样品申请-公司-王小明"_s, u"样品申请\r\n"_s}};
 }
 
 } // namespace
@@ -98,7 +99,7 @@ void TestMailHeaders::replyToOnlyForOnePlainAddress() {
 
     const QJsonObject without = composedAndRead(requestContent());
     MailContent content = requestContent();
-    content.replyTo = typed;
+    content.mail.replyTo = typed;
     const QJsonObject mail = composedAndRead(content);
     QVERIFY(!mail.isEmpty());
 
@@ -116,7 +117,7 @@ void TestMailHeaders::testMarkOnlyWhenAsked() {
     QVERIFY(request.value(u"testMark").isNull());
 
     MailContent content = requestContent();
-    content.markedAsTest = true;
+    content.mail.markedAsTest = true;
     const QJsonObject test = composedAndRead(content);
     QCOMPARE(test.value(u"testMark").toString(), u"yes"_s);
     QStringList expectedHeaders = headerNames(request);

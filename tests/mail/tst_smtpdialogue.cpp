@@ -1,7 +1,7 @@
 #include "ScriptedSmtpServer.h"
 #include "mail/SendMail.h"
 #include "mail/SmtpClient.h"
-#include "support/MailTestSettings.h"
+#include "support/MailTestAccount.h"
 
 #include <QElapsedTimer>
 #include <QTest>

@@ -123,7 +123,7 @@ void TestDraft::roundTripAtTheLimit() {
     };
     RequestTexts texts;
     for (const RequestField& field : requestFields)
-        texts.*field.text = longest(field.name.startsWith(u"mmo_") ? memoCharacter : character);
+        texts.*field.text = longest(holdsLineBreaks(field) ? memoCharacter : character);
 
     QTemporaryDir dir;
     const QString path = dir.filePath(u"draft.json"_s);

@@ -4,7 +4,6 @@
 #include "settings/SettingsDocument.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -331,11 +330,9 @@ void TestSettingsDocument::recordSendAfterFailedLoadSaysSo() {
 }
 
 void TestSettingsDocument::shippedConfigIsComplete() {
-    QElapsedTimer timer;
-    timer.start();
+    // How fast it loads is the benchmark's business (scripts/bench, the pick lists' rows).
     SettingsDocument settings;
     settings.load(QStringLiteral(TEST_SOURCE_DIR "/../resources/config.xml"));
-    QVERIFY2(timer.elapsed() < 1000, "loading the shipped file must not slow the start");
 
     QVERIFY(settings.root());
     QVERIFY(!settings.root().attribute("sendDateTime"));

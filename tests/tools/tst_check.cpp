@@ -173,6 +173,11 @@ void TestCheck::deployments_data() {
     QTest::newRow("key that does not decipher")
         << goodConfig << tls << QStringList{u"key=Wrong-key9"_s} << false << u"解密"_s
         << u"key 可能不对"_s;
+    QTest::newRow("sender address naming two mailboxes")
+        << goodConfig << tls
+        << QStringList{u"senderAddress="_s +
+                       EncryptString(u"samples@example.com,boss@example.com"_s, key, 0x5C)}
+        << false << u"解密"_s << u"senderAddress 解密后不像邮件地址"_s;
     QTest::newRow("wrong password refused by the server")
         << goodConfig << tls
         << QStringList{u"password="_s + EncryptString(u"guess-again"_s, key, 0x9A)} << false

@@ -1,10 +1,10 @@
 #include "MailSink.h"
-#include "mail/MimeMessage.h"
+#include "mail/ComposeMessage.h"
 #include "mail/SendMail.h"
 #include "maker/collect/RequestCollector.h"
 #include "maker/collect/RequestTable.h"
 #include "request/RequestBody.h"
-#include "support/MailTestSettings.h"
+#include "support/MailTestAccount.h"
 #include "support/ToolRun.h"
 
 #include <QDir>
@@ -64,17 +64,16 @@ const QString makerAccount = u"requests@example.com"_s;
 // A request mail as the program composes it.
 QByteArray requestMail(const RequestTexts& texts, const QDateTime& date) {
     const OutgoingMail mail = composeRequestMail(texts);
-    return composeMessage(
-        {makerAccount, u"samples@example.com"_s, mail.subject, mail.bodyText, mail.replyTo}, date);
+    return composeMessage({makerAccount, u"samples@example.com"_s, mail}, date);
 }
 
 // The fields of the body that differ, to tell what went wrong when the texts are not equal.
 QString differences(const RequestTexts& actual, const RequestTexts& expected) {
     QString text;
-    for (const RequestBodyField& field : requestBodyFields()) {
-        if (actual.*field.member != expected.*field.member)
+    for (const RequestField& field : requestFields) {
+        if (actual.*field.text != expected.*field.text)
             text +=
-                u"\n%1: %2 != %3"_s.arg(field.column, actual.*field.member, expected.*field.member);
+                u"\n%1: %2 != %3"_s.arg(field.heading, actual.*field.text, expected.*field.text);
     }
     return text;
 }
@@ -351,7 +350,7 @@ void TestCollect::requestsThatCannotBeRead() {
     QFETCH(QString, problem);
 
     RequestCollector collector;
-    collector.addMessage(composeMessage({u"a@example.com"_s, u"b@example.com"_s, subject, body},
+    collector.addMessage(composeMessage({u"a@example.com"_s, u"b@example.com"_s, {subject, body}},
                                         QDateTime::currentDateTime()),
                          u"bad.eml"_s);
     QVERIFY(collector.rows().empty());
@@ -651,6 +650,19 @@ void TestCollect::deliveredThroughServerToCsvAndXlsx() {
     QCOMPARE(expectedRow.at(columnOf(u"项目简介"_s)), u"第一行\r\n第二行, 带逗号和\"引号\""_s);
     QCOMPARE(expectedRow.at(columnOf(u"备注信息"_s)), u"请尽快寄出\r\n"_s);
 
+    // As the tables of earlier runs have them: a later run adds its rows to such a table only
+    // where its heading row is this one (isRequestTable).
+    QCOMPARE(
+        requestTableHeadings(),
+        (QStringList{
+            u"发送时间"_s,         u"回复地址"_s,       u"样品型号"_s,       u"备注内容"_s,
+            u"申请数量"_s,         u"用途"_s,           u"项目名称"_s,       u"项目简介"_s,
+            u"项目时间（个月）"_s, u"预计用量"_s,       u"企业名称"_s,       u"主营业务"_s,
+            u"企业性质"_s,         u"所属地区（省）"_s, u"所属地区（市）"_s, u"所属地区（区县）"_s,
+            u"企业地址"_s,         u"企业座机"_s,       u"企业邮箱"_s,       u"企业网址"_s,
+            u"申请人"_s,           u"职务"_s,           u"手机号码"_s,       u"邮箱"_s,
+            u"收货地址"_s,         u"备注信息"_s}));
+
     const QJsonObject csv = readTable(path(u"requests.csv"_s));
     QVERIFY(csv.value(u"bom").toBool());
     QVERIFY(csv.value(u"crlf").toBool());
@@ -841,9 +853,9 @@ void TestCollect::xlsxColumnWidths() {
     QFETCH(int, width);
 
     CollectedRequest request{QDateTime::currentDateTimeUtc(), makerAccount, {}, filledIn(), {}};
-    for (const RequestBodyField& field : requestBodyFields()) {
-        if (field.column == heading)
-            request.texts.*field.member = text;
+    for (const RequestField& field : requestFields) {
+        if (field.heading == heading)
+            request.texts.*field.text = text;
     }
     const QString xlsx = path(QString::fromLatin1(QTest::currentDataTag()) + u".xlsx"_s);
     QStringList notes;

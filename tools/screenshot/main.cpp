@@ -6,7 +6,7 @@
 
 #include "form/MainFrm.h"
 #include "form/QtMessageBoxes.h"
-#include "form/StyleManager.h"
+#include "form/TrySetStyle.h"
 #include "mail/MailSettingsFile.h"
 #include "settings/Clock.h"
 

@@ -1,4 +1,4 @@
-#include "form/StyleManager.h"
+#include "form/TrySetStyle.h"
 
 #include "form/MessageBoxes.h"
 

@@ -1,8 +1,7 @@
-#include "mail/MimeMessage.h"
+#include "mail/ComposeMessage.h"
 
 #include "charset/Charset.h"
 #include "mail/LineBreaks.h"
-#include "mail/OutgoingMail.h"
 #include "mail/PlainAddress.h"
 
 #include <QUuid>
@@ -94,12 +93,12 @@ QByteArray messageIdDomain(const QString& address) {
 } // namespace
 
 QByteArray composeMessage(const MailContent& content, const QDateTime& date) {
-    if (!content.subject.isValidUtf16() || !content.bodyText.isValidUtf16())
+    if (!content.mail.subject.isValidUtf16() || !content.mail.bodyText.isValidUtf16())
         throwUnencodable();
 
-    const QString body = withCrLfLines(content.bodyText);
+    const QString body = withCrLfLines(content.mail.bodyText);
     const MailCharset& charset =
-        encodes(gb2312, content.subject) && encodes(gb2312, body) ? gb2312 : gb18030;
+        encodes(gb2312, content.mail.subject) && encodes(gb2312, body) ? gb2312 : gb18030;
 
     const QByteArray messageId =
         QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + '@' + messageIdDomain(content.from);
@@ -108,12 +107,12 @@ QByteArray composeMessage(const MailContent& content, const QDateTime& date) {
     message += "From: " + content.from.toUtf8() + crlf;
     message += "To: " + content.to.toUtf8() + crlf;
     // Bare, so that nothing the customer typed can end the line or name a second address.
-    if (const QString replyTo = plainAddressIn(content.replyTo); !replyTo.isEmpty())
+    if (const QString replyTo = plainAddressIn(content.mail.replyTo); !replyTo.isEmpty())
         message += "Reply-To: " + replyTo.toLatin1() + crlf;
-    message += "Subject: " + encodedWords(charset, content.subject) + crlf;
+    message += "Subject: " + encodedWords(charset, content.mail.subject) + crlf;
     message += "Date: " + date.toString(Qt::RFC2822Date).toLatin1() + crlf;
     message += "Message-ID: <" + messageId + '>' + crlf;
-    if (content.markedAsTest)
+    if (content.mail.markedAsTest)
         message += QByteArray(testMailHeader) + ": " + testMailHeaderValue + crlf;
     message += "MIME-Version: 1.0" + crlf;
     message += "Content-Type: text/plain; charset=" + charset.name + crlf;

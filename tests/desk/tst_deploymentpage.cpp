@@ -13,6 +13,7 @@
 #include "settings/XmlText.h"
 #include "support/FileBytes.h"
 #include "support/RecordingMessageBoxes.h"
+#include "support/UnnamedControls.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -336,25 +337,10 @@ void TestDeploymentPage::everyControlIsNamedAndTheDeskFits() {
     Desk desk;
     QVERIFY(desk.page->openFolder(deployment(u"names"_s)));
 
-    // Everything the keyboard reaches has a name a screen reader can say.
-    QStringList unnamed;
-    for (QWidget* widget : desk.window.findChildren<QWidget*>()) {
-        if (!(widget->focusPolicy() & Qt::TabFocus) || widget->focusProxy() ||
-            qobject_cast<QAbstractSpinBox*>(widget->parentWidget()) ||
-            qobject_cast<QComboBox*>(widget->parentWidget()))
-            continue;
-        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
-        if (!accessible || accessible->text(QAccessible::Name).trimmed().isEmpty())
-            unnamed << QString::fromLatin1(widget->metaObject()->className()) + u' ' +
-                           widget->objectName();
-    }
+    // Everything the keyboard reaches has a name a screen reader can say; every mnemonic of a
+    // label leads somewhere.
+    const QStringList unnamed = unnamedControls(desk.window);
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u", "_s)));
-
-    // Every mnemonic of a label leads somewhere.
-    for (const QLabel* label : desk.window.findChildren<QLabel*>()) {
-        if (label->text().contains(u'&'))
-            QVERIFY2(label->buddy(), qPrintable(label->text()));
-    }
     QVERIFY(QTest::qWaitForWindowActive(&desk.window));
     QTest::keyClick(&desk.window, Qt::Key_H, Qt::AltModifier);
     QCOMPARE(QApplication::focusWidget(), desk.field(u"hostEdit"_s));

@@ -11,6 +11,7 @@
 #include "maker/mailbox/MailboxSettings.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/ToolRun.h"
+#include "support/UnnamedControls.h"
 
 #include <QAbstractSpinBox>
 #include <QAccessible>
@@ -254,24 +255,10 @@ void TestRequestsPage::missingSettingsSaySo() {
 }
 
 void TestRequestsPage::everyControlIsNamedAndThePageFits() {
-    // Everything the keyboard reaches has a name a screen reader can say.
-    QStringList unnamed;
-    for (QWidget* widget : m_page->findChildren<QWidget*>()) {
-        if (!(widget->focusPolicy() & Qt::TabFocus) || widget->focusProxy() ||
-            qobject_cast<QAbstractSpinBox*>(widget->parentWidget()) ||
-            qobject_cast<QComboBox*>(widget->parentWidget()))
-            continue;
-        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
-        if (!accessible || accessible->text(QAccessible::Name).trimmed().isEmpty())
-            unnamed << QString::fromLatin1(widget->metaObject()->className()) + u' ' +
-                           widget->objectName();
-    }
+    // Everything the keyboard reaches has a name a screen reader can say; every mnemonic of a
+    // label leads to its control.
+    const QStringList unnamed = unnamedControls(*m_page);
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u", "_s)));
-    // Every mnemonic of a label leads to its control.
-    for (const QLabel* label : m_page->findChildren<QLabel*>()) {
-        if (label->text().contains(u'&'))
-            QVERIFY2(label->buddy(), qPrintable(label->text()));
-    }
     QVERIFY(QTest::qWaitForWindowActive(m_page.get()));
     QTest::keyClick(m_page.get(), Qt::Key_S, Qt::AltModifier);
     QCOMPARE(QApplication::focusWidget(), m_page->findChild<QLineEdit*>(u"search"_s));

@@ -630,16 +630,103 @@ def bench_mailbox(table, args, work):
         server.stop()
 
 
+DESK_REQUESTS = 100000
+DESK_MAILS = 10000
+# The columns the desk's table shows, in the archive's own names.
+DESK_COLUMNS = ("sent, reply_address, cbb_Model, edt_ModelNode, edt_Count, cbb_Purpose, "
+                "edt_PrjectName, mmo_Brief, edt_Dur, edt_Dosage, edt_Company, edt_MainBusiness, "
+                "cbb_Person, cbb_Region1, cbb_Region2, edt__Region3, edt_CompanyAddress, "
+                "edt_CompanyPhone, edt_CompanyEMail, edt_CompanyWeb, edt_Proposer, cbb_Duty, "
+                "edt_Phone, edt_EMail, edt_Address, mmo_OtherInfo")
+
+
+def bench_desk(table, args, work):
+    driver = os.path.join(args.build, "bin/bench-desk")
+    desk = os.path.join(args.build, "bin/sample-request-desk")
+    env = qt_environment(work)
+    # The archive where the desk looks for it: the collect command's data folder.
+    data = os.path.join(work, "desk-data")
+    archive = os.path.join(data, "sample-request-collect", "requests.sqlite")
+    os.makedirs(os.path.dirname(archive), exist_ok=True)
+    run([driver, "fill", archive, str(DESK_REQUESTS)], env=env, quiet=True)
+    env = dict(env, XDG_DATA_HOME=data)
+    shell = ["sqlite3", archive, "SELECT %s FROM mail WHERE kind = 0 ORDER BY sent DESC, id DESC"
+             % DESK_COLUMNS]
+
+    report = os.path.join(work, "desk-paint")
+    hook = os.path.join(args.build, "bench/libbench-paint-hook.so")
+
+    def opening():
+        if os.path.exists(report):
+            os.remove(report)
+        result = run([desk], env=dict(env, LD_PRELOAD=hook, BENCH_PAINT_REPORT=report),
+                     quiet=True)
+        with open(report) as lines:
+            result.paint_ms = (int(lines.read().split()[0]) - result.started_ns) / 1e6
+        return result
+
+    a, b = paired(args.pairs, opening, lambda: run(shell))
+    table.section("Desk: the requests page over an archive of %d requests" % DESK_REQUESTS,
+                  "the sqlite3 shell printing the same columns of the same archive, newest first")
+    table.row("exec to first complete paint with rows", median(r.paint_ms for r in a),
+              median(r.wall_ms for r in b), "ms", 1.0,
+              note="peak RSS %.0f MB" % (median(r.rss_kib for r in a) / 1024))
+    shell_ms = median(r.wall_ms for r in b)
+    searches = (("a word naming one customer (buyer4242)", "buyer4242", 0.1),
+                ("a word in every request (星河电子)", "星河电子", 0.1),
+                ("a word of two characters (河北)", "河北", None))
+    for label, text, target in searches:
+        times = [float(run([driver, "search", archive, text], env=env, quiet=True).stdout.split()[0])
+                 for _ in range(args.pairs)]
+        table.row("keystroke to filtered view: " + label, median(times), shell_ms, "ms", target,
+                  note="the 150 ms typing pause not counted")
+
+    # The window's answer to input while the mailbox is read.
+    folder = os.path.join(work, "desk-mailbox")
+    os.makedirs(folder, exist_ok=True)
+    for reached in (work, folder):
+        os.chmod(reached, 0o755)
+    server = Dovecot(os.path.join(folder, "server"),
+                     {"desk": [request_mail(n, REQUEST_BODY.format(n=n)) for n in range(DESK_MAILS)]})
+    try:
+        ini = os.path.join(folder, "mailbox.ini")
+        with open(ini, "w") as out:
+            out.write("[Mailbox]\nhost=localhost\nport=%d\ntls=implicit\nuserName=%s\n"
+                      "folder=desk\ncaFile=%s\ntimeoutSeconds=30\n"
+                      % (server.port, MAILBOX_USER, server.cert))
+        mail_env = dict(env, SAMPLE_MAILBOX_PASSWORD=MAILBOX_PASSWORD,
+                        DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(folder, "no-bus"))
+        rounds = max(3, args.pairs // 3)
+        results = []
+        for n in range(rounds):
+            target = os.path.join(folder, "fetched-%d.sqlite" % n)
+            results.append(run([driver, "responsive", target, ini], env=mail_env, quiet=True)
+                           .stdout.split())
+        largest = median(float(r[0]) for r in results)
+        p99 = median(float(r[1]) for r in results)
+        fetched = median(int(r[2]) for r in results)
+        seconds = median(float(r[3]) for r in results) / 1000
+        table.section("Desk: “收取新申请” reading %d mails from a local Dovecot, %d runs"
+                      % (DESK_MAILS, rounds),
+                      "the target itself: 100 ms, the longest a posted event may wait")
+        table.row("largest delay of an event posted every 10 ms", largest, 100, "ms",
+                  "<= 100 ms", largest <= 100,
+                  note="99th percentile %.1f ms; %d requests in %.1f s" % (p99, fetched, seconds))
+    finally:
+        server.stop()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", required=True, help="the Release build folder")
     parser.add_argument("--source", required=True, help="the source tree")
     parser.add_argument("--pairs", type=int, default=11, help="pairs per row (at least 7)")
-    parser.add_argument("--only", choices=("delivery", "startup", "growth", "collect", "mailbox"),
+    parser.add_argument("--only", choices=("delivery", "startup", "growth", "collect", "mailbox",
+                                           "desk"),
                         action="append", help="run only these parts (repeatable)")
     args = parser.parse_args()
     args.pairs = max(args.pairs, 7)
-    parts = args.only or ["delivery", "startup", "growth", "collect", "mailbox"]
+    parts = args.only or ["delivery", "startup", "growth", "collect", "mailbox", "desk"]
 
     table = Table()
     load_before = os.getloadavg()
@@ -662,6 +749,8 @@ def main():
             bench_collect(table, args, work)
         if "mailbox" in parts:
             bench_mailbox(table, args, work)
+        if "desk" in parts:
+            bench_desk(table, args, work)
     load_after = os.getloadavg()
 
     print("sample-request benchmark, %s, %s, %d CPUs, %d pairs per row, medians"

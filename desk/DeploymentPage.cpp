@@ -4,6 +4,7 @@
 #include "desk/ChangesQuestion.h"
 #include "desk/ListsPanel.h"
 #include "form/Guarded.h"
+#include "form/MailboxLines.h"
 #include "form/MessageBoxes.h"
 #include "maker/check/CheckLineText.h"
 #include "maker/deployment/DeploymentFolder.h"
@@ -283,6 +284,9 @@ void DeploymentPage::startCheck(bool sendTest) {
     DeploymentCheckOptions options;
     options.folder = m_editor.folder();
     options.sendTest = sendTest;
+    // The same warning as the command for an address the request window would cut; measuring
+    // in the window's fonts needs no widget, so it may run in the check's thread.
+    options.linesCuttingMailbox = linesCuttingMailbox;
     m_check.start(options);
     m_busyText->setText(sendTest ? u"正在检查并发送测试邮件…"_s : u"正在检查…"_s);
     refreshState();

@@ -3,12 +3,16 @@
 #include "desk/DeploymentPage.h"
 #include "desk/DeskWindow.h"
 #include "desk/QtChangesQuestion.h"
+#include "desk/RequestsPage.h"
 #include "form/QtMessageBoxes.h"
 #include "form/ToolkitTranslation.h"
+#include "maker/archive/RequestArchive.h"
+#include "maker/mailbox/MailboxSettingsSaving.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QScreen>
+#include <QTabWidget>
 
 using namespace Qt::StringLiterals;
 
@@ -24,13 +28,20 @@ int main(int argc, char* argv[]) {
     auto* deployment =
         new DeploymentPage({&messageBoxes, &changesQuestion, u":/examples"_s}, &window);
     window.insertPage(-1, deployment);
+    // The requests first: the archive the collect command fills, and its mailbox.ini beside it.
+    window.insertPage(
+        0, new RequestsPage({&messageBoxes, RequestArchive::defaultPath(), defaultMailboxIniPath()},
+                            &window));
+    window.tabs()->setCurrentIndex(0);
     messageBoxes.setWindow(&window);
     changesQuestion.setWindow(&window);
 
     // A folder named on the command line opens at once (a shortcut can carry it).
     const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() > 1)
+    if (arguments.size() > 1) {
         deployment->openFolder(arguments.at(1));
+        window.tabs()->setCurrentWidget(deployment);
+    }
 
     // The whole desk fits a 1366 × 768 screen; one that size or smaller gets it maximised.
     const QRect available = window.screen()->availableGeometry();

@@ -1,5 +1,6 @@
 #include "maker/archive/ArchiveSchema.h"
 
+#include "maker/archive/RequestArchive.h"
 #include "request/RequestMail.h"
 
 #include <sqlite3.h>
@@ -42,6 +43,59 @@ CREATE TABLE mail (
 );
 CREATE INDEX mail_by_message_id ON mail (message_id, kind);
 )";
+
+// Every column the desk's table shows of a request, as one text in lower case (as LIKE compares
+// letters), for its search; `row` is "new" in a trigger, "mail" in a query. The separator keeps a
+// word from matching across two columns.
+QByteArray searchedText(const QByteArray& row) {
+    QByteArray text = "coalesce(" + row + ".sent, '') || char(31) || " + row + ".reply_address";
+    for (const RequestField& field : requestFields)
+        text += " || char(31) || " + row + '.' + field.name.toLatin1();
+    return "lower(" + text + ')';
+}
+
+// What each version adds to the one before it, from version 2 on. Each step runs in the
+// transaction that raises user_version, so an archive is at one version or the next, never
+// between. Version 2, for the desk's table: newest first and the pick-list filters without
+// reading every row; the requests not yet seen, in a table of their own so that the raw mail
+// stays the last column of a row; and a trigram index of every shown column, so that a search
+// finds a word of three or more characters without reading the rows (a shorter word reads this
+// narrow table, not the mails). Triggers keep both whatever program stores the mail. The
+// requests held before are taken as seen: the maker had them in the table already.
+QByteArray upgradeTo(int version) {
+    const QByteArray request = QByteArray::number(int(MailReading::Kind::Request));
+    if (version == 2)
+        return "CREATE INDEX mail_requests_newest ON mail (kind, sent DESC, id DESC);"
+               "CREATE INDEX mail_requests_by_province ON mail (kind, cbb_Region1);"
+               "CREATE INDEX mail_requests_by_model ON mail (kind, cbb_Model);"
+               "CREATE TABLE unseen (id INTEGER PRIMARY KEY);"
+               "CREATE VIRTUAL TABLE request_search USING fts5 (text, tokenize = 'trigram');"
+               "INSERT INTO request_search (rowid, text) SELECT id, " +
+               searchedText("mail") + " FROM mail WHERE kind = " + request +
+               ";"
+               "CREATE TRIGGER mail_arrives AFTER INSERT ON mail WHEN new.kind = " +
+               request +
+               " BEGIN INSERT INTO unseen (id) VALUES (new.id);"
+               " INSERT INTO request_search (rowid, text) VALUES (new.id, " +
+               searchedText("new") +
+               "); END;"
+               "CREATE TRIGGER mail_leaves AFTER DELETE ON mail"
+               " BEGIN DELETE FROM unseen WHERE id = old.id;"
+               " DELETE FROM request_search WHERE rowid = old.id; END;";
+    return {};
+}
+
+QString runInTransaction(sqlite3* db, const QByteArray& statements, int version) {
+    const QByteArray script = "BEGIN IMMEDIATE;" + statements +
+                              "PRAGMA user_version = " + QByteArray::number(version) + ";COMMIT;";
+    char* message = nullptr;
+    if (sqlite3_exec(db, script.constData(), nullptr, nullptr, &message) == SQLITE_OK)
+        return {};
+    const QString why = QString::fromUtf8(message ? message : "");
+    sqlite3_free(message);
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return why;
+}
 
 int pragma(sqlite3* db, const char* name) {
     sqlite3_stmt* statement = nullptr;
@@ -86,23 +140,22 @@ QString prepareArchiveSchema(sqlite3* db, int schemaVersion) {
                    .arg(schemaVersion);
     if (tables > 0 && version == schemaVersion)
         return {};
-    if (tables > 0)
+    if (tables > 0 && version < 1)
         return u"档案的格式版本 %1 无法识别，未作改动"_s.arg(version);
 
-    // Each of the form's fields in a column of its control's name.
-    QByteArray fields;
-    for (const RequestField& field : requestFields)
-        fields += field.name.toLatin1() + " TEXT NOT NULL,\n    ";
-    const QByteArray create =
-        QByteArray("BEGIN IMMEDIATE;") + QByteArray(createSchema).replace("%1", fields.trimmed()) +
-        "PRAGMA application_id = " + QByteArray::number(applicationId) +
-        ";PRAGMA user_version = " + QByteArray::number(schemaVersion) + ";COMMIT;";
-    char* message = nullptr;
-    if (sqlite3_exec(db, create.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
-        const QString why = QString::fromUtf8(message ? message : "");
-        sqlite3_free(message);
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        return u"无法建立档案（%1）"_s.arg(why);
+    if (tables == 0) {
+        // Each of the form's fields in a column of its control's name.
+        QByteArray fields;
+        for (const RequestField& field : requestFields)
+            fields += field.name.toLatin1() + " TEXT NOT NULL,\n    ";
+        const QByteArray create = QByteArray(createSchema).replace("%1", fields.trimmed()) +
+                                  "PRAGMA application_id = " + QByteArray::number(applicationId) +
+                                  ";";
+        if (const QString why = runInTransaction(db, create, 1); !why.isEmpty())
+            return u"无法建立档案（%1）"_s.arg(why);
     }
+    for (int next = qMax(version, 1) + 1; next <= schemaVersion; ++next)
+        if (const QString why = runInTransaction(db, upgradeTo(next), next); !why.isEmpty())
+            return u"无法把档案升级到格式版本 %1（%2），档案保持原样"_s.arg(next).arg(why);
     return {};
 }

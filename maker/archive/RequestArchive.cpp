@@ -1,6 +1,8 @@
 #include "maker/archive/RequestArchive.h"
 
+#include "maker/archive/ArchiveColumns.h"
 #include "maker/archive/ArchiveSchema.h"
+#include "maker/archive/SqliteStatement.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -10,68 +12,6 @@
 #include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// One prepared statement, finalised when it goes.
-class Statement {
-public:
-    Statement(sqlite3* db, const QByteArray& sql) {
-        m_ok = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &m_statement, nullptr) ==
-               SQLITE_OK;
-    }
-    ~Statement() { sqlite3_finalize(m_statement); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    bool ok() const { return m_ok; }
-    Statement& bind(int index, const QString& text) {
-        if (text.isNull()) {
-            sqlite3_bind_null(m_statement, index);
-        } else {
-            const QByteArray utf8 = text.toUtf8();
-            sqlite3_bind_text(m_statement, index, utf8.constData(), int(utf8.size()),
-                              SQLITE_TRANSIENT);
-        }
-        return *this;
-    }
-    Statement& bindBlob(int index, const QByteArray& bytes) {
-        if (bytes.isNull())
-            sqlite3_bind_null(m_statement, index);
-        else
-            sqlite3_bind_blob64(m_statement, index, bytes.constData(), sqlite3_uint64(bytes.size()),
-                                SQLITE_TRANSIENT);
-        return *this;
-    }
-    Statement& bind(int index, qint64 number) {
-        sqlite3_bind_int64(m_statement, index, number);
-        return *this;
-    }
-    Statement& bindNull(int index) {
-        sqlite3_bind_null(m_statement, index);
-        return *this;
-    }
-    // SQLITE_ROW, SQLITE_DONE or an error.
-    int step() { return m_ok ? sqlite3_step(m_statement) : SQLITE_ERROR; }
-    void reset() {
-        sqlite3_reset(m_statement);
-        sqlite3_clear_bindings(m_statement);
-    }
-
-    QString text(int column) const {
-        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
-        return bytes ? QString::fromUtf8(bytes, sqlite3_column_bytes(m_statement, column))
-                     : QString();
-    }
-    qint64 number(int column) const { return sqlite3_column_int64(m_statement, column); }
-    bool isNull(int column) const {
-        return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
-    }
-
-private:
-    sqlite3_stmt* m_statement = nullptr;
-    bool m_ok = false;
-};
 
 QString dateText(const QDateTime& date) {
     return date.isValid() ? date.toUTC().toString(Qt::ISODate) : QString();
@@ -89,18 +29,20 @@ const QByteArray& fieldColumns() {
     return columns;
 }
 
-void bindTexts(Statement& statement, int first, const RequestTexts& texts) {
-    for (const RequestField& field : requestFields) {
-        const QString& text = texts.*field.text;
-        statement.bind(first++, text.isNull() ? u""_s : text);
-    }
-}
-
 RequestTexts textsAt(const Statement& row, int first) {
     RequestTexts texts;
     for (const RequestField& field : requestFields)
         texts.*field.text = row.text(first++);
     return texts;
+}
+
+namespace {
+
+void bindTexts(Statement& statement, int first, const RequestTexts& texts) {
+    for (const RequestField& field : requestFields) {
+        const QString& text = texts.*field.text;
+        statement.bind(first++, text.isNull() ? u""_s : text);
+    }
 }
 
 // The same request kept twice (sent twice by the mail system, or kept in two folders) reads the
@@ -142,8 +84,11 @@ RequestArchive::~RequestArchive() {
 }
 
 QString RequestArchive::defaultPath() {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    return folder.isEmpty() ? QString() : QDir(folder).filePath(u"requests.sqlite"_s);
+    // The collect command's folder whichever program asks: the desk shows the archive the
+    // command fills.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return data.isEmpty() ? QString()
+                          : QDir(data).filePath(u"sample-request-collect/requests.sqlite"_s);
 }
 
 QString RequestArchive::path() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "maker/archive/RequestFilter.h"
 #include "request/RequestMail.h"
 
 #include <QByteArray>
@@ -69,14 +70,15 @@ struct ArchivedRequest {
 class RequestArchive {
 public:
     // The schema this program writes. An archive of a newer version is refused, never changed.
-    static constexpr int schemaVersion = 1;
+    static constexpr int schemaVersion = 2;
 
     RequestArchive() = default;
     RequestArchive(const RequestArchive&) = delete;
     RequestArchive& operator=(const RequestArchive&) = delete;
     ~RequestArchive();
 
-    // requests.sqlite in the maker's own application-data folder.
+    // requests.sqlite in the collect command's application-data folder, for the command and the
+    // desk alike.
     static QString defaultPath();
 
     // Opens the archive, creating it (and its folder) when missing. Empty when usable; otherwise
@@ -100,6 +102,19 @@ public:
     // Every request held, by date (mails without one last), then in the order read.
     std::vector<ArchivedRequest> requests(QString* problem = nullptr);
     qint64 mailCount();
+
+    // The desk's table: the requests the filter lets through, newest first (mails without a date
+    // last), a page at a time. Each call reads what the archive holds now, so rows stored by a
+    // run in another thread or program since appear.
+    qint64 countRequests(const RequestFilter& filter, QString* problem = nullptr);
+    std::vector<RequestRow> requestRows(const RequestFilter& filter, qint64 offset, qint64 limit,
+                                        QString* problem = nullptr);
+    // The different values of a field among the requests held (a province, a model), sorted.
+    QStringList requestValues(QStringView field);
+    // The mail as it was fetched; empty when the archive has no bytes of it (read from a file).
+    QByteArray rawMail(qint64 id);
+    // The request no longer counts as new; false when the archive could not be written.
+    bool markSeen(qint64 id);
 
 private:
     QString failure(const QString& doing) const;

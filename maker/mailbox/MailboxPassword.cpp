@@ -91,17 +91,22 @@ std::optional<QString> askPasswordOnTerminal(const QString& prompt) {
     return password;
 }
 
-PasswordLookup mailboxPassword(const QString& account) {
+std::optional<QString> storedMailboxPassword(const QString& account) {
     if (const QString fromEnvironment = qEnvironmentVariable(mailboxPasswordVariable);
         !fromEnvironment.isEmpty())
-        return {fromEnvironment, {}};
+        return fromEnvironment;
 
     QKeychain::ReadPasswordJob read(keychainService);
     read.setKey(account);
     finish(read);
     if (read.error() == QKeychain::NoError && !read.textData().isEmpty())
-        return {read.textData(), {}};
+        return read.textData();
+    return std::nullopt;
+}
 
+PasswordLookup mailboxPassword(const QString& account) {
+    if (std::optional<QString> stored = storedMailboxPassword(account))
+        return {stored, {}};
     if (std::optional<QString> typed =
             askPasswordOnTerminal(u"邮箱 %1 的密码（输入时不显示）："_s.arg(account)))
         return {typed, {}};

@@ -18,6 +18,9 @@ struct PasswordLookup {
 // `account` names the entry in the credential store (MailboxSettings::account()).
 PasswordLookup mailboxPassword(const QString& account);
 
+// The first two of those sources only, for a window that asks in a dialog of its own.
+std::optional<QString> storedMailboxPassword(const QString& account);
+
 // Asks on the terminal without echo; none when standard input is not a terminal or nothing was
 // typed.
 std::optional<QString> askPasswordOnTerminal(const QString& prompt);

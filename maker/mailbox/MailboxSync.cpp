@@ -40,8 +40,8 @@ void count(SyncOutcome& outcome, const RequestArchive::StoreResult& stored) {
 
 SyncOutcome syncMailbox(ImapReader& reader, RequestArchive& archive,
                         const MailboxSettings& settings, const MailReader& readMail,
-                        const std::function<void(const SyncProgress&)>& progress,
-                        SyncLimits limits) {
+                        const std::function<void(const SyncProgress&)>& progress, SyncLimits limits,
+                        const std::atomic<bool>* cancel) {
     SyncOutcome outcome;
     MailOrigin folder{settings.account(), settings.folder, reader.uidValidity(), 0, {}};
     const std::optional<FolderState> held = archive.folderState(folder.mailbox, folder.folder);
@@ -67,6 +67,10 @@ SyncOutcome syncMailbox(ImapReader& reader, RequestArchive& archive,
 
     SyncProgress shown{0, qint64(messages.size())};
     for (const std::vector<MailboxMessage>& batch : batchesOf(messages, limits)) {
+        if (cancel && cancel->load()) {
+            outcome.cancelled = true;
+            break;
+        }
         std::vector<MailboxMessage> wanted;
         QHash<quint32, ArchiveMail> arrived;
         for (const MailboxMessage& message : batch) {

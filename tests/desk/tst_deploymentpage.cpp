@@ -13,6 +13,7 @@
 #include "settings/XmlText.h"
 #include "support/FileBytes.h"
 #include "support/RecordingMessageBoxes.h"
+#include "support/UnnamedControls.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -122,6 +123,7 @@ private Q_SLOTS:
     void unsavedChangesAtClose_data();
     void unsavedChangesAtClose();
     void everyControlIsNamedAndTheDeskFits();
+    void recipientTheWindowWouldCutIsWarned();
 
 private:
     // A folder with the shipped config.xml (or `configFixture`) and the example mail.ini without
@@ -335,25 +337,10 @@ void TestDeploymentPage::everyControlIsNamedAndTheDeskFits() {
     Desk desk;
     QVERIFY(desk.page->openFolder(deployment(u"names"_s)));
 
-    // Everything the keyboard reaches has a name a screen reader can say.
-    QStringList unnamed;
-    for (QWidget* widget : desk.window.findChildren<QWidget*>()) {
-        if (!(widget->focusPolicy() & Qt::TabFocus) || widget->focusProxy() ||
-            qobject_cast<QAbstractSpinBox*>(widget->parentWidget()) ||
-            qobject_cast<QComboBox*>(widget->parentWidget()))
-            continue;
-        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
-        if (!accessible || accessible->text(QAccessible::Name).trimmed().isEmpty())
-            unnamed << QString::fromLatin1(widget->metaObject()->className()) + u' ' +
-                           widget->objectName();
-    }
+    // Everything the keyboard reaches has a name a screen reader can say; every mnemonic of a
+    // label leads somewhere.
+    const QStringList unnamed = unnamedControls(desk.window);
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u", "_s)));
-
-    // Every mnemonic of a label leads somewhere.
-    for (const QLabel* label : desk.window.findChildren<QLabel*>()) {
-        if (label->text().contains(u'&'))
-            QVERIFY2(label->buddy(), qPrintable(label->text()));
-    }
     QVERIFY(QTest::qWaitForWindowActive(&desk.window));
     QTest::keyClick(&desk.window, Qt::Key_H, Qt::AltModifier);
     QCOMPARE(QApplication::focusWidget(), desk.field(u"hostEdit"_s));
@@ -375,6 +362,22 @@ void TestDeploymentPage::everyControlIsNamedAndTheDeskFits() {
     const QSize least = desk.window.minimumSizeHint();
     QVERIFY2(least.width() <= 1366 && least.height() <= 768 - 80,
              qPrintable(u"%1 × %2"_s.arg(least.width()).arg(least.height())));
+}
+
+void TestDeploymentPage::recipientTheWindowWouldCutIsWarned() {
+    // The same warning as the check command's: the customer's window measures the address.
+    Desk desk;
+    const QString folder = deployment(u"long-recipient"_s, {}, {"recipientAddress", "host"});
+    const QByteArray address = QByteArray(90, 'r') + "@example.com";
+    // A host that refuses at once: the check ends without waiting for a network.
+    writeBytes(folder + u"/mail.ini"_s, fileBytes(folder + u"/mail.ini"_s) +
+                                            "\nhost=127.0.0.1\nrecipientAddress=" + address + "\n");
+    QVERIFY(desk.page->openFolder(folder));
+    desk.click(u"checkButton"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(!desk.page->isBusy(), 30000);
+    const QStringList lines = desk.results();
+    const QString warned = lineStartingWith(lines, u"⚠ recipientAddress"_s);
+    QVERIFY2(warned.contains(u"截断"_s), qPrintable(lines.join(u'\n')));
 }
 
 QTEST_MAIN(TestDeploymentPage)

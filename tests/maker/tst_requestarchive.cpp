@@ -2,6 +2,7 @@
 // state, and the files it refuses to touch.
 
 #include "maker/archive/RequestArchive.h"
+#include "support/ArchiveSql.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -37,14 +38,6 @@ QStringList companies(RequestArchive& archive) {
     for (const ArchivedRequest& held : archive.requests())
         names << held.reading.texts.edt_Company;
     return names;
-}
-
-bool execute(const QString& path, const char* sql) {
-    sqlite3* db = nullptr;
-    const bool done = sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK &&
-                      sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return done;
 }
 
 } // namespace
@@ -154,7 +147,8 @@ void TestRequestArchive::refusedFiles_data() {
     QTest::addColumn<QString>("problem");
 
     QTest::newRow("a newer schema")
-        << QByteArray("PRAGMA user_version = 2") << QByteArray() << u"较新版本"_s;
+        << "PRAGMA user_version = " + QByteArray::number(RequestArchive::schemaVersion + 1)
+        << QByteArray() << u"较新版本"_s;
     QTest::newRow("another program's database")
         << QByteArray("PRAGMA application_id = 0; CREATE TABLE notes (x)") << QByteArray()
         << u"另一个程序的数据库"_s;
@@ -174,7 +168,7 @@ void TestRequestArchive::refusedFiles() {
         QCOMPARE(archive.store({fetched(1, "kept", request(u"甲"_s, u"k@x"_s))}).added, 1);
     }
     if (!sql.isNull())
-        QVERIFY(execute(file, sql.constData()));
+        QVERIFY(executeOnArchive(file, sql.constData()));
     else {
         QFile bytes(file);
         QVERIFY(bytes.open(QIODevice::WriteOnly) && bytes.write(content) == content.size());

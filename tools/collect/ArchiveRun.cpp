@@ -2,11 +2,10 @@
 
 #include "maker/archive/RequestArchive.h"
 #include "maker/collect/ArchiveReading.h"
+#include "maker/collect/MailboxCollection.h"
 #include "maker/collect/RequestTable.h"
-#include "maker/mailbox/ImapReader.h"
 #include "maker/mailbox/MailboxPassword.h"
 #include "maker/mailbox/MailboxSettings.h"
-#include "maker/mailbox/MailboxSync.h"
 #include "maker/mailbox/Terminal.h"
 
 #include <QDir>
@@ -92,18 +91,13 @@ int readMailbox(const ArchiveRunOptions& options, RequestArchive& archive, QText
         err << u"⚠ mailbox.ini 设定了 tls=none：密码和邮件以明文传送，只应用于本机所在网络中的服务器"_s
             << '\n';
 
-    run.attempted = true;
-    ImapReader reader(settings);
-    if (const ImapFailure failure = reader.open(password)) {
-        run.failure = imapFailureText(failure, settings);
-        return 1;
-    }
     ProgressLine progress(err);
-    run.outcome = syncMailbox(reader, archive, settings, readMailForArchive,
-                              [&](const SyncProgress& shown) { progress.show(shown); });
+    const MailboxCollection collected = collectMailbox(
+        settings, password, archive, [&](const SyncProgress& shown) { progress.show(shown); });
     progress.clear();
-    if (run.outcome.failure)
-        run.failure = imapFailureText(run.outcome.failure, settings);
+    run.attempted = collected.attempted;
+    run.outcome = collected.outcome;
+    run.failure = collected.failure;
     return 0;
 }
 

@@ -1,10 +1,10 @@
 // sample-request-collect: turns the request mails that reached the maker's mailbox into one
 // table, as CSV and/or XLSX.
 
+#include "maker/collect/OutputRefusal.h"
 #include "maker/collect/RequestCollector.h"
 #include "maker/collect/RequestTable.h"
 #include "tools/collect/ArchiveRun.h"
-#include "tools/collect/OutputRefusal.h"
 #include "tools/common/CommandLine.h"
 
 #include <QCoreApplication>

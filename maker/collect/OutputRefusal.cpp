@@ -1,4 +1,4 @@
-#include "tools/collect/OutputRefusal.h"
+#include "maker/collect/OutputRefusal.h"
 
 #include "maker/collect/RequestTable.h"
 

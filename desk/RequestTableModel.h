@@ -1,0 +1,60 @@
+#pragma once
+
+#include "maker/archive/RequestFilter.h"
+
+#include <QAbstractTableModel>
+#include <QStringList>
+
+#include <vector>
+
+class RequestArchive;
+
+// The archive's requests as a table, newest first, as the filter lets them through. Only the
+// rows the view has asked for are read, a page at a time (canFetchMore / fetchMore): opening an
+// archive of years of requests reads one page, not the archive. The filter runs in the archive's
+// SQL, so narrowing never loads the rows it hides.
+class RequestTableModel final : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    static constexpr int pageRows = 200;
+
+    explicit RequestTableModel(RequestArchive& archive, QObject* parent = nullptr);
+
+    // Shows the requests this filter lets through, from the first page.
+    void setFilter(const RequestFilter& filter);
+    const RequestFilter& filter() const { return m_filter; }
+    // Reads the archive again under the same filter (requests stored since appear).
+    void reload();
+
+    // How many requests the filter lets through, loaded or not.
+    qint64 matching() const { return m_matching; }
+    const RequestRow& request(int row) const { return m_rows.at(std::size_t(row)); }
+    // The request at `row` is no longer shown as new.
+    void markSeen(int row);
+    // Why the archive could not be read, or empty.
+    const QString& problem() const { return m_problem; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+Q_SIGNALS:
+    // The number of requests the filter lets through changed (a new filter, a reload).
+    void matchingChanged(qint64 matching);
+
+private:
+    void load();
+
+    RequestArchive& m_archive;
+    RequestFilter m_filter;
+    qint64 m_matching = 0;
+    std::vector<RequestRow> m_rows;
+    std::vector<QStringList> m_cells; // the table's texts of m_rows, made once per row
+    QStringList m_headings;
+    QString m_problem;
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "request/RequestMail.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+// What the desk's table shows of the archive's requests. Empty parts do not narrow.
+struct RequestFilter {
+    // Words separated by spaces; a request is shown when every word is found in one of its
+    // columns (date, reply address, any field), letters compared without case.
+    QString search;
+    QDate from;       // the first day sent, local time
+    QDate to;         // the last day sent, local time
+    QString province; // cbb_Region1, whole
+    QString model;    // cbb_Model, whole
+
+    bool operator==(const RequestFilter&) const = default;
+};
+
+// The filter as an SQL condition over the archive's mail table, with its values in the order of
+// the condition's placeholders; and its words alone as a condition over the search index, which
+// holds one row per request (searchOnly: nothing else narrows, so counting the index's rows
+// counts the requests shown).
+struct FilterSql {
+    QByteArray condition;
+    QStringList values;
+    QByteArray search; // empty without words
+    QStringList searchValues;
+    bool searchOnly = false;
+};
+FilterSql filterSql(const RequestFilter& filter);
+
+// A request as the desk's table shows it.
+struct RequestRow {
+    qint64 id = 0;
+    QDateTime sent; // invalid when the mail had no date
+    QString replyAddress;
+    RequestTexts texts;
+    bool unseen = false; // arrived since the maker last opened it
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "maker/mailbox/MailboxSync.h"
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+class RequestArchive;
+struct MailboxSettings;
+
+struct MailboxCollection {
+    bool attempted = false; // the session was opened and the folder read
+    SyncOutcome outcome;
+    QString failure; // why the mailbox could not be read, or not to its end (Chinese)
+};
+
+// Opens a read-only session on the mailbox with `password` and brings the archive up to date with
+// its folder, each mail read as the collect tool reads it. What the collect command and the desk
+// both do; what it fetched before a failure or a cancel stays in the archive.
+MailboxCollection collectMailbox(const MailboxSettings& settings, const QString& password,
+                                 RequestArchive& archive,
+                                 const std::function<void(const SyncProgress&)>& progress = {},
+                                 SyncLimits limits = {}, const std::atomic<bool>* cancel = nullptr);

@@ -1,0 +1,260 @@
+// The requests page's table without a window: the archive's rows newest first, read a page at a
+// time; the filter in SQL (search words, dates, province, model); new rows until seen; an
+// archive of the first format brought up to date; the reply link.
+
+#include "desk/ReplyLink.h"
+#include "desk/RequestTableModel.h"
+#include "maker/archive/RequestArchive.h"
+#include "support/ArchiveSql.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+
+#include <sqlite3.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Sample {
+    QString company;
+    QDateTime sent; // invalid: no date
+    QString province;
+    QString model;
+    QString other = {};
+};
+
+ArchiveMail mailOf(const Sample& sample, int n) {
+    ArchiveMail mail;
+    MailReading& reading = mail.reading;
+    reading.kind = MailReading::Kind::Request;
+    reading.messageId = u"<%1@test.example>"_s.arg(n);
+    reading.sent = sample.sent;
+    reading.replyAddress = u"buyer%1@example.com"_s.arg(n);
+    reading.texts.edt_Company = sample.company;
+    reading.texts.cbb_Region1 = sample.province;
+    reading.texts.cbb_Model = sample.model;
+    reading.texts.mmo_OtherInfo = sample.other;
+    mail.origin = {u"maker@imap.example.com:993"_s, u"INBOX"_s, 1, quint32(n), {}};
+    mail.raw =
+        "Message-ID: " + reading.messageId.toLatin1() + "\r\n\r\nbody " + QByteArray::number(n);
+    mail.size = mail.raw.size();
+    return mail;
+}
+
+QDateTime day(int month, int dayOfMonth, int hour = 12) {
+    return QDateTime(QDate(2026, month, dayOfMonth), QTime(hour, 0));
+}
+
+// Stored in this order; the table shows them newest first, the undated last.
+const std::vector<Sample> samples{
+    {u"星河电子"_s, day(3, 1), u"河北省"_s, u"NV-200"_s, u"100% 现货"_s},
+    {u"北辰科技"_s, day(3, 2), u"广东省"_s, u"NV-200"_s},
+    {u"Delta Works"_s, day(3, 3), u"广东省"_s, u"QX-10"_s, u"say \"hi\""_s},
+    {u"无日期公司"_s, {}, u"河北省"_s, u"QX-10"_s},
+    {u"星光照明"_s, day(3, 3, 23), u"浙江省"_s, u"NV-100"_s},
+};
+
+QStringList companies(const RequestTableModel& model) {
+    QStringList shown;
+    for (int row = 0; row < model.rowCount(); ++row)
+        shown << model.request(row).texts.edt_Company;
+    return shown;
+}
+
+} // namespace
+
+class TestRequestTable : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void newestFirstAPageAtATime();
+    void filters_data();
+    void filters();
+    void newUntilOpened();
+    void firstFormatArchiveUpgraded();
+    void replyLinkEncodesEverything();
+
+private:
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+    // An archive of `samples`; false when it could not be made.
+    bool makeArchive(RequestArchive& archive, const QString& name);
+
+    QTemporaryDir m_dir;
+};
+
+void TestRequestTable::initTestCase() {
+    QVERIFY(m_dir.isValid());
+    // The dates are local days: the same wherever the test runs.
+    qputenv("TZ", "Asia/Shanghai");
+}
+
+bool TestRequestTable::makeArchive(RequestArchive& archive, const QString& name) {
+    if (!archive.open(path(name)).isEmpty())
+        return false;
+    std::vector<ArchiveMail> mails;
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        mails.push_back(mailOf(samples[i], int(i) + 1));
+    return archive.store(mails).added == int(samples.size());
+}
+
+void TestRequestTable::newestFirstAPageAtATime() {
+    RequestArchive archive;
+    QVERIFY(makeArchive(archive, u"order.sqlite"_s));
+    {
+        RequestTableModel model(archive);
+        QCOMPARE(companies(model), QStringList({u"星光照明"_s, u"Delta Works"_s, u"北辰科技"_s,
+                                                u"星河电子"_s, u"无日期公司"_s}));
+        QCOMPARE(model.matching(), qint64(5));
+        QVERIFY(!model.canFetchMore({}));
+    }
+
+    // More than a page: only the first is read until the view asks for more.
+    const int total = 2 * RequestTableModel::pageRows + 7;
+    std::vector<ArchiveMail> many;
+    for (int n = 0; n < total; ++n)
+        many.push_back(mailOf({u"批量 %1"_s.arg(n), day(1, 1).addSecs(n), {}, {}}, 100 + n));
+    QCOMPARE(archive.store(many).added, total);
+    RequestTableModel model(archive);
+    QCOMPARE(model.matching(), qint64(total + 5));
+    QCOMPARE(model.rowCount(), RequestTableModel::pageRows);
+    QVERIFY(model.canFetchMore({}));
+    model.fetchMore({});
+    QCOMPARE(model.rowCount(), 2 * RequestTableModel::pageRows);
+    model.fetchMore({});
+    QCOMPARE(model.rowCount(), total + 5);
+    QVERIFY(!model.canFetchMore({}));
+    // No row twice across the pages, the order kept: the batch after the four dated ones, newest
+    // first, the undated one last.
+    for (int n = 0; n < total; ++n)
+        QCOMPARE(model.request(4 + n).texts.edt_Company, u"批量 %1"_s.arg(total - 1 - n));
+    QCOMPARE(model.request(total + 4).texts.edt_Company, u"无日期公司"_s);
+}
+
+void TestRequestTable::filters_data() {
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<QString>("province");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QStringList>("shown");
+
+    const QDate none;
+    QTest::newRow("nothing narrows") << QString() << none << none << QString() << QString()
+                                     << QStringList{u"星光照明"_s, u"Delta Works"_s, u"北辰科技"_s,
+                                                    u"星河电子"_s, u"无日期公司"_s};
+    QTest::newRow("a word of three characters or more, any column")
+        << u"buyer2@"_s << none << none << QString() << QString() << QStringList{u"北辰科技"_s};
+    QTest::newRow("a word of one character") << u"星"_s << none << none << QString() << QString()
+                                             << QStringList{u"星光照明"_s, u"星河电子"_s};
+    QTest::newRow("a word of two characters, in a province")
+        << u"河北"_s << none << none << QString() << QString()
+        << QStringList{u"星河电子"_s, u"无日期公司"_s};
+    QTest::newRow("every word must be found") << u"  星  nv-200 "_s << none << none << QString()
+                                              << QString() << QStringList{u"星河电子"_s};
+    QTest::newRow("letters without case") << u"DELTA works"_s << none << none << QString()
+                                          << QString() << QStringList{u"Delta Works"_s};
+    QTest::newRow("a percent sign is a character")
+        << u"100%"_s << none << none << QString() << QString() << QStringList{u"星河电子"_s};
+    QTest::newRow("an underscore is a character")
+        << u"nv_2"_s << none << none << QString() << QString() << QStringList{};
+    QTest::newRow("a quotation mark is a character")
+        << u"\"hi\""_s << none << none << QString() << QString() << QStringList{u"Delta Works"_s};
+    QTest::newRow("no word across two columns")
+        << u"电子buyer"_s << none << none << QString() << QString() << QStringList{};
+    QTest::newRow("a date range, both days included")
+        << QString() << QDate(2026, 3, 2) << QDate(2026, 3, 3) << QString() << QString()
+        << QStringList{u"星光照明"_s, u"Delta Works"_s, u"北辰科技"_s};
+    QTest::newRow("from a day on") << QString() << QDate(2026, 3, 3) << none << QString()
+                                   << QString() << QStringList{u"星光照明"_s, u"Delta Works"_s};
+    QTest::newRow("a province") << QString() << none << none << u"广东省"_s << QString()
+                                << QStringList{u"Delta Works"_s, u"北辰科技"_s};
+    QTest::newRow("a model") << QString() << none << none << QString() << u"QX-10"_s
+                             << QStringList{u"Delta Works"_s, u"无日期公司"_s};
+    QTest::newRow("all together") << u"delta"_s << QDate(2026, 3, 1) << QDate(2026, 3, 31)
+                                  << u"广东省"_s << u"QX-10"_s << QStringList{u"Delta Works"_s};
+}
+
+void TestRequestTable::filters() {
+    QFETCH(QString, search);
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(QString, province);
+    QFETCH(QString, model);
+    QFETCH(QStringList, shown);
+
+    RequestArchive archive;
+    QVERIFY(makeArchive(archive,
+                        u"filter-%1.sqlite"_s.arg(QString::fromLatin1(QTest::currentDataTag()))));
+    RequestTableModel table(archive);
+    table.setFilter({search, from, to, province, model});
+    QCOMPARE(table.problem(), QString());
+    QCOMPARE(companies(table), shown);
+    QCOMPARE(table.matching(), qint64(shown.size()));
+}
+
+void TestRequestTable::newUntilOpened() {
+    RequestArchive archive;
+    QVERIFY(makeArchive(archive, u"seen.sqlite"_s));
+    RequestTableModel model(archive);
+    QVERIFY(model.request(0).unseen);
+    QVERIFY(model.data(model.index(0, 3), Qt::FontRole).value<QFont>().bold());
+    model.markSeen(0);
+    QVERIFY(!model.request(0).unseen);
+    QVERIFY(!model.data(model.index(0, 3), Qt::FontRole).isValid());
+
+    // Remembered in the archive: another session shows it seen, the others still new.
+    RequestArchive again;
+    QCOMPARE(again.open(path(u"seen.sqlite"_s)), QString());
+    RequestTableModel later(again);
+    QVERIFY(!later.request(0).unseen);
+    QVERIFY(later.request(1).unseen);
+    QCOMPARE(again.rawMail(later.request(1).id),
+             QByteArray("Message-ID: <3@test.example>\r\n\r\nbody 3"));
+}
+
+void TestRequestTable::firstFormatArchiveUpgraded() {
+    const QString file = path(u"first-format.sqlite"_s);
+    {
+        RequestArchive archive;
+        QVERIFY(makeArchive(archive, u"first-format.sqlite"_s));
+    }
+    // What the first format had: none of the second's tables, indexes and triggers.
+    QVERIFY(executeOnArchive(
+        file, "DROP TRIGGER mail_arrives; DROP TRIGGER mail_leaves;"
+              "DROP TABLE unseen; DROP TABLE request_search;"
+              "DROP INDEX mail_requests_newest; DROP INDEX mail_requests_by_province;"
+              "DROP INDEX mail_requests_by_model; PRAGMA user_version = 1;"));
+    RequestArchive archive;
+    QCOMPARE(archive.open(file), QString());
+    RequestTableModel model(archive);
+    // The requests held are searchable and count as seen; a request stored now is new.
+    model.setFilter({u"星河电子"_s, {}, {}, {}, {}});
+    QCOMPARE(companies(model), QStringList{u"星河电子"_s});
+    QVERIFY(!model.request(0).unseen);
+    QCOMPARE(archive.store({mailOf({u"新来的公司"_s, day(4, 1), {}, {}}, 50)}).added, 1);
+    model.setFilter({u"新来的"_s, {}, {}, {}, {}});
+    QCOMPARE(companies(model), QStringList{u"新来的公司"_s});
+    QVERIFY(model.request(0).unseen);
+}
+
+void TestRequestTable::replyLinkEncodesEverything() {
+    RequestRow request;
+    request.replyAddress = u"a&b?c@example.com"_s;
+    request.texts.edt_Company = u"星河&电子"_s;
+    request.texts.edt_Proposer = u"王 小明"_s;
+    const QUrl link = replyLink(request);
+    const QByteArray encoded = link.toEncoded();
+    QVERIFY2(encoded.startsWith("mailto:a%26b%3Fc@example.com?subject="), encoded.constData());
+    // Only one query item: the company's '&' does not start another.
+    QCOMPARE(encoded.count('&'), 0);
+    QCOMPARE(QUrl::fromPercentEncoding(encoded.mid(encoded.indexOf("subject=") + 8)),
+             u"回复："_s + composeRequestSubject(request.texts));
+    QVERIFY(replyLink(RequestRow{}).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestRequestTable)
+#include "tst_requesttable.moc"

@@ -29,11 +29,11 @@ namespace {
 using Mark = CheckLine::Mark;
 
 // Where the maker reads how mail.ini is written: the guide of the maker's kit when the tool runs
-// from the kit, the README otherwise.
+// from the kit, the maker's page of the documents otherwise.
 QString guideName() {
     const QString kitGuide = u"使用说明.txt"_s;
     const QDir toolFolder(QCoreApplication::applicationDirPath());
-    return QFileInfo::exists(toolFolder.filePath(kitGuide)) ? kitGuide : u"README"_s;
+    return QFileInfo::exists(toolFolder.filePath(kitGuide)) ? kitGuide : u"docs/maker.md"_s;
 }
 
 // A filled-in form as a customer would send it; the company and the applicant make the subject
@@ -154,7 +154,7 @@ public:
         }
         warn(u"账户"_s, u"mail.ini 里的加密只防随便一看：拿到这个文件夹的人都能还原出用户名和密码"
                         u"（程序自己就要还原它们，key 也在同一个文件里），所以只用一个专门发送申请"
-                        u"的邮箱和可以随时撤销的授权码（见 README 的 mail.ini 一节）。"_s);
+                        u"的邮箱和可以随时撤销的授权码（见 docs/maker.md 的 mail.ini 一节）。"_s);
         return m_passed;
     }
 

@@ -64,8 +64,8 @@ function configXml(lists, provinces) {
     '<?xml version="1.0" encoding="UTF-8"?>',
     // What the maker may edit, in both languages; the project regenerates the file with this tool.
     '<!--',
-    '  样品申请程序的配置文件。厂家可以修改五个下拉列表的 items（各项以“|”分隔）：CBB_MODEL 申请型号、CBB_PERSON 企业性质、CBB_PURPOSE 用途、CBB_DUTY 职位、CBB_REGION 省份；以及 CBB_REGION 下每个省份（parentText）的城市（items）。sendDateTime 由程序在每次申请发送成功后写入，无需修改。格式详见 README 的“config.xml for makers”一节。本项目用 tools/region-data/ 重新生成省市列表。',
-    '  Settings of the sample-request program. The maker may edit the items of the five pick lists (entries separated by "|"): CBB_MODEL, CBB_PERSON, CBB_PURPOSE, CBB_DUTY and CBB_REGION (the provinces), and under CBB_REGION the cities (items) of each province (parentText). The program writes sendDateTime after each successful request. The README section "config.xml for makers" describes the format. The project itself regenerates the region lists with tools/region-data/.',
+    '  样品申请程序的配置文件。厂家可以修改五个下拉列表的 items（各项以“|”分隔）：CBB_MODEL 申请型号、CBB_PERSON 企业性质、CBB_PURPOSE 用途、CBB_DUTY 职位、CBB_REGION 省份；以及 CBB_REGION 下每个省份（parentText）的城市（items）。sendDateTime 由程序在每次申请发送成功后写入，无需修改。格式详见 docs/maker.md 的“config.xml for makers”一节。本项目用 tools/region-data/ 重新生成省市列表。',
+    '  Settings of the sample-request program. The maker may edit the items of the five pick lists (entries separated by "|"): CBB_MODEL, CBB_PERSON, CBB_PURPOSE, CBB_DUTY and CBB_REGION (the provinces), and under CBB_REGION the cities (items) of each province (parentText). The program writes sendDateTime after each successful request. The section "config.xml for makers" of docs/maker.md describes the format. The project itself regenerates the region lists with tools/region-data/.',
     '-->',
     '<SAMPLE>',
     '\t<COMBOBOXS>',

@@ -64,10 +64,12 @@ while(sample_plugins)
     install(FILES "$<TARGET_FILE:${plugin}>" DESTINATION ${folder} COMPONENT program)
     list(APPEND program_modules "$<TARGET_FILE:${plugin}>")
     list(APPEND program_installed "${folder}/$<TARGET_FILE_NAME:${plugin}>")
-    if(plugin STREQUAL "Qt6::QSchannelBackendPlugin")
-        # The check tool logs in over TLS as the program does.
+    # The check tool logs in over TLS as the program does, and measures the recipient line in the
+    # window's fonts, for which Qt needs its platform plugin even though nothing is shown.
+    if(plugin STREQUAL "Qt6::QSchannelBackendPlugin" OR plugin STREQUAL "Qt6::QWindowsIntegrationPlugin")
         install(FILES "$<TARGET_FILE:${plugin}>" DESTINATION ${folder} COMPONENT maker)
-        set(maker_tls "$<TARGET_FILE:${plugin}>" "${folder}/$<TARGET_FILE_NAME:${plugin}>")
+        list(APPEND maker_modules "$<TARGET_FILE:${plugin}>")
+        list(APPEND maker_installed "${folder}/$<TARGET_FILE_NAME:${plugin}>")
     endif()
 endwhile()
 if(EXISTS "${SAMPLE_QT_TRANSLATIONS_DIR}/qtbase_zh_CN.qm")
@@ -94,11 +96,9 @@ install(TARGETS sample-request-encipher sample-request-check RUNTIME DESTINATION
 install(FILES "${CMAKE_SOURCE_DIR}/packaging/maker/使用说明.txt" DESTINATION . COMPONENT maker)
 install(FILES "${CMAKE_SOURCE_DIR}/resources/config.xml" "${CMAKE_SOURCE_DIR}/packaging/mail.ini"
         DESTINATION example COMPONENT maker)
-list(GET maker_tls 0 maker_tls_file)
-list(GET maker_tls 1 maker_tls_installed)
 install_windows_runtime(maker
     EXECUTABLES "$<TARGET_FILE:sample-request-encipher>" "$<TARGET_FILE:sample-request-check>"
-    MODULES "${maker_tls_file}"
-    INSTALLED sample-request-encipher.exe sample-request-check.exe "${maker_tls_installed}")
+    MODULES ${maker_modules}
+    INSTALLED sample-request-encipher.exe sample-request-check.exe ${maker_installed})
 
 include(${CMAKE_CURRENT_LIST_DIR}/Packaging.cmake)

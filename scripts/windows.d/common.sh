@@ -13,7 +13,8 @@ prefix="$cache/prefix" # ICU and pugixml for Windows
 sample_root=$root
 source "$root/scripts/mail-sink.sh"
 
-export WINEPREFIX="$cache/wineprefix" WINEARCH=win64 WINEDEBUG=-all
+# SAMPLE_WINEPREFIX: another prefix, so that two runs at once do not stop each other's Wine.
+export WINEPREFIX="${SAMPLE_WINEPREFIX:-$cache/wineprefix}" WINEARCH=win64 WINEDEBUG=-all
 # No Mono or Gecko: nothing here needs them, and their installers would ask.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 # The programs run as on the customers' machines: a Windows in Simplified Chinese, which Wine

@@ -2,7 +2,8 @@
 //   bench-desk fill <archive> <requests>    an archive of that many requests, a month apart
 //                                           in provinces and models, each with its raw mail
 //   bench-desk search <archive> <text>      prints the milliseconds from the filter taking
-//                                           effect to the filtered view painted, and the count
+//                                           effect to the filtered view painted, the count, and
+//                                           the milliseconds until the count is shown
 //   bench-desk responsive <archive> <ini>   reads the mailbox of <ini> with “收取新申请” while
 //                                           posting an event every 10 ms; prints the largest and
 //                                           the 99th-percentile delay of those events (ms) and
@@ -113,25 +114,32 @@ int search(const QString& archivePath, const QString& text) {
     auto* box = page.findChild<QLineEdit*>(u"search"_s);
     QElapsedTimer clock;
     qint64 shown = -1;
+    qint64 counted = -1;
     // All but the last character typed before: the row measures the one keystroke after them.
     if (text.size() > 1) {
         box->setText(text.chopped(1));
-        while (page.model()->filter().search != box->text())
+        while (page.model()->filter().search != box->text() ||
+               page.model()->matching() == RequestTableModel::unknownCount)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     // From the moment the filter takes effect (the typing pause is the page's choice, not work)
-    // to the view painted with the filtered rows.
-    QObject::connect(page.model(), &QAbstractItemModel::modelAboutToBeReset,
-                     [&] { clock.start(); });
-    QObject::connect(page.model(), &RequestTableModel::matchingChanged, [&] {
+    // to the view painted with the filtered rows; the count may follow.
+    QObject::connect(page.model(), &QAbstractItemModel::modelAboutToBeReset, [&] {
+        clock.start();
+        counted = -1;
+    });
+    QObject::connect(page.model(), &QAbstractItemModel::modelReset, [&] {
         table->viewport()->repaint();
         shown = clock.nsecsElapsed();
     });
+    QObject::connect(page.model(), &RequestTableModel::matchingChanged,
+                     [&] { counted = clock.nsecsElapsed(); });
     QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, text.right(1));
     QCoreApplication::sendEvent(box, &key);
-    while (shown < 0)
+    while (shown < 0 || counted < 0)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    std::printf("%.3f %lld\n", double(shown) / 1e6, page.model()->matching());
+    std::printf("%.3f %lld %.3f\n", double(shown) / 1e6, page.model()->matching(),
+                double(counted) / 1e6);
     return 0;
 }
 
@@ -176,7 +184,8 @@ int responsive(const QString& archivePath, const QString& ini) {
     });
     poster.start();
     fetch->click();
-    while (!fetch->isEnabled() || progress->isVisible())
+    while (!fetch->isEnabled() || progress->isVisible() ||
+           page.model()->matching() == RequestTableModel::unknownCount)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     poster.stop();
     QCoreApplication::processEvents();

@@ -676,10 +676,12 @@ def bench_desk(table, args, work):
                 ("a word in every request (星河电子)", "星河电子", 0.1),
                 ("a word of two characters (河北)", "河北", None))
     for label, text, target in searches:
-        times = [float(run([driver, "search", archive, text], env=env, quiet=True).stdout.split()[0])
-                 for _ in range(args.pairs)]
-        table.row("keystroke to filtered view: " + label, median(times), shell_ms, "ms", target,
-                  note="the 150 ms typing pause not counted")
+        results = [run([driver, "search", archive, text], env=env, quiet=True).stdout.split()
+                   for _ in range(args.pairs)]
+        table.row("keystroke to filtered view: " + label, median(float(r[0]) for r in results),
+                  shell_ms, "ms", target,
+                  note="the 150 ms typing pause not counted; %s shown after %.0f ms"
+                  % (results[0][1], median(float(r[2]) for r in results)))
 
     # The window's answer to input while the mailbox is read.
     folder = os.path.join(work, "desk-mailbox")

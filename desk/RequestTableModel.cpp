@@ -1,5 +1,6 @@
 #include "desk/RequestTableModel.h"
 
+#include "desk/RequestCounter.h"
 #include "maker/archive/RequestArchive.h"
 #include "maker/collect/RequestTable.h"
 
@@ -16,7 +17,14 @@ QStringList cellsOf(const RequestRow& row) {
 } // namespace
 
 RequestTableModel::RequestTableModel(RequestArchive& archive, QObject* parent)
-    : QAbstractTableModel(parent), m_archive(archive), m_headings(requestTableHeadings()) {
+    : QAbstractTableModel(parent), m_archive(archive),
+      m_counter(new RequestCounter(archive.filePath(), this)), m_headings(requestTableHeadings()) {
+    connect(m_counter, &RequestCounter::counted, this,
+            [this](qint64 matching, const QString& problem) {
+                if (!problem.isEmpty() && m_problem.isEmpty())
+                    m_problem = problem;
+                setMatching(matching);
+            });
     load();
 }
 
@@ -30,14 +38,39 @@ void RequestTableModel::reload() {
 }
 
 void RequestTableModel::load() {
+    m_counter->stop();
     beginResetModel();
     m_problem.clear();
     m_rows.clear();
     m_cells.clear();
-    m_matching = m_archive.countRequests(m_filter, &m_problem);
+    m_matching = unknownCount;
+    // The first page is in before the view hears of the reset: it paints the new rows at once.
+    std::vector<RequestRow> page = readPage();
+    append(page);
     endResetModel();
-    if (canFetchMore({}))
-        fetchMore({});
+    if (m_more)
+        m_counter->start(m_filter);
+    else
+        setMatching(qint64(m_rows.size()));
+}
+
+std::vector<RequestRow> RequestTableModel::readPage() {
+    std::vector<RequestRow> page = m_archive.requestRows(
+        m_filter, m_rows.empty() ? nullptr : &m_rows.back(), pageRows, &m_problem);
+    m_more = qint64(page.size()) == pageRows && m_problem.isEmpty();
+    return page;
+}
+
+void RequestTableModel::append(std::vector<RequestRow>& page) {
+    m_rows.reserve(m_rows.size() + page.size());
+    for (RequestRow& row : page) {
+        m_cells.push_back(cellsOf(row));
+        m_rows.push_back(std::move(row));
+    }
+}
+
+void RequestTableModel::setMatching(qint64 matching) {
+    m_matching = matching;
     Q_EMIT matchingChanged(m_matching);
 }
 
@@ -92,24 +125,23 @@ QVariant RequestTableModel::headerData(int section, Qt::Orientation orientation,
 }
 
 bool RequestTableModel::canFetchMore(const QModelIndex& parent) const {
-    return !parent.isValid() && qint64(m_rows.size()) < m_matching && m_problem.isEmpty();
+    return !parent.isValid() && m_more;
 }
 
 void RequestTableModel::fetchMore(const QModelIndex& parent) {
     if (!canFetchMore(parent))
         return;
-    std::vector<RequestRow> page =
-        m_archive.requestRows(m_filter, qint64(m_rows.size()), pageRows, &m_problem);
-    // Rows stored since the count was taken may leave fewer to read than counted.
-    if (page.empty()) {
-        m_matching = qint64(m_rows.size());
-        return;
+    std::vector<RequestRow> page = readPage();
+    if (!page.empty()) {
+        const int first = int(m_rows.size());
+        beginInsertRows({}, first, first + int(page.size()) - 1);
+        append(page);
+        endInsertRows();
     }
-    const int first = int(m_rows.size());
-    beginInsertRows({}, first, first + int(page.size()) - 1);
-    for (RequestRow& row : page) {
-        m_cells.push_back(cellsOf(row));
-        m_rows.push_back(std::move(row));
+    // Every row read: they are the count, whatever a count in progress would say (it may have
+    // seen rows stored since).
+    if (!m_more && m_matching != qint64(m_rows.size())) {
+        m_counter->stop();
+        setMatching(qint64(m_rows.size()));
     }
-    endInsertRows();
 }

@@ -8,11 +8,14 @@
 #include <vector>
 
 class RequestArchive;
+class RequestCounter;
 
 // The archive's requests as a table, newest first, as the filter lets them through. Only the
 // rows the view has asked for are read, a page at a time (canFetchMore / fetchMore): opening an
 // archive of years of requests reads one page, not the archive. The filter runs in the archive's
-// SQL, so narrowing never loads the rows it hides.
+// SQL, so narrowing never loads the rows it hides. How many requests the filter lets through is
+// known at once when they fit in the first page; otherwise it is counted in a thread of its own
+// while the first page is shown.
 class RequestTableModel final : public QAbstractTableModel {
     Q_OBJECT
 
@@ -27,7 +30,8 @@ public:
     // Reads the archive again under the same filter (requests stored since appear).
     void reload();
 
-    // How many requests the filter lets through, loaded or not.
+    // How many requests the filter lets through, loaded or not; unknownCount while counting.
+    static constexpr qint64 unknownCount = -1;
     qint64 matching() const { return m_matching; }
     const RequestRow& request(int row) const { return m_rows.at(std::size_t(row)); }
     // The request at `row` is no longer shown as new.
@@ -44,15 +48,21 @@ public:
     void fetchMore(const QModelIndex& parent) override;
 
 Q_SIGNALS:
-    // The number of requests the filter lets through changed (a new filter, a reload).
+    // The number of requests the filter lets through is known (after a new filter, a reload).
     void matchingChanged(qint64 matching);
 
 private:
     void load();
+    // The page after the rows read; m_more says whether it was full.
+    std::vector<RequestRow> readPage();
+    void append(std::vector<RequestRow>& page);
+    void setMatching(qint64 matching);
 
     RequestArchive& m_archive;
+    RequestCounter* m_counter;
     RequestFilter m_filter;
     qint64 m_matching = 0;
+    bool m_more = false; // the last page read was full: more may follow
     std::vector<RequestRow> m_rows;
     std::vector<QStringList> m_cells; // the table's texts of m_rows, made once per row
     QStringList m_headings;

@@ -223,6 +223,7 @@ void RequestsPage::applyFilter() {
     if (filter == m_model->filter())
         return;
     m_model->setFilter(filter);
+    showCount();
 }
 
 void RequestsPage::refreshPickLists() {
@@ -231,7 +232,10 @@ void RequestsPage::refreshPickLists() {
 }
 
 void RequestsPage::showCount() {
-    m_count->setText(u"显示 %1 份申请"_s.arg(m_model->matching()));
+    const qint64 matching = m_model->matching();
+    m_count->setText(matching == RequestTableModel::unknownCount
+                         ? u"正在计数…"_s
+                         : u"显示 %1 份申请"_s.arg(matching));
     if (!m_model->problem().isEmpty())
         m_status->setText(m_model->problem());
 }
@@ -261,17 +265,18 @@ QString RequestsPage::rawMailFile(qint64 id) {
     return file.fileName();
 }
 
-QString RequestsPage::exportTo(const QString& path) {
+QString RequestsPage::exportTo(const QString& path, qint64* written) {
     if (const QString refused = outputRefusal(path, {m_environment.archivePath});
         !refused.isEmpty())
         return refused;
     QString problem;
     std::vector<CollectedRequest> rows;
-    for (const RequestRow& row :
-         m_archive.requestRows(m_model->filter(), 0, m_model->matching(), &problem))
+    for (const RequestRow& row : m_archive.requestRows(m_model->filter(), nullptr, -1, &problem))
         rows.push_back({row.sent, row.replyAddress, {}, row.texts, {}});
     if (!problem.isEmpty())
         return problem;
+    if (written)
+        *written = qint64(rows.size());
     if (path.endsWith(u".xlsx"_s, Qt::CaseInsensitive)) {
         QStringList notes;
         if (const QString failure = writeXlsx(path, rows, notes); !failure.isEmpty())
@@ -293,14 +298,15 @@ void RequestsPage::exportTable() {
     if (!path.endsWith(u".xlsx"_s, Qt::CaseInsensitive) &&
         !path.endsWith(u".csv"_s, Qt::CaseInsensitive))
         path += u".xlsx"_s;
-    if (const QString problem = exportTo(path); !problem.isEmpty()) {
+    qint64 written = 0;
+    if (const QString problem = exportTo(path, &written); !problem.isEmpty()) {
         m_environment.messageBoxes->error(problem);
         return;
     }
     const auto answer = QMessageBox::question(
         this, u"导出表格"_s,
         u"已写入 %1（%2 份申请）。\n现在用表格程序打开吗？"_s.arg(QDir::toNativeSeparators(path))
-            .arg(m_model->matching()));
+            .arg(written));
     if (answer == QMessageBox::Yes && !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
         m_environment.messageBoxes->error(u"无法用系统的表格程序打开 %1"_s.arg(path));
 }
@@ -331,6 +337,7 @@ void RequestsPage::fetchFinished(const MailboxCollection& collection, const QStr
     m_cancelButton->setVisible(false);
     m_progress->setVisible(false);
     m_model->reload();
+    showCount();
     refreshPickLists();
     if (!problem.isEmpty()) {
         m_status->setText(problem);

@@ -31,8 +31,9 @@ struct RequestsPageEnvironment {
 
 // 申请: the archive's requests as a live table, newest first. The search box narrows every
 // column as one types; the date range, the province and the model narrow further; the count
-// says how many requests are shown. “收取新申请” reads the mailbox in a thread of its own, with
-// progress and a cancel that keeps what was fetched. A request not yet opened is bold.
+// says how many requests are shown (“正在计数…” while it is counted after the first page).
+// “收取新申请” reads the mailbox in a thread of its own, with progress and a cancel that keeps what
+// was fetched. A request not yet opened is bold.
 class RequestsPage final : public DeskPage {
     Q_OBJECT
 
@@ -44,9 +45,9 @@ public:
     bool mayClose() override;
 
     RequestTableModel* model() const { return m_model.get(); }
-    // Writes the shown requests to `path`, CSV or XLSX by its suffix; empty on success,
-    // otherwise the Chinese text the page shows.
-    QString exportTo(const QString& path);
+    // Writes the shown requests to `path`, CSV or XLSX by its suffix, and how many to `written`;
+    // empty on success, otherwise the Chinese text the page shows.
+    QString exportTo(const QString& path, qint64* written = nullptr);
     // Shows the request at `row` in its own window and counts it as seen.
     void openRequest(int row);
     void fetchNewRequests();

@@ -3,15 +3,73 @@
 #include "maker/archive/RequestArchive.h"
 
 #include <algorithm>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
+// A search is read by testing the requests newest first when its words are found in at least one
+// request in this many: a page of them is then due within this many pages of requests. The walk
+// stops there; a search found more sparsely among the newest is listed from the index instead.
+constexpr qint64 walkedPages = 10;
+// A search found in no more requests than this is read by looking each of them up and sorting
+// them, which costs less than passing the date index's every request to keep them.
+constexpr qint64 lookedUpAtMost = 1000;
+
+const QByteArray& requestKind() {
+    static const QByteArray condition =
+        "kind = " + QByteArray::number(int(MailReading::Kind::Request));
+    return condition;
+}
+
 void bindValues(Statement& statement, const QStringList& values) {
     int index = 1;
     for (const QString& value : values)
         statement.bind(index++, value);
+}
+
+// The requests that come after `row` in the table's order: newest first, the later stored first
+// among those sent at the same second, those without a date last. Its date is bound (appended to
+// `values`); its number, an integer of ours, is written in.
+QByteArray afterRow(const RequestRow& row, QStringList& values) {
+    const QByteArray id = QByteArray::number(row.id);
+    const QString sent = dateText(row.sent);
+    if (sent.isEmpty())
+        return "(sent IS NULL AND id < " + id + ')';
+    values << sent << sent;
+    return "(sent < ? OR (sent = ? AND id < " + id + ") OR sent IS NULL)";
+}
+
+// How many requests the phrases of the search are found in, counted up to `enough`: the index
+// lists no more of its matches than it takes to tell. (Shorter words narrow further.)
+qint64 phraseMatches(sqlite3* db, const FilterSql& sql, qint64 enough) {
+    Statement probe(db, "SELECT count(*) FROM (SELECT 1 FROM request_search "
+                        "WHERE request_search MATCH ? LIMIT ?)");
+    probe.bind(1, sql.searchValues.first()).bind(2, enough);
+    return probe.step() == SQLITE_ROW ? probe.number(0) : enough;
+}
+
+qint64 lastMailId(sqlite3* db) {
+    Statement last(db, "SELECT max(id) FROM mail");
+    return last.step() == SQLITE_ROW ? last.number(0) : 0;
+}
+
+// The request `skipped` places after `after` (or after the newest without it), by the date index
+// alone; none when fewer requests follow.
+std::optional<RequestRow> requestAhead(sqlite3* db, const RequestRow* after, qint64 skipped) {
+    QStringList values;
+    Statement query(db, "SELECT id, sent FROM mail WHERE " + requestKind() +
+                            (after ? " AND " + afterRow(*after, values) : QByteArray()) +
+                            " ORDER BY sent DESC, id DESC LIMIT 1 OFFSET ?");
+    bindValues(query, values);
+    query.bind(int(values.size()) + 1, skipped);
+    if (query.step() != SQLITE_ROW)
+        return std::nullopt;
+    RequestRow row;
+    row.id = query.number(0);
+    row.sent = QDateTime::fromString(query.text(1), Qt::ISODate);
+    return row;
 }
 
 } // namespace
@@ -29,14 +87,48 @@ qint64 RequestArchive::countRequests(const RequestFilter& filter, QString* probl
     return 0;
 }
 
-std::vector<RequestRow> RequestArchive::requestRows(const RequestFilter& filter, qint64 offset,
-                                                    qint64 limit, QString* problem) {
+std::vector<RequestRow> RequestArchive::requestRows(const RequestFilter& filter,
+                                                    const RequestRow* after, qint64 limit,
+                                                    QString* problem) {
     const FilterSql sql = filterSql(filter);
+    QStringList afterValues;
+    const QByteArray afterPart = after ? " AND " + afterRow(*after, afterValues) : QByteArray();
+    // Listing the index's matches costs as many as there are; testing the requests newest first
+    // costs as many as are passed over before the page is full. Words alone may be tested so,
+    // and a word of less than three characters has no list in the index to start from anyway.
+    if (limit > 0 && sql.searchOnly) {
+        const qint64 enough = qMax(limit, lastMailId(m_db) / walkedPages);
+        const qint64 found = sql.hasPhrases ? phraseMatches(m_db, sql, enough) : enough;
+        if (found >= enough) {
+            QStringList values = afterValues;
+            QByteArray condition = requestKind() + afterPart;
+            const std::optional<RequestRow> stop =
+                requestAhead(m_db, after, limit * walkedPages - 1);
+            if (stop)
+                condition += " AND NOT " + afterRow(*stop, values);
+            condition += " AND EXISTS (SELECT 1 FROM request_search WHERE rowid = mail.id AND " +
+                         sql.rowSearch + ')';
+            values << sql.rowSearchValues;
+            std::vector<RequestRow> rows = readRows("mail", condition, values, limit, problem);
+            if (qint64(rows.size()) == limit || !stop)
+                return rows;
+        } else if (found <= lookedUpAtMost) {
+            return readRows("mail NOT INDEXED", sql.condition + afterPart, sql.values + afterValues,
+                            limit, problem);
+        }
+    }
+    return readRows("mail", sql.condition + afterPart, sql.values + afterValues, limit, problem);
+}
+
+std::vector<RequestRow> RequestArchive::readRows(const QByteArray& table,
+                                                 const QByteArray& condition,
+                                                 const QStringList& values, qint64 limit,
+                                                 QString* problem) {
     Statement query(m_db, "SELECT id, sent, reply_address, id IN unseen, " + fieldColumns() +
-                              " FROM mail WHERE " + sql.condition +
-                              " ORDER BY sent DESC, id DESC LIMIT ? OFFSET ?");
-    bindValues(query, sql.values);
-    query.bind(int(sql.values.size()) + 1, limit).bind(int(sql.values.size()) + 2, offset);
+                              " FROM " + table + " WHERE " + condition +
+                              " ORDER BY sent DESC, id DESC LIMIT ?");
+    bindValues(query, values);
+    query.bind(int(values.size()) + 1, limit);
     std::vector<RequestRow> rows;
     int step;
     while ((step = query.step()) == SQLITE_ROW) {

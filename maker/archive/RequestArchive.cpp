@@ -2,6 +2,7 @@
 
 #include "maker/archive/ArchiveColumns.h"
 #include "maker/archive/ArchiveSchema.h"
+#include "maker/archive/SearchFunction.h"
 #include "maker/archive/SqliteStatement.h"
 
 #include <QCryptographicHash>
@@ -83,6 +84,11 @@ RequestArchive::~RequestArchive() {
     sqlite3_close(m_db);
 }
 
+void RequestArchive::interrupt() {
+    if (m_db)
+        sqlite3_interrupt(m_db);
+}
+
 QString RequestArchive::defaultPath() {
     // The collect command's folder whichever program asks: the desk shows the archive the
     // command fills.
@@ -124,6 +130,8 @@ QString RequestArchive::open(const QString& path) {
     const QString refused = prepareArchiveSchema(m_db, schemaVersion);
     if (!refused.isEmpty())
         return u"档案 %1：%2"_s.arg(this->path(), refused);
+    if (!addSearchFunction(m_db))
+        return u"档案 %1 无法打开：所用的 SQLite 没有全文搜索（FTS5）"_s.arg(this->path());
     // WAL: a run killed in the middle of a batch leaves the last committed batch whole, and the
     // table can be read while a batch is written. NORMAL keeps every committed batch across a
     // killed process; a power cut may lose the last one, and the folder's state with it, so

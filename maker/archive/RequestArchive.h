@@ -84,6 +84,11 @@ public:
     // Opens the archive, creating it (and its folder) when missing. Empty when usable; otherwise
     // a Chinese text saying why not.
     QString open(const QString& path);
+    // The file given to open().
+    const QString& filePath() const { return m_path; }
+    // Stops the statement running in another thread at its next step: it fails, and the
+    // connection stays usable. For a reading whose answer is no longer wanted.
+    void interrupt();
 
     std::optional<FolderState> folderState(const QString& mailbox, const QString& folder);
 
@@ -107,8 +112,11 @@ public:
     // last), a page at a time. Each call reads what the archive holds now, so rows stored by a
     // run in another thread or program since appear.
     qint64 countRequests(const RequestFilter& filter, QString* problem = nullptr);
-    std::vector<RequestRow> requestRows(const RequestFilter& filter, qint64 offset, qint64 limit,
-                                        QString* problem = nullptr);
+    // At most `limit` requests (all for a negative one) from the one after `after` on, or from
+    // the newest without it. A search found in many requests is read by testing them newest
+    // first until the page is full, so that its cost stays that of a page, not of every match.
+    std::vector<RequestRow> requestRows(const RequestFilter& filter, const RequestRow* after,
+                                        qint64 limit, QString* problem = nullptr);
     // The different values of a field among the requests held (a province, a model), sorted.
     QStringList requestValues(QStringView field);
     // The mail as it was fetched; empty when the archive has no bytes of it (read from a file).
@@ -117,6 +125,9 @@ public:
     bool markSeen(qint64 id);
 
 private:
+    // `table`: the mail table, with the way SQLite may read it.
+    std::vector<RequestRow> readRows(const QByteArray& table, const QByteArray& condition,
+                                     const QStringList& values, qint64 limit, QString* problem);
     QString failure(const QString& doing) const;
     QString path() const;
 

@@ -2,6 +2,7 @@
 
 #include "maker/archive/ArchiveColumns.h"
 #include "maker/archive/RequestArchive.h"
+#include "maker/archive/SearchFunction.h"
 
 #include <QRegularExpression>
 #include <QTime>
@@ -29,22 +30,35 @@ FilterSql filterSql(const RequestFilter& filter) {
     // The words, as a condition over the search index: a word of three characters or more is a
     // phrase of its trigrams, which the index answers from its lists alone; a shorter one has no
     // trigram, and the index's text is read for it (only where the longer words matched).
+    // Row by row, a phrase is tested by search_has() (the index's own folding of letters), a
+    // shorter word as above.
     QStringList phrases;
     QByteArrayList searched;
+    QByteArrayList rowTests;
+    QStringList shortWords;
     for (const QString& word :
          filter.search.split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts)) {
         if (word.toUcs4().size() >= 3) {
             phrases << u'"' + QString(word).replace(u'"', u"\"\""_s) + u'"';
+            rowTests << QByteArray(searchHasFunction) + "(text, ?)";
+            sql.rowSearchValues << word;
         } else {
             searched << "instr(text, ?) > 0";
-            sql.searchValues << asciiLower(word);
+            shortWords << asciiLower(word);
         }
     }
+    sql.searchValues = shortWords;
     if (!phrases.isEmpty()) {
         searched.prepend("request_search MATCH ?");
         sql.searchValues.prepend(phrases.join(u" AND "_s));
     }
     sql.search = searched.join(" AND ");
+    sql.hasPhrases = !phrases.isEmpty();
+    // The short words first: instr() costs less than a phrase's test.
+    for (qsizetype i = 0; i < shortWords.size(); ++i)
+        rowTests.prepend("instr(text, ?) > 0");
+    sql.rowSearchValues = shortWords + sql.rowSearchValues;
+    sql.rowSearch = rowTests.join(" AND ");
 
     QByteArrayList parts{"kind = " + QByteArray::number(int(MailReading::Kind::Request))};
     if (!sql.search.isEmpty()) {

@@ -30,6 +30,11 @@ struct FilterSql {
     QStringList values;
     QByteArray search; // empty without words
     QStringList searchValues;
+    // The same words as a test of one row of the search index (its `text`), finding what
+    // `search` finds: for reading the requests newest first and testing each.
+    QByteArray rowSearch;
+    QStringList rowSearchValues;
+    bool hasPhrases = false; // a word of three characters or more: the index lists its rows
     bool searchOnly = false;
 };
 FilterSql filterSql(const RequestFilter& filter);

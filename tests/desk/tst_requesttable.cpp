@@ -8,11 +8,15 @@
 #include "support/ArchiveSql.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
 
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -57,6 +61,52 @@ const std::vector<Sample> samples{
     {u"星光照明"_s, day(3, 3, 23), u"浙江省"_s, u"NV-100"_s},
 };
 
+// Sixty requests for reading page by page: five without a date, the others sent at one of 25
+// hours (so that many share one, and the order stored is not the order shown), with words found
+// in every one of them, in every other, in most, in a few and in one.
+constexpr int searchedCount = 60;
+
+ArchiveMail searchedMail(int n) {
+    const bool undated = n % 13 == 0;
+    ArchiveMail mail = mailOf({u"星河电子 %1"_s.arg(n),
+                               undated ? QDateTime() : day(2, 1).addSecs(3600 * ((n * 7) % 25)),
+                               {},
+                               {}},
+                              n);
+    QStringList other;
+    // SQLite's lower() leaves Ä as it is; the index folds it to ä: a search finds either.
+    if (n % 4 == 0)
+        other << u"ÄRGER"_s;
+    else if (n % 4 == 2)
+        other << u"ärger"_s;
+    if (n % 3 != 0)
+        other << u"河北"_s;
+    if (n % 20 == 7)
+        other << u"zq"_s;
+    mail.reading.texts.mmo_OtherInfo = other.join(u' ');
+    return mail;
+}
+
+// The companies of the requests `shown` lets through, in the table's order.
+QStringList searchedCompanies(const std::function<bool(int)>& shown) {
+    std::vector<int> numbers;
+    for (int n = 0; n < searchedCount; ++n)
+        if (shown(n))
+            numbers.push_back(n);
+    const auto sent = [](int n) {
+        return searchedMail(n).reading.sent;
+    };
+    std::sort(numbers.begin(), numbers.end(), [&](int a, int b) {
+        if (sent(a).isValid() != sent(b).isValid())
+            return sent(a).isValid();
+        return sent(a) != sent(b) ? sent(a) > sent(b) : a > b;
+    });
+    QStringList companies;
+    for (int n : numbers)
+        companies << u"星河电子 %1"_s.arg(n);
+    return companies;
+}
+
 QStringList companies(const RequestTableModel& model) {
     QStringList shown;
     for (int row = 0; row < model.rowCount(); ++row)
@@ -74,6 +124,8 @@ private Q_SLOTS:
     void newestFirstAPageAtATime();
     void filters_data();
     void filters();
+    void everyPageInOrderWhateverTheSearch_data();
+    void everyPageInOrderWhateverTheSearch();
     void newUntilOpened();
     void firstFormatArchiveUpgraded();
     void replyLinkEncodesEverything();
@@ -119,8 +171,19 @@ void TestRequestTable::newestFirstAPageAtATime() {
         many.push_back(mailOf({u"批量 %1"_s.arg(n), day(1, 1).addSecs(n), {}, {}}, 100 + n));
     QCOMPARE(archive.store(many).added, total);
     RequestTableModel model(archive);
-    QCOMPARE(model.matching(), qint64(total + 5));
     QCOMPARE(model.rowCount(), RequestTableModel::pageRows);
+    // The first page is shown at once; the count follows from a thread of its own.
+    QCOMPARE(model.matching(), RequestTableModel::unknownCount);
+    QSignalSpy counted(&model, &RequestTableModel::matchingChanged);
+    QVERIFY(counted.wait());
+    QCOMPARE(model.matching(), qint64(total + 5));
+    // A new filter while a count runs: only the newest filter's count is told.
+    model.setFilter({u"批量"_s, {}, {}, {}, {}});
+    model.setFilter({});
+    counted.clear();
+    QVERIFY(counted.wait());
+    QCOMPARE(counted.size(), 1);
+    QCOMPARE(model.matching(), qint64(total + 5));
     QVERIFY(model.canFetchMore({}));
     model.fetchMore({});
     QCOMPARE(model.rowCount(), 2 * RequestTableModel::pageRows);
@@ -194,6 +257,52 @@ void TestRequestTable::filters() {
     QCOMPARE(table.problem(), QString());
     QCOMPARE(companies(table), shown);
     QCOMPARE(table.matching(), qint64(shown.size()));
+}
+
+void TestRequestTable::everyPageInOrderWhateverTheSearch_data() {
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QStringList>("shown");
+
+    QTest::newRow("a word in every request")
+        << u"星河电子"_s << searchedCompanies([](int) { return true; });
+    QTest::newRow("a word in every other, its letters folded beyond ASCII")
+        << u"äRGER"_s << searchedCompanies([](int n) { return n % 2 == 0; });
+    QTest::newRow("a word in one request")
+        << u"buyer17@"_s << searchedCompanies([](int n) { return n == 17; });
+    QTest::newRow("a short word in most")
+        << u"河北"_s << searchedCompanies([](int n) { return n % 3 != 0; });
+    QTest::newRow("a short word in a few")
+        << u"ZQ"_s << searchedCompanies([](int n) { return n % 20 == 7; });
+    QTest::newRow("a word in every request and a short word in a few")
+        << u"星河电子 zq"_s << searchedCompanies([](int n) { return n % 20 == 7; });
+}
+
+void TestRequestTable::everyPageInOrderWhateverTheSearch() {
+    QFETCH(QString, search);
+    QFETCH(QStringList, shown);
+
+    RequestArchive archive;
+    QCOMPARE(
+        archive.open(path(u"pages-%1.sqlite"_s.arg(QString::fromLatin1(QTest::currentDataTag())))),
+        QString());
+    std::vector<ArchiveMail> mails;
+    for (int n = 0; n < searchedCount; ++n)
+        mails.push_back(searchedMail(n));
+    QCOMPARE(archive.store(mails).added, searchedCount);
+    // Pages of four: each read on from the last row of the one before, however it was read
+    // (the requests tested newest first, or the index's matches listed).
+    const RequestFilter filter{search, {}, {}, {}, {}};
+    QStringList read;
+    std::vector<RequestRow> page;
+    do {
+        QString problem;
+        page = archive.requestRows(filter, read.isEmpty() ? nullptr : &page.back(), 4, &problem);
+        QCOMPARE(problem, QString());
+        for (const RequestRow& row : page)
+            read << row.texts.edt_Company;
+    } while (page.size() == 4);
+    QCOMPARE(read, shown);
+    QCOMPARE(archive.countRequests(filter), qint64(shown.size()));
 }
 
 void TestRequestTable::newUntilOpened() {

@@ -1,7 +1,7 @@
 # CPack: the portable zip (ZIP) and the setup program (NSIS, from the project's own template in
 # packaging/nsis/: per user, in Simplified Chinese), both of the "program" component, with
-# `cpack`; the maker's kit, a zip of the "maker" component, with
-# `cpack -G ZIP -D CPACK_SAMPLE_MAKER_KIT=ON` (packaging/CPackProject.cmake).
+# `cpack`; the maker's kit, a zip and a setup program of the "maker" component from the same
+# template, with `cpack -D CPACK_SAMPLE_MAKER_KIT=ON` (packaging/CPackProject.cmake).
 get_filename_component(sample_root "${CMAKE_CURRENT_LIST_DIR}" DIRECTORY)
 set(CPACK_PACKAGE_NAME sample-request)
 set(CPACK_PACKAGE_VENDOR Norvane)

@@ -30,4 +30,6 @@ set(CPACK_PROJECT_CONFIG_FILE "${sample_root}/packaging/CPackProject.cmake")
 set(CPACK_SAMPLE_SIGN_COMMAND "${sample_root}/packaging/sign")
 set(CPACK_PRE_BUILD_SCRIPTS "${sample_root}/packaging/SignStaged.cmake")
 
+include(${CMAKE_CURRENT_LIST_DIR}/CustomerSetup.cmake)
+
 include(CPack)

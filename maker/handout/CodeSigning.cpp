@@ -18,8 +18,8 @@ extern "C" int osslsigncode_main(int argc, char** argv);
 
 namespace {
 
-QStringList signingArguments(const SigningIdentity& identity, const QString& in,
-                             const QString& out) {
+[[maybe_unused]] QStringList signingArguments(const SigningIdentity& identity, const QString& in,
+                                              const QString& out) {
     QStringList arguments{u"sign"_s, u"-pkcs12"_s, identity.pkcs12, u"-n"_s, identity.description,
                           u"-h"_s,   u"sha256"_s};
     if (!identity.timestampUrl.isEmpty())

@@ -5,6 +5,7 @@
 #include "maker/handout/Handout.h"
 #include "maker/handout/PayloadUnpacking.h"
 #include "maker/handout/ZipWriting.h"
+#include "support/HandoutKit.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -38,41 +39,6 @@ const QString config = uR"(<?xml version="1.0" encoding="UTF-8"?>
 	</COMBOBOXS>
 </SAMPLE>
 )"_s;
-
-// The smallest image osslsigncode and our reader take for a 64-bit Windows program: DOS header,
-// PE header, a PE32+ optional header with its sixteen data directories, no sections. `tail`
-// tells the files apart.
-QByteArray minimalPe(const QByteArray& tail) {
-    QByteArray image(512, '\0');
-    auto put16 = [&](int at, quint16 value) {
-        image[at] = char(value & 0xff);
-        image[at + 1] = char(value >> 8);
-    };
-    auto put32 = [&](int at, quint32 value) {
-        put16(at, quint16(value & 0xffff));
-        put16(at + 2, quint16(value >> 16));
-    };
-    image[0] = 'M';
-    image[1] = 'Z';
-    put32(0x3c, 0x40);
-    image.replace(0x40, 4, QByteArray("PE\0\0", 4));
-    put16(0x44, 0x8664); // machine
-    put16(0x54, 240);    // size of the optional header
-    put16(0x56, 0x22);   // executable, large addresses
-    const int optional = 0x58;
-    put16(optional, 0x20b);
-    put32(optional + 16, 0x1000);     // entry point
-    put32(optional + 24, 0x40000000); // image base (low half)
-    put32(optional + 32, 0x1000);     // section alignment
-    put32(optional + 36, 0x200);      // file alignment
-    put16(optional + 40, 6);
-    put16(optional + 48, 6);
-    put32(optional + 56, 0x1000); // size of image
-    put32(optional + 60, 0x200);  // size of headers
-    put16(optional + 68, 3);      // console
-    put32(optional + 108, 16);    // data directories
-    return image + tail;
-}
 
 bool writeFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -163,14 +129,7 @@ void TestHandout::initTestCase() {
 
     // The kit as the maker's setup program installs it.
     m_kitFolder = path(u"kit"_s);
-    const QDir kit(m_kitFolder);
-    QVERIFY(writeFile(kit.filePath(u"customer/sample-request.exe"_s), minimalPe("program")));
-    QVERIFY(writeFile(kit.filePath(u"customer/sample-request-mail.dll"_s), minimalPe("mail")));
-    QVERIFY(writeFile(kit.filePath(u"customer/Qt6Core.dll"_s), minimalPe("qt")));
-    QVERIFY(writeFile(kit.filePath(u"customer/platforms/qwindows.dll"_s), minimalPe("plugin")));
-    QVERIFY(writeFile(kit.filePath(u"customer-setup/setup.exe"_s), minimalPe("generic setup")));
-    QVERIFY(writeFile(kit.filePath(u"customer-setup/Uninstall.exe"_s), minimalPe("uninstall")));
-    QVERIFY(writeFile(kit.filePath(u"customer-setup/version.txt"_s), "1.0.0.71\n"));
+    QVERIFY(writeHandoutKit(m_kitFolder));
 }
 
 // A fresh deployment folder (Chinese and a space in its name, its caFile in a folder of its

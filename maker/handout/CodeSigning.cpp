@@ -11,7 +11,9 @@ using namespace Qt::StringLiterals;
 #include <QByteArrayList>
 #include <QMutex>
 
+#include <string>
 #include <vector>
+#include <windows.h>
 
 extern "C" int osslsigncode_main(int argc, char** argv);
 #endif
@@ -36,14 +38,38 @@ QString failure(const QString& path, const QString& words) {
 // osslsigncode keeps state of its own in globals: one signature at a time.
 QMutex builtInSigner;
 
+// osslsigncode opens its files with the narrow functions, which read a name in the system's
+// code page: the short (8.3) name of an existing file says the same in ASCII wherever the
+// volume keeps short names; elsewhere the code page's own form is the best there is.
+QString narrowPath(const QString& path) {
+    const std::wstring wide = QDir::toNativeSeparators(path).toStdWString();
+    std::wstring shortName(MAX_PATH * 4, L'\0');
+    const DWORD length =
+        GetShortPathNameW(wide.c_str(), shortName.data(), static_cast<DWORD>(shortName.size()));
+    if (length > 0 && length < shortName.size()) {
+        shortName.resize(length);
+        return QString::fromStdWString(shortName);
+    }
+    return QDir::toNativeSeparators(path);
+}
+
 QString runBuiltIn(const QString& path, const QString& out, const SigningIdentity& identity) {
-    QStringList arguments = signingArguments(identity, path, out);
+    if (identity.timestampUrl.size() > 0)
+        return failure(path, u"这个版本不能加时间戳（没有内置 curl），请清空时间戳服务器"_s);
+    // The output exists from here on, so that it has a short name too.
+    if (QFile placeholder(out); !placeholder.open(QIODevice::WriteOnly))
+        return failure(path, u"无法写入 %1"_s.arg(QDir::toNativeSeparators(out)));
+    SigningIdentity narrow = identity;
+    narrow.pkcs12 = narrowPath(identity.pkcs12);
+    QStringList arguments = signingArguments(narrow, narrowPath(path), narrowPath(out));
     // In this process's memory only; no other process sees an argument list of a function call.
     arguments.insert(3, u"-pass"_s);
     arguments.insert(4, identity.password);
     QByteArrayList encoded{"osslsigncode"};
     for (const QString& argument : arguments)
-        encoded.append(argument.toUtf8());
+        encoded.append(argument.toLocal8Bit());
+    // OpenSSL takes a PKCS#12 password as UTF-8.
+    encoded[5] = identity.password.toUtf8();
     std::vector<char*> argv;
     for (QByteArray& argument : encoded)
         argv.push_back(argument.data());

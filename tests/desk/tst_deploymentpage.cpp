@@ -105,6 +105,20 @@ struct Desk {
     DeploymentPage* page;
 };
 
+// An account for a sink on loopback without TLS, typed in as the maker types it.
+void typeAccount(const Desk& desk, quint16 sinkPort, const QString& user, const QString& password) {
+    desk.retype(u"hostEdit"_s, u"127.0.0.1"_s);
+    QSpinBox* port = desk.child<QSpinBox>(u"portSpin"_s);
+    port->selectAll();
+    QTest::keyClicks(port, QString::number(sinkPort));
+    QComboBox* tls = desk.child<QComboBox>(u"tlsCombo"_s);
+    tls->setCurrentIndex(tls->findData(u"none"_s));
+    desk.retype(u"userNameEdit"_s, user);
+    desk.retype(u"passwordEdit"_s, password);
+    desk.retype(u"senderEdit"_s, u"out@example.net"_s);
+    desk.retype(u"recipientEdit"_s, u"in@example.net"_s);
+}
+
 QString lineStartingWith(const QStringList& lines, const QString& start) {
     for (const QString& line : lines) {
         if (line.startsWith(start))
@@ -197,16 +211,7 @@ void TestDeploymentPage::accountTypedInIsSavedCheckedAndTriedWithATestMail() {
     Desk desk;
     const QString folder = m_dir.filePath(u"made/from examples"_s);
     QVERIFY(desk.page->createFolder(folder));
-    desk.retype(u"hostEdit"_s, u"127.0.0.1"_s);
-    QSpinBox* port = desk.child<QSpinBox>(u"portSpin"_s);
-    port->selectAll();
-    QTest::keyClicks(port, QString::number(sink.port()));
-    QComboBox* tls = desk.child<QComboBox>(u"tlsCombo"_s);
-    tls->setCurrentIndex(tls->findData(u"none"_s));
-    desk.retype(u"userNameEdit"_s, user);
-    desk.retype(u"passwordEdit"_s, password);
-    desk.retype(u"senderEdit"_s, u"out@example.net"_s);
-    desk.retype(u"recipientEdit"_s, u"in@example.net"_s);
+    typeAccount(desk, sink.port(), user, password);
     QVERIFY(desk.page->isModified());
     QVERIFY(desk.window.isWindowModified());
 
@@ -412,16 +417,7 @@ void TestDeploymentPage::handoutRunsOffTheWindowThreadWithProgress() {
     Desk desk(kit);
     const QString folder = m_dir.filePath(u"handout/发布"_s);
     QVERIFY(desk.page->createFolder(folder));
-    desk.retype(u"hostEdit"_s, u"127.0.0.1"_s);
-    QSpinBox* port = desk.child<QSpinBox>(u"portSpin"_s);
-    port->selectAll();
-    QTest::keyClicks(port, QString::number(sink.port()));
-    QComboBox* tls = desk.child<QComboBox>(u"tlsCombo"_s);
-    tls->setCurrentIndex(tls->findData(u"none"_s));
-    desk.retype(u"userNameEdit"_s, user);
-    desk.retype(u"passwordEdit"_s, password);
-    desk.retype(u"senderEdit"_s, u"out@example.net"_s);
-    desk.retype(u"recipientEdit"_s, u"in@example.net"_s);
+    typeAccount(desk, sink.port(), user, password);
 
     const QString output = m_dir.filePath(u"handout/输出"_s);
     answerHandoutDialog(output);

@@ -25,21 +25,6 @@ const QString userName = u"handout-user"_s;
 const QString password = u"Pa55-handout"_s;
 const QString key = u"Ke1-Handout"_s;
 
-const QString config = uR"(<?xml version="1.0" encoding="UTF-8"?>
-<SAMPLE>
-	<COMBOBOXS>
-		<CBB_MODEL items="甲型|乙型" />
-		<CBB_PERSON items="国有企业|民营企业" />
-		<CBB_PURPOSE items="研发|量产" />
-		<CBB_DUTY items="工程师" />
-		<CBB_REGION items="北京市|河北省">
-			<PROVINCE parentText="北京市" items="东城区" />
-			<PROVINCE parentText="河北省" items="石家庄市" />
-		</CBB_REGION>
-	</COMBOBOXS>
-</SAMPLE>
-)"_s;
-
 bool writeFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
@@ -139,7 +124,8 @@ void TestHandout::init() {
     m_deployment = path(name + u"/发布 文件夹"_s);
     m_output = path(name + u"/输出"_s);
     const QDir deployment(m_deployment);
-    QVERIFY(writeFile(deployment.filePath(u"config.xml"_s), config.toUtf8()));
+    QVERIFY(writeFile(deployment.filePath(u"config.xml"_s),
+                      readFile(QStringLiteral(TEST_SOURCE_DIR "/../resources/config.xml"))));
     QVERIFY(writeFile(deployment.filePath(u"证书/ca.pem"_s), readFile(path(u"server.pem"_s))));
     QVERIFY(writeFile(deployment.filePath(u"制作者笔记.txt"_s), "not for customers"));
     const QStringList mailIni{
@@ -284,8 +270,11 @@ void TestHandout::handsOutExactlyTheDeployment() {
 // Each hand-out raises the revision, and its setup program carries the lists as they are now.
 void TestHandout::newerHandoutCarriesTheNewLists() {
     QVERIFY(handOut().done);
-    const QString newer = QString(config).replace(u"乙型"_s, u"丙型"_s);
-    QVERIFY(writeFile(QDir(m_deployment).filePath(u"config.xml"_s), newer.toUtf8()));
+    const QString configPath = QDir(m_deployment).filePath(u"config.xml"_s);
+    const QByteArray newer =
+        readFile(configPath).replace("<CBB_MODEL items=\"", "<CBB_MODEL items=\"NEW-R2|");
+    QVERIFY(newer.contains("NEW-R2"));
+    QVERIFY(writeFile(configPath, newer));
     const HandoutResult second = handOut();
     QVERIFY2(second.done, qPrintable(second.problem));
     QCOMPARE(second.revision, 2);
@@ -294,7 +283,7 @@ void TestHandout::newerHandoutCarriesTheNewLists() {
     QVERIFY(setup_payload::unpackPayload(second.setupProgram.toStdU16String(),
                                          installed.toStdU16String())
                 .problem.empty());
-    QCOMPARE(readFile(QDir(installed).filePath(u"config.xml"_s)), newer.toUtf8());
+    QCOMPARE(readFile(QDir(installed).filePath(u"config.xml"_s)), newer);
     QCOMPARE(setup_payload::readTrailer(second.setupProgram.toStdU16String())->version,
              std::string("1.0.0.71-r2"));
 }

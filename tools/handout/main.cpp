@@ -33,11 +33,7 @@ QString megabytes(qint64 bytes) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    // The window's fonts are measured for the check, nothing is shown.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-#endif
+    measureFontsWithoutDisplay();
     QGuiApplication app(argc, argv);
     CommandLine commandLine(
         u"sample-request-handout"_s, description,
@@ -85,7 +81,9 @@ int main(int argc, char* argv[]) {
 
     QTextStream out(stdout);
     HandoutReport report;
-    report.checkLine = [&](const CheckLine& line) { out << checkLineText(line) << Qt::endl; };
+    report.checkLine = [&](const CheckLine& line) {
+        out << checkLineText(line) << Qt::endl;
+    };
     report.progress = [&](int percent, const QString& what) {
         out << u"[%1%] %2"_s.arg(percent, 3).arg(what) << Qt::endl;
     };

@@ -91,6 +91,7 @@ private Q_SLOTS:
     void refusals_data();
     void refusals();
     void signsWithTheMakersCertificate();
+    void timeStampedWhenAServerIsNamed();
     void unpackingRefusesNamesLeadingOut();
 
 private:
@@ -122,7 +123,7 @@ void TestHandout::initTestCase() {
 void TestHandout::init() {
     const QString name = QString::fromLatin1(QTest::currentTestFunction());
     m_deployment = path(name + u"/发布 文件夹"_s);
-    m_output = path(name + u"/输出"_s);
+    m_output = path(name + u"/output"_s);
     const QDir deployment(m_deployment);
     QVERIFY(writeFile(deployment.filePath(u"config.xml"_s),
                       readFile(QStringLiteral(TEST_SOURCE_DIR "/../resources/config.xml"))));
@@ -163,6 +164,37 @@ HandoutResult TestHandout::handOut(std::optional<SigningIdentity> signing) {
     };
     return ::handOut(options, report);
 }
+
+namespace {
+
+// Why signatures cannot be made or checked here; empty where they can.
+QString signingUnavailable() {
+#ifdef Q_OS_WIN
+    return u"checked with osslsigncode on Linux by scripts/windows' handout step"_s;
+#else
+    return canSign() ? QString() : u"osslsigncode is not installed (scripts/setup installs it)"_s;
+#endif
+}
+
+// A self-signed code-signing certificate as PEM (for the verifier) and PKCS#12 (for the signer).
+bool makeSigningCertificate(const QString& certificate, const QString& pkcs12,
+                            const QString& secret) {
+    const QString folder = QFileInfo(certificate).absolutePath();
+    const QString key = folder + u"/key.pem"_s;
+    QDir().mkpath(folder);
+    const bool made =
+        run(u"openssl"_s,
+            {u"req"_s, u"-x509"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s, u"-days"_s, u"2"_s,
+             u"-subj"_s, u"/CN=Handout test signing"_s, u"-addext"_s,
+             u"keyUsage=critical,digitalSignature"_s, u"-addext"_s,
+             u"extendedKeyUsage=codeSigning"_s, u"-keyout"_s, key, u"-out"_s, certificate}) == 0 &&
+        run(u"openssl"_s, {u"pkcs12"_s, u"-export"_s, u"-in"_s, certificate, u"-inkey"_s, key,
+                           u"-out"_s, pkcs12, u"-passout"_s, u"pass:"_s + secret}) == 0;
+    QFile::remove(key);
+    return made;
+}
+
+} // namespace
 
 void TestHandout::payloadTrailer_data() {
     QTest::addColumn<int>("signerPadding");
@@ -336,21 +368,12 @@ void TestHandout::refusals() {
 // executables carry signatures osslsigncode verifies; Qt's DLLs are not ours to sign; the
 // payload is still found behind the signature; the password is in no file written.
 void TestHandout::signsWithTheMakersCertificate() {
-    if (!canSign())
-        QSKIP("osslsigncode is not installed (scripts/setup installs it)");
     const QString certificate = path(u"signing/certificate.pem"_s);
     const QString pkcs12 = path(u"signing/证书 文件.p12"_s);
     const QString secret = u"pkcs12-Secret-77"_s;
-    QDir().mkpath(path(u"signing"_s));
-    QVERIFY(run(u"openssl"_s, {u"req"_s, u"-x509"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s,
-                               u"-days"_s, u"2"_s, u"-subj"_s, u"/CN=Handout test signing"_s,
-                               u"-addext"_s, u"keyUsage=critical,digitalSignature"_s, u"-addext"_s,
-                               u"extendedKeyUsage=codeSigning"_s, u"-keyout"_s,
-                               path(u"signing/key.pem"_s), u"-out"_s, certificate}) == 0);
-    QVERIFY(run(u"openssl"_s, {u"pkcs12"_s, u"-export"_s, u"-in"_s, certificate, u"-inkey"_s,
-                               path(u"signing/key.pem"_s), u"-out"_s, pkcs12, u"-passout"_s,
-                               u"pass:"_s + secret}) == 0);
-    QFile::remove(path(u"signing/key.pem"_s));
+    if (const QString why = signingUnavailable(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    QVERIFY(makeSigningCertificate(certificate, pkcs12, secret));
 
     SigningIdentity wrong{pkcs12, u"not-the-password"_s, {}};
     const HandoutResult refused = handOut(wrong);
@@ -379,6 +402,36 @@ void TestHandout::signsWithTheMakersCertificate() {
     QDirIterator it(m_output, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
         QVERIFY(!readFile(it.next()).contains(secret.toUtf8()));
+}
+
+// With a time-stamp server named, the setup program's signature carries its time stamp (a
+// server of the test's own on loopback, tests/support/timestamp_server.py).
+void TestHandout::timeStampedWhenAServerIsNamed() {
+    const QString certificate = path(u"stamped/certificate.pem"_s);
+    const QString pkcs12 = path(u"stamped/certificate.p12"_s);
+    if (const QString why = signingUnavailable(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    QVERIFY(makeSigningCertificate(certificate, pkcs12, u"stamp-Secret-3"_s));
+    QProcess server;
+    server.start(u"python3"_s, {QStringLiteral(TIMESTAMP_SERVER), path(u"authority"_s)});
+    QByteArray ready;
+    while (!ready.contains('\n') && server.waitForReadyRead(20000))
+        ready += server.readAllStandardOutput();
+    QVERIFY2(ready.startsWith("ready "), ready.constData());
+    const QString url = u"http://127.0.0.1:%1"_s.arg(QString::fromLatin1(ready.mid(6).trimmed()));
+
+    const HandoutResult result =
+        handOut(SigningIdentity{pkcs12, u"stamp-Secret-3"_s, url, QStringLiteral("Norvane")});
+    server.closeWriteChannel();
+    server.waitForFinished(10000);
+    QVERIFY2(result.done, qPrintable(result.problem));
+    QByteArray output;
+    QCOMPARE(run(u"osslsigncode"_s,
+                 {u"verify"_s, u"-CAfile"_s, certificate, u"-TSA-CAfile"_s,
+                  path(u"authority/tsa.pem"_s), u"-in"_s, result.setupProgram},
+                 &output),
+             0);
+    QVERIFY2(output.contains("Timestamp Server Signature verification: ok"), output.constData());
 }
 
 // A payload whose names lead out of the install folder writes nothing there.

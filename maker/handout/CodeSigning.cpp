@@ -54,8 +54,10 @@ QString narrowPath(const QString& path) {
 }
 
 QString runBuiltIn(const QString& path, const QString& out, const SigningIdentity& identity) {
-    if (identity.timestampUrl.size() > 0)
+#ifndef SAMPLE_OSSLSIGNCODE_TIMESTAMPS
+    if (!identity.timestampUrl.isEmpty())
         return failure(path, u"这个版本不能加时间戳（没有内置 curl），请清空时间戳服务器"_s);
+#endif
     // The output exists from here on, so that it has a short name too.
     if (QFile placeholder(out); !placeholder.open(QIODevice::WriteOnly))
         return failure(path, u"无法写入 %1"_s.arg(QDir::toNativeSeparators(out)));

@@ -138,8 +138,16 @@ try_handout() {
     openssl pkcs12 -export -in "$signing/certificate.pem" -inkey "$signing/key.pem" \
         -out "$signing/证书 文件.p12" -passout env:SAMPLE_SIGN_PASSWORD
     rm "$signing/key.pem"
-    local signed_output="$dir/签名 输出"
-    hand_out "$kit" "$maker" "$signed_output" --pkcs12 "$(to_windows_path "$signing/证书 文件.p12")"
+    local signed_output="$dir/签名 输出" stamping=() tsa_check=()
+    # A time-stamp server of the test's own on loopback, where osslsigncode has libcurl.
+    if [[ -f "$prefix/lib/libcurl.a" ]]; then
+        start_ready "$logs/timestamp-server.out" python3 "$root/tests/support/timestamp_server.py" \
+            "$signing/authority"
+        stamping=(--timestamp "http://127.0.0.1:$ready")
+        tsa_check=(-TSA-CAfile "$signing/authority/tsa.pem")
+    fi
+    hand_out "$kit" "$maker" "$signed_output" --pkcs12 "$(to_windows_path "$signing/证书 文件.p12")" \
+        "${stamping[@]}"
     local signed_folder_windows='C:\签名 测试\Norvane 样品申请'
     local signed_folder="$WINEPREFIX/drive_c/签名 测试/Norvane 样品申请"
     rm -rf "$WINEPREFIX/drive_c/签名 测试"
@@ -149,12 +157,13 @@ try_handout() {
     for file in "$handed_out" "$signed_folder/Uninstall.exe" "$signed_folder/sample-request.exe" \
         "$signed_folder/sample-request-mail.dll"; do
         verify="$logs/verify-handout-$(basename "$file").txt"
-        if ! osslsigncode verify -CAfile "$signing/certificate.pem" -in "$file" > "$verify" 2>&1; then
+        if ! osslsigncode verify -CAfile "$signing/certificate.pem" "${tsa_check[@]}" -in "$file" \
+            > "$verify" 2>&1; then
             cat "$verify"
             echo "osslsigncode verify failed for $file"
             return 1
         fi
-        say "osslsigncode verify -CAfile certificate.pem -in $(basename "$file") (signed by the hand-out under Wine): $(grep -c 'Signature verification: ok' "$verify") signature ok"
+        say "osslsigncode verify -CAfile certificate.pem ${tsa_check[*]:+-TSA-CAfile tsa.pem }-in $(basename "$file") (signed by the hand-out under Wine): $(grep -c '^Signature verification: ok' "$verify") signature ok$(grep -q 'Timestamp Server Signature verification: ok' "$verify" && echo ", time stamp ok")"
     done
     if osslsigncode verify -CAfile "$signing/certificate.pem" -in "$signed_folder/Qt6Core.dll" > /dev/null 2>&1; then
         echo "Qt6Core.dll carries the maker's signature: only our own files are signed"

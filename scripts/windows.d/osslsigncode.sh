@@ -1,5 +1,6 @@
 # Sourced by scripts/windows: the osslsigncode step, osslsigncode 2.5 (Debian's source package)
-# for Windows as a static library against the cache's OpenSSL, into the cache. The hand-out signs
+# for Windows as a static library against the cache's OpenSSL (and its libcurl, from the curl
+# step, for time stamps), into the cache. The hand-out signs
 # inside its own process with it (its main() renamed osslsigncode_main): on Windows osslsigncode
 # reads a password only from its command line or a file, where no password may go.
 
@@ -15,7 +16,9 @@ build_osslsigncode() {
         source=$(source_dir osslsigncode)
     fi
     [[ -n $source ]] || { echo "No source package osslsigncode in $cache/src"; return 1; }
-    local stamp="$(basename "$source") $(stat -c %Y "$prefix/lib/libssl.a")"
+    local with_curl=no
+    [[ -f "$prefix/lib/libcurl.a" ]] && with_curl=yes
+    local stamp="$(basename "$source") $(stat -c %Y "$prefix/lib/libssl.a") curl=$with_curl"
     if [[ -f "$prefix/.osslsigncode-built-by-scripts-windows" ]] &&
         [[ $(cat "$prefix/.osslsigncode-built-by-scripts-windows") == "$stamp" ]]; then
         echo "osslsigncode for Windows is in $prefix already ($stamp)."
@@ -56,6 +59,9 @@ ONCE
         { echo "osslsigncode.c: the handles fix did not apply"; return 1; }
     local flags=(-O2 -DHAVE_CONFIG_H -I"$build" -I"$source" -I"$prefix/include")
     local renamed=(-Dmain=osslsigncode_main -DOBJ_create=osslsigncode_obj_create)
+    if [[ $with_curl == yes ]]; then
+        flags+=(-DENABLE_CURL=1 -DCURL_STATICLIB)
+    fi
     nice -n 10 $triplet-gcc-posix "${flags[@]}" "${renamed[@]}" -c "$build/osslsigncode.c" \
         -o "$build/osslsigncode.o"
     nice -n 10 $triplet-gcc-posix "${flags[@]}" "${renamed[@]}" -c "$source/msi.c" -o "$build/msi.o"
@@ -64,5 +70,9 @@ ONCE
     $triplet-ar rcs "$prefix/lib/libosslsigncode.a" "$build/osslsigncode.o" "$build/msi.o" \
         "$build/once.o"
     echo "$stamp" > "$prefix/.osslsigncode-built-by-scripts-windows"
-    echo "osslsigncode for Windows: $prefix/lib/libosslsigncode.a (without time-stamping: no curl)"
+    if [[ $with_curl == yes ]]; then
+        echo "osslsigncode for Windows: $prefix/lib/libosslsigncode.a, with time stamps (libcurl)"
+    else
+        say "osslsigncode for Windows without libcurl: the hand-out on Windows signs without time stamps."
+    fi
 }

@@ -28,6 +28,8 @@ QWidget* withBrowseButton(QLineEdit* edit, const QString& accessibleName,
     button->setAutoDefault(false);
     layout->addWidget(edit, 1);
     layout->addWidget(button);
+    // The row's label leads to the field.
+    row->setFocusProxy(edit);
     QObject::connect(button, &QPushButton::clicked, edit, [edit, browse] {
         const QString chosen = browse();
         if (!chosen.isEmpty())

@@ -8,14 +8,8 @@ build_curl() {
         return
     fi
     local source
-    source=$(source_dir curl)
-    if [[ -z $source ]]; then
-        (cd "$cache/src" && apt-get source curl)
-        source=$(source_dir curl)
-    fi
-    [[ -n $source ]] || { echo "No source package curl in $cache/src"; return 1; }
-    if [[ -f "$prefix/.curl-built-by-scripts-windows" ]] &&
-        [[ $(cat "$prefix/.curl-built-by-scripts-windows") == "$(basename "$source")" ]]; then
+    source=$(fetched_source curl)
+    if built_already curl "$(basename "$source")"; then
         echo "libcurl for Windows is in $prefix already ($(basename "$source"))."
         return
     fi
@@ -34,6 +28,6 @@ build_curl() {
     nice -n 10 make -C "$build/lib" -j "$jobs"
     make -C "$build/lib" install
     make -C "$build/include" install
-    basename "$source" > "$prefix/.curl-built-by-scripts-windows"
+    mark_built curl "$(basename "$source")"
     echo "libcurl for Windows: $prefix/lib/libcurl.a"
 }

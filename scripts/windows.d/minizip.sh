@@ -7,14 +7,8 @@ minizip_files=(ioapi zip unzip iowin32)
 
 build_minizip() {
     local source
-    source=$(source_dir minizip)
-    if [[ -z $source ]]; then
-        (cd "$cache/src" && apt-get source minizip)
-        source=$(source_dir minizip)
-    fi
-    [[ -n $source ]] || { echo "No source package minizip in $cache/src"; return 1; }
-    if [[ -f "$prefix/.minizip-built-by-scripts-windows" ]] &&
-        [[ $(cat "$prefix/.minizip-built-by-scripts-windows") == "$(basename "$source")" ]]; then
+    source=$(fetched_source minizip)
+    if built_already minizip "$(basename "$source")"; then
         echo "minizip for Windows is in $prefix already ($(basename "$source"))."
         return
     fi
@@ -41,6 +35,6 @@ Version: $(basename "$source" | sed 's/^minizip-//')
 Libs: -L\${libdir} -lminizip -lz
 Cflags: -I\${includedir}
 PC
-    basename "$source" > "$prefix/.minizip-built-by-scripts-windows"
+    mark_built minizip "$(basename "$source")"
     echo "minizip for Windows: $prefix/lib/libminizip.a"
 }

@@ -10,17 +10,11 @@ build_osslsigncode() {
         return
     fi
     local source
-    source=$(source_dir osslsigncode)
-    if [[ -z $source ]]; then
-        (cd "$cache/src" && apt-get source osslsigncode)
-        source=$(source_dir osslsigncode)
-    fi
-    [[ -n $source ]] || { echo "No source package osslsigncode in $cache/src"; return 1; }
+    source=$(fetched_source osslsigncode)
     local with_curl=no
     [[ -f "$prefix/lib/libcurl.a" ]] && with_curl=yes
     local stamp="$(basename "$source") $(stat -c %Y "$prefix/lib/libssl.a") curl=$with_curl"
-    if [[ -f "$prefix/.osslsigncode-built-by-scripts-windows" ]] &&
-        [[ $(cat "$prefix/.osslsigncode-built-by-scripts-windows") == "$stamp" ]]; then
+    if built_already osslsigncode "$stamp"; then
         echo "osslsigncode for Windows is in $prefix already ($stamp)."
         return
     fi
@@ -69,7 +63,7 @@ ONCE
     rm -f "$prefix/lib/libosslsigncode.a"
     $triplet-ar rcs "$prefix/lib/libosslsigncode.a" "$build/osslsigncode.o" "$build/msi.o" \
         "$build/once.o"
-    echo "$stamp" > "$prefix/.osslsigncode-built-by-scripts-windows"
+    mark_built osslsigncode "$stamp"
     if [[ $with_curl == yes ]]; then
         echo "osslsigncode for Windows: $prefix/lib/libosslsigncode.a, with time stamps (libcurl)"
     else

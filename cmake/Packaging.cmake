@@ -1,7 +1,7 @@
 # CPack: the portable zip (ZIP) and the setup program (NSIS, from the project's own template in
 # packaging/nsis/: per user, in Simplified Chinese), both of the "program" component, with
-# `cpack`; the maker's kit, a zip of the "maker" component, with
-# `cpack -G ZIP -D CPACK_SAMPLE_MAKER_KIT=ON` (packaging/CPackProject.cmake).
+# `cpack`; the maker's kit, a zip and a setup program of the "maker" component from the same
+# template, with `cpack -D CPACK_SAMPLE_MAKER_KIT=ON` (packaging/CPackProject.cmake).
 get_filename_component(sample_root "${CMAKE_CURRENT_LIST_DIR}" DIRECTORY)
 set(CPACK_PACKAGE_NAME sample-request)
 set(CPACK_PACKAGE_VENDOR Norvane)
@@ -29,5 +29,7 @@ set(CPACK_MODULE_PATH "${sample_root}/packaging/nsis")
 set(CPACK_PROJECT_CONFIG_FILE "${sample_root}/packaging/CPackProject.cmake")
 set(CPACK_SAMPLE_SIGN_COMMAND "${sample_root}/packaging/sign")
 set(CPACK_PRE_BUILD_SCRIPTS "${sample_root}/packaging/SignStaged.cmake")
+
+include(${CMAKE_CURRENT_LIST_DIR}/CustomerSetup.cmake)
 
 include(CPack)

@@ -8,6 +8,7 @@
 #include "form/MessageBoxes.h"
 #include "maker/check/CheckLineText.h"
 #include "maker/deployment/DeploymentFolder.h"
+#include "maker/mailbox/MailboxPassword.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,6 +70,9 @@ DeploymentPage::DeploymentPage(const DeploymentPageEnvironment& environment, QWi
                            this)),
       m_testMail(button(u"发送测试邮件(&T)"_s, u"testMailButton"_s,
                         u"保存后检查，再发一封测试申请到收件地址"_s, this)),
+      m_handoutButton(button(u"生成安装程序(&L)…"_s, u"handoutButton"_s,
+                             u"保存并检查后，做出带这个文件夹设置的客户安装程序和绿色版压缩包"_s,
+                             this)),
       m_notes(new QLabel(this)), m_content(new QWidget(this)),
       m_account(new AccountForm(m_content)),
       m_lists(new ListsPanel(*environment.messageBoxes, m_content)), m_busy(new QProgressBar(this)),
@@ -91,6 +95,10 @@ DeploymentPage::DeploymentPage(const DeploymentPageEnvironment& environment, QWi
     connect(m_save, &QPushButton::clicked, this, guarded([this] { save(); }));
     connect(m_checkButton, &QPushButton::clicked, this, guarded([this] { startCheck(false); }));
     connect(m_testMail, &QPushButton::clicked, this, guarded([this] { startCheck(true); }));
+    connect(m_handoutButton, &QPushButton::clicked, this, guarded([this] { chooseHandout(); }));
+    connect(&m_handout, &HandoutRun::lineReported, this, &DeploymentPage::addResult);
+    connect(&m_handout, &HandoutRun::progressed, this, &DeploymentPage::showHandoutProgress);
+    connect(&m_handout, &HandoutRun::finished, this, &DeploymentPage::finishHandout);
     connect(m_account, &AccountForm::edited, this, &DeploymentPage::refreshState);
     connect(m_lists, &ListsPanel::edited, this, &DeploymentPage::refreshState);
     connect(&m_check, &DeploymentCheckRun::lineReported, this, &DeploymentPage::addResult);
@@ -111,12 +119,13 @@ void DeploymentPage::buildLayout() {
     m_save->setAccessibleName(u"保存"_s);
     m_checkButton->setAccessibleName(u"检查"_s);
     m_testMail->setAccessibleName(u"发送测试邮件"_s);
+    m_handoutButton->setAccessibleName(u"生成安装程序"_s);
 
     auto* folderTitle = new QLabel(u"发布文件夹："_s, this);
     auto* bar = new QHBoxLayout;
     bar->addWidget(folderTitle);
     bar->addWidget(m_folderLabel, 1);
-    for (QPushButton* each : {m_open, m_create, m_save, m_checkButton, m_testMail})
+    for (QPushButton* each : {m_open, m_create, m_save, m_checkButton, m_testMail, m_handoutButton})
         bar->addWidget(each);
 
     auto* contentLayout = new QHBoxLayout(m_content);
@@ -164,6 +173,10 @@ bool DeploymentPage::isModified() const {
 }
 
 bool DeploymentPage::mayClose() {
+    if (m_handout.isRunning()) {
+        m_environment.messageBoxes->information(u"安装程序还在生成，请等它结束后再关闭。"_s);
+        return false;
+    }
     if (isBusy()) {
         m_environment.messageBoxes->information(
             u"检查还没有结束，请等它结束后再关闭（每一步最多等待 mail.ini 里的 timeoutSeconds 秒）。"_s);
@@ -292,6 +305,91 @@ void DeploymentPage::startCheck(bool sendTest) {
     refreshState();
 }
 
+void DeploymentPage::chooseHandout() {
+    if (!m_editor.isOpen() || isBusy())
+        return;
+    if (const QString problem = handoutKitProblem(handoutKitIn(m_environment.kitFolder));
+        !problem.isEmpty()) {
+        m_environment.messageBoxes->error(problem);
+        return;
+    }
+    HandoutDialog dialog(m_lastHandout, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    startHandout(dialog.choice());
+}
+
+void DeploymentPage::startHandout(const HandoutChoice& choice) {
+    if (!m_editor.isOpen() || isBusy())
+        return;
+    if (isModified() && !save())
+        return;
+    HandoutOptions options;
+    options.check.folder = m_editor.folder();
+    options.check.linesCuttingMailbox = linesCuttingMailbox;
+    options.kit = handoutKitIn(m_environment.kitFolder);
+    options.outputFolder = choice.outputFolder;
+    if (!choice.pkcs12.isEmpty()) {
+        // The password lives in the credential store under the certificate's own path.
+        const QString account = u"code-signing:"_s + QFileInfo(choice.pkcs12).absoluteFilePath();
+        QString password = choice.password;
+        if (password.isEmpty()) {
+            const std::optional<QString> stored = passwordInCredentialStore(account);
+            if (!stored) {
+                m_environment.messageBoxes->error(
+                    u"请输入证书密码（凭据管理器里没有记住这个证书的密码）。"_s);
+                return;
+            }
+            password = *stored;
+        } else if (choice.rememberPassword) {
+            if (const QString problem = rememberPassword(account, password); !problem.isEmpty())
+                m_environment.messageBoxes->error(problem);
+        }
+        options.signing = SigningIdentity{choice.pkcs12, password, choice.timestampUrl};
+    }
+    m_lastHandout = choice;
+    m_lastHandout.password.clear();
+    m_results->clear();
+    m_failedSteps = 0;
+    m_handout.start(options);
+    m_busy->setRange(0, 100);
+    m_busy->setValue(0);
+    m_busy->setTextVisible(true);
+    m_busy->setAccessibleName(u"正在生成安装程序"_s);
+    m_busyText->setText(u"正在检查发布文件夹…"_s);
+    refreshState();
+}
+
+void DeploymentPage::showHandoutProgress(int percent, const QString& what) {
+    m_busy->setValue(percent);
+    m_busyText->setText(what + u"…"_s);
+}
+
+void DeploymentPage::finishHandout(const HandoutResult& result) {
+    m_busy->setRange(0, 0);
+    m_busy->setTextVisible(false);
+    m_busy->setAccessibleName(u"正在检查"_s);
+    QStringList lines;
+    if (result.done) {
+        lines << u"第 %1 次发布（%2）已生成："_s.arg(result.revision).arg(result.version)
+              << QDir::toNativeSeparators(result.setupProgram)
+              << QDir::toNativeSeparators(result.portableZip);
+    } else {
+        lines << result.problem;
+    }
+    lines << result.notes;
+    for (const QString& line : lines)
+        new QListWidgetItem(line, m_results);
+    m_results->scrollToBottom();
+    m_busyText->setText(result.done ? u"安装程序已生成。"_s : u"没有生成安装程序。"_s);
+    refreshState();
+    if (result.done)
+        m_environment.messageBoxes->information(lines.join(u'\n'));
+    else
+        m_environment.messageBoxes->error(lines.join(u'\n'));
+    Q_EMIT handoutFinished(result);
+}
+
 void DeploymentPage::addResult(const CheckLine& line) {
     if (line.mark == CheckLine::Mark::Failed)
         ++m_failedSteps;
@@ -324,6 +422,7 @@ void DeploymentPage::refreshState() {
     m_save->setEnabled(open && !busy && modified);
     m_checkButton->setEnabled(open && !busy);
     m_testMail->setEnabled(open && !busy);
+    m_handoutButton->setEnabled(open && !busy);
     // Nothing changes under a running check: it reads the files as saved.
     m_content->setEnabled(open && !busy);
     m_busy->setVisible(busy);

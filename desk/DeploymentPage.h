@@ -1,8 +1,10 @@
 #pragma once
 
 #include "desk/DeskPage.h"
+#include "desk/HandoutDialog.h"
 #include "maker/deployment/DeploymentCheckRun.h"
 #include "maker/deployment/DeploymentEditor.h"
+#include "maker/handout/HandoutRun.h"
 
 class AccountForm;
 class ChangesQuestion;
@@ -18,6 +20,7 @@ struct DeploymentPageEnvironment {
     MessageBoxes* messageBoxes;       // not owned
     ChangesQuestion* changesQuestion; // not owned
     QString examplesDir;              // config.xml and mail.ini to make a folder from
+    QString kitFolder;                // the maker's kit: what setup programs are made from
 };
 
 // 发布: the folder that goes to the customers, edited, saved, checked and tried with a test mail.
@@ -39,12 +42,16 @@ public:
     // Saves first, then runs the deployment check (with one test mail when sendTest) off the
     // window's thread; its lines appear as they come.
     void startCheck(bool sendTest);
+    // Saves first, then checks and hands the folder out as `choice` says, off the window's
+    // thread: the check's lines appear as they come, then the progress; a ✗ stops it.
+    void startHandout(const HandoutChoice& choice);
 
     bool isModified() const;
-    bool isBusy() const { return m_check.isRunning(); }
+    bool isBusy() const { return m_check.isRunning() || m_handout.isRunning(); }
 
 Q_SIGNALS:
     void checkFinished(bool passed);
+    void handoutFinished(const HandoutResult& result);
 
 private:
     void buildLayout();
@@ -56,10 +63,15 @@ private:
     void setNotes(const QStringList& notes);
     void addResult(const CheckLine& line);
     void finishCheck(bool passed);
+    void chooseHandout();
+    void showHandoutProgress(int percent, const QString& what);
+    void finishHandout(const HandoutResult& result);
 
     DeploymentPageEnvironment m_environment;
     DeploymentEditor m_editor;
     DeploymentCheckRun m_check;
+    HandoutRun m_handout;
+    HandoutChoice m_lastHandout; // offered again, without its password
     int m_failedSteps = 0;
 
     QLabel* m_folderLabel;
@@ -68,6 +80,7 @@ private:
     QPushButton* m_save;
     QPushButton* m_checkButton;
     QPushButton* m_testMail;
+    QPushButton* m_handoutButton;
     QLabel* m_notes;
     QWidget* m_content;
     AccountForm* m_account;

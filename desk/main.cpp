@@ -25,8 +25,9 @@ int main(int argc, char* argv[]) {
     QtMessageBoxes messageBoxes;
     QtChangesQuestion changesQuestion;
     DeskWindow window;
-    auto* deployment =
-        new DeploymentPage({&messageBoxes, &changesQuestion, u":/examples"_s}, &window);
+    auto* deployment = new DeploymentPage(
+        {&messageBoxes, &changesQuestion, u":/examples"_s, QCoreApplication::applicationDirPath()},
+        &window);
     window.insertPage(-1, deployment);
     // The requests first: the archive the collect command fills, and its mailbox.ini beside it.
     window.insertPage(

@@ -95,7 +95,10 @@ std::optional<QString> storedMailboxPassword(const QString& account) {
     if (const QString fromEnvironment = qEnvironmentVariable(mailboxPasswordVariable);
         !fromEnvironment.isEmpty())
         return fromEnvironment;
+    return passwordInCredentialStore(account);
+}
 
+std::optional<QString> passwordInCredentialStore(const QString& account) {
     QKeychain::ReadPasswordJob read(keychainService);
     read.setKey(account);
     finish(read);

@@ -64,6 +64,30 @@ source_dir() {
     find "$cache/src" -mindepth 1 -maxdepth 1 -type d -name "$1-[0-9]*" | sort -V | tail -n 1
 }
 
+# fetched_source <source package>: source_dir, after fetching and unpacking the package into the
+# cache when it is not there yet; fails when apt knows no such package.
+fetched_source() {
+    local found
+    found=$(source_dir "$1")
+    if [[ -z $found ]]; then
+        (cd "$cache/src" && apt-get source "$1") >&2
+        found=$(source_dir "$1")
+    fi
+    [[ -n $found ]] || { echo "No source package $1 in $cache/src" >&2; return 1; }
+    echo "$found"
+}
+
+# built_already <name> <stamp>: whether the cache holds <name> built from what <stamp> says (the
+# step writes the stamp with mark_built once it is done).
+built_already() {
+    [[ -f "$prefix/.$1-built-by-scripts-windows" ]] &&
+        [[ $(cat "$prefix/.$1-built-by-scripts-windows") == "$2" ]]
+}
+
+mark_built() {
+    echo "$2" > "$prefix/.$1-built-by-scripts-windows"
+}
+
 project_version() {
     sed -n 's/^project(sample-request VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt"
 }

@@ -2,7 +2,8 @@
 # use them, under Wine in Simplified Chinese: the setup program silently into a folder whose path
 # holds Chinese characters and a space, its uninstall entry and shortcuts, the setup program of a
 # maker's folder (--ship) over it, a request from the installed program, the silent uninstall,
-# the same request from the unpacked zip, and the wizard itself on the screen.
+# the same request from the unpacked zip, the maker's kit's setup program (its Start-menu entry
+# and uninstall entry, then removed), and the wizard itself on the screen.
 
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\sample-request'
 install_folder_windows='C:\测试 目录\Norvane 样品申请'
@@ -23,13 +24,14 @@ uninstall_value() {
     uninstall_entry | sed -n "s/^ *$1 *REG_[A-Z_]* *//p"
 }
 
+# shortcuts [<name>]: where the setup program puts its Start-menu and desktop shortcuts.
 shortcuts() {
-    local user
+    local user name=${1:-$product}
     for user in "$WINEPREFIX"/drive_c/users/*/; do
         user=${user%/}
         [[ $(basename "$user") == Public ]] && continue
-        printf '%s\n' "$user/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/$product.lnk" \
-            "$user/Desktop/$product.lnk"
+        printf '%s\n' "$user/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/$name.lnk" \
+            "$user/Desktop/$name.lnk"
     done
 }
 
@@ -191,7 +193,10 @@ try_setup() {
         "${chinese_windows[@]}" wine "$kit/sample-request-encipher.exe"
     send_request "$unpacked" zip "$outbox"
 
-    # 6. The wizard on the screen: welcome, folder, components; left before it installs.
+    # 6. The maker's kit as a setup program of its own.
+    try_maker_setup "$out/sample-request-$version-maker-setup.exe" "$kit"
+
+    # 7. The wizard on the screen: welcome, folder, components; left before it installs.
     "${chinese_windows[@]}" wine "$setup" > "$logs/setup-wizard.out" 2>&1 &
     pids+=($!)
     wait_for_window || { echo "The setup wizard showed no window"; return 1; }
@@ -205,4 +210,56 @@ try_setup() {
     screenshot "$out/screenshot-setup-components.png"
     fresh_wine
     say "Screenshots of the setup wizard: $out/screenshot-setup-welcome.png, -folder.png, -components.png"
+}
+
+# try_maker_setup <the kit's setup program> <the unpacked kit>: installed silently into a folder
+# with Chinese characters and a space, its files the kit zip's, its Start-menu entry 样品申请管理
+# pointing to the desk and its own uninstall entry; uninstalled silently, nothing of it left.
+try_maker_setup() {
+    local setup=$1 kit=$2 version
+    version=$(project_version)
+    local key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\sample-request-maker'
+    local folder_windows='C:\制作者 工具\样品申请管理' folder="$WINEPREFIX/drive_c/制作者 工具/样品申请管理"
+    local shortcut_name=样品申请管理 link
+    "${chinese_windows[@]}" wine reg delete "$key" /f > /dev/null 2>&1 || true
+    rm -rf "$WINEPREFIX/drive_c/制作者 工具"
+    install_silently "$setup" "$folder_windows"
+    if ! diff <(files_of "$kit") <(files_of "$folder" | grep -vx Uninstall.exe); then
+        echo "The kit's setup program installed other files than the kit's zip holds (above)"
+        return 1
+    fi
+    local entry
+    entry=$("${chinese_windows[@]}" wine reg query "$key" 2> /dev/null | iconv -f gbk -t utf-8 |
+        tr -d '\r' | sed '/^$/d')
+    say "The maker's kit's setup program, installed silently into $folder_windows: $(files_of "$folder" | wc -l) files; uninstall entry:"
+    sed 's/^/    /' <<< "$entry" | tee -a "$logs/summary.txt" >&3
+    local expected value
+    for expected in "DisplayName=Norvane-样品申请管理" "DisplayVersion=$version" \
+        "InstallLocation=$folder_windows" \
+        "QuietUninstallString=\"$folder_windows\\Uninstall.exe\" /S"; do
+        value=$(sed -n "s/^ *${expected%%=*} *REG_[A-Z_]* *//p" <<< "$entry")
+        [[ $value == "${expected#*=}" ]] ||
+            { echo "The kit's uninstall entry: ${expected%%=*} is “$value”, not “${expected#*=}”"; return 1; }
+    done
+    link=$(shortcuts "$shortcut_name" | head -n 1)
+    [[ -f $link ]] || { echo "No Start-menu entry $link"; return 1; }
+    # A .lnk holds its target as UTF-16 among other things.
+    iconv -f utf-16le -t utf-8 < "$link" 2> /dev/null | tr -d '\0' | grep -aq 'sample-request-desk.exe' ||
+        strings -e l "$link" | grep -q 'sample-request-desk.exe' ||
+        { echo "The Start-menu entry $shortcut_name does not start sample-request-desk.exe"; return 1; }
+    say "Start-menu entry: ${link#"$WINEPREFIX/"} → sample-request-desk.exe"
+    "${chinese_windows[@]}" wine "$folder/Uninstall.exe" /S > "$logs/uninstall-maker.out" 2>&1
+    wineserver -w
+    local left
+    left=$(files_of "$folder" 2> /dev/null || true)
+    [[ -z $left ]] || { echo "Left behind by the kit's uninstaller:"; echo "$left"; return 1; }
+    [[ ! -e $folder ]] || { echo "The kit's folder $folder is still there"; return 1; }
+    while read -r link; do
+        [[ ! -e $link ]] || { echo "Shortcut left: $link"; return 1; }
+    done < <(shortcuts "$shortcut_name")
+    if "${chinese_windows[@]}" wine reg query "$key" > /dev/null 2>&1; then
+        echo "The kit's uninstall entry is still there"
+        return 1
+    fi
+    say "The kit uninstalled silently: no file, folder, shortcut or uninstall entry of it left"
 }

@@ -1,7 +1,7 @@
-# Sourced by scripts/windows: the pack step. CPack (cmake/Packaging.cmake) makes the maker's kit,
-# the portable zip and the setup program from the build tree's install rules; with --ship DIR the
-# maker's config.xml, mail.ini and caFile go into the zip and the setup program, once the check
-# tool from the kit has passed DIR.
+# Sourced by scripts/windows: the pack step. CPack (cmake/Packaging.cmake) makes the maker's kit
+# (a zip and a setup program), the portable zip and the setup program from the build tree's
+# install rules; with --ship DIR the maker's config.xml, mail.ini and caFile go into the zip and
+# the setup program, once the check tool from the kit has passed DIR.
 
 # The check's steps that need the mail server; --offline lets their ✗ through.
 server_steps=(服务器 登录 测试邮件)
@@ -33,15 +33,15 @@ check_maker_folder() {
     fi
 }
 
-# make_packages <output folder> [<maker's folder>]: the kit, then (after the check of the maker's
-# folder) the zip and the setup program, into <output folder>.
+# make_packages <output folder> [<maker's folder>]: the kit (zip and setup program), then (after
+# the check of the maker's folder) the zip and the setup program, into <output folder>.
 make_packages() {
     local destination=$1 ship=${2-} version kit_name
     version=$(project_version)
     kit_name="sample-request-$version-maker-win64"
     mkdir -p "$destination"
     rm -f "$destination"/sample-request-*.zip "$destination"/sample-request-*-setup.exe
-    (cd "$out" && cpack -G ZIP -D CPACK_SAMPLE_MAKER_KIT=ON -B "$destination") || return 1
+    (cd "$out" && cpack -D CPACK_SAMPLE_MAKER_KIT=ON -B "$destination") || return 1
     if [[ -n $ship ]]; then
         rm -rf "$destination/kit"
         unzip -q "$destination/$kit_name.zip" -d "$destination/kit"
@@ -62,7 +62,7 @@ pack() {
     local version file
     version=$(project_version)
     for file in "sample-request-$version-setup.exe" "sample-request-$version-win64.zip" \
-        "sample-request-$version-maker-win64.zip"; do
+        "sample-request-$version-maker-win64.zip" "sample-request-$version-maker-setup.exe"; do
         say "$(stat -c %s "$out/$file" |
             awk -v name="$file" '{ printf "%-42s %10d bytes (%.1f MB)", name, $1, $1 / 1048576 }')"
     done

@@ -11,6 +11,8 @@ packages=(
     xvfb xdotool x11-apps netpbm
     python3 python3-aiosmtpd openssl
     nsis osslsigncode locales
+    # the hand-out: zlib for Windows under minizip, and minizip for the Linux hand-out tool
+    libz-mingw-w64-dev libminizip-dev
 )
 
 install_packages() {

@@ -5,6 +5,7 @@
 #include "desk/ChangesQuestion.h"
 #include "desk/DeploymentPage.h"
 #include "desk/DeskWindow.h"
+#include "desk/HandoutDialog.h"
 #include "desk/PickListEditor.h"
 #include "mail/MailSettingsFile.h"
 #include "mail/UnEncryptString.h"
@@ -12,6 +13,7 @@
 #include "settings/SettingsDocument.h"
 #include "settings/XmlText.h"
 #include "support/FileBytes.h"
+#include "support/HandoutKit.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/UnnamedControls.h"
 
@@ -32,6 +34,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -65,7 +68,8 @@ QString sourceFile(const QString& relative) {
 
 // The desk with its 发布 page, answering questions and message boxes for the test.
 struct Desk {
-    Desk() : page(new DeploymentPage({&boxes, &question, u":/examples"_s}, &window)) {
+    explicit Desk(const QString& kitFolder = {})
+        : page(new DeploymentPage({&boxes, &question, u":/examples"_s, kitFolder}, &window)) {
         window.insertPage(-1, page);
         window.resize(1366, 768);
         window.show();
@@ -101,6 +105,20 @@ struct Desk {
     DeploymentPage* page;
 };
 
+// An account for a sink on loopback without TLS, typed in as the maker types it.
+void typeAccount(const Desk& desk, quint16 sinkPort, const QString& user, const QString& password) {
+    desk.retype(u"hostEdit"_s, u"127.0.0.1"_s);
+    QSpinBox* port = desk.child<QSpinBox>(u"portSpin"_s);
+    port->selectAll();
+    QTest::keyClicks(port, QString::number(sinkPort));
+    QComboBox* tls = desk.child<QComboBox>(u"tlsCombo"_s);
+    tls->setCurrentIndex(tls->findData(u"none"_s));
+    desk.retype(u"userNameEdit"_s, user);
+    desk.retype(u"passwordEdit"_s, password);
+    desk.retype(u"senderEdit"_s, u"out@example.net"_s);
+    desk.retype(u"recipientEdit"_s, u"in@example.net"_s);
+}
+
 QString lineStartingWith(const QStringList& lines, const QString& start) {
     for (const QString& line : lines) {
         if (line.startsWith(start))
@@ -124,6 +142,8 @@ private Q_SLOTS:
     void unsavedChangesAtClose();
     void everyControlIsNamedAndTheDeskFits();
     void recipientTheWindowWouldCutIsWarned();
+    void handoutRunsOffTheWindowThreadWithProgress();
+    void handoutStopsAtACheckFailure();
 
 private:
     // A folder with the shipped config.xml (or `configFixture`) and the example mail.ini without
@@ -191,16 +211,7 @@ void TestDeploymentPage::accountTypedInIsSavedCheckedAndTriedWithATestMail() {
     Desk desk;
     const QString folder = m_dir.filePath(u"made/from examples"_s);
     QVERIFY(desk.page->createFolder(folder));
-    desk.retype(u"hostEdit"_s, u"127.0.0.1"_s);
-    QSpinBox* port = desk.child<QSpinBox>(u"portSpin"_s);
-    port->selectAll();
-    QTest::keyClicks(port, QString::number(sink.port()));
-    QComboBox* tls = desk.child<QComboBox>(u"tlsCombo"_s);
-    tls->setCurrentIndex(tls->findData(u"none"_s));
-    desk.retype(u"userNameEdit"_s, user);
-    desk.retype(u"passwordEdit"_s, password);
-    desk.retype(u"senderEdit"_s, u"out@example.net"_s);
-    desk.retype(u"recipientEdit"_s, u"in@example.net"_s);
+    typeAccount(desk, sink.port(), user, password);
     QVERIFY(desk.page->isModified());
     QVERIFY(desk.window.isWindowModified());
 
@@ -378,6 +389,80 @@ void TestDeploymentPage::recipientTheWindowWouldCutIsWarned() {
     const QStringList lines = desk.results();
     const QString warned = lineStartingWith(lines, u"⚠ recipientAddress"_s);
     QVERIFY2(warned.contains(u"截断"_s), qPrintable(lines.join(u'\n')));
+}
+
+// Once the dialog the button opens shows: the output folder typed in, then 生成.
+void answerHandoutDialog(const QString& outputFolder) {
+    QTimer::singleShot(0, [outputFolder] {
+        auto* dialog = qobject_cast<HandoutDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        auto* output = dialog->findChild<QLineEdit*>(u"handoutOutput"_s);
+        output->setText(outputFolder);
+        dialog->accept();
+    });
+}
+
+// 生成安装程序… checks the saved folder and hands it out while the window lives: the check's
+// lines, then a progress bar that measures; at the end the setup program and the zip named in
+// the results and in a message, the folder's revision raised.
+void TestDeploymentPage::handoutRunsOffTheWindowThreadWithProgress() {
+    const QString user = u"maker-9HD"_s;
+    const QString password = u"handout-Pw1"_s;
+    MailSink sink;
+    QVERIFY2(sink.start(m_dir.filePath(u"outbox-handout"_s), {user + u':' + password, {}, {}}),
+             qPrintable(sink.errorText()));
+    const QString kit = m_dir.filePath(u"kit"_s);
+    QVERIFY(writeHandoutKit(kit));
+
+    Desk desk(kit);
+    const QString folder = m_dir.filePath(u"handout/发布"_s);
+    QVERIFY(desk.page->createFolder(folder));
+    typeAccount(desk, sink.port(), user, password);
+
+    const QString output = m_dir.filePath(u"handout/输出"_s);
+    answerHandoutDialog(output);
+    desk.click(u"handoutButton"_s);
+    QVERIFY(!desk.page->isModified()); // saved before the check reads the files
+    QVERIFY(desk.page->isBusy());
+    QProgressBar* progress = desk.child<QProgressBar>(u"checkBusy"_s);
+    QVERIFY(progress->isVisible());
+    QCOMPARE(progress->maximum(), 100);
+    QVERIFY(!desk.child<QPushButton>(u"handoutButton"_s)->isEnabled());
+    QVERIFY(!desk.window.close());
+
+    QTRY_VERIFY_WITH_TIMEOUT(!desk.page->isBusy(), 30000);
+    const QStringList lines = desk.results();
+    QVERIFY2(!lineStartingWith(lines, u"✓ 登录"_s).isEmpty(), qPrintable(lines.join(u'\n')));
+    QVERIFY(!lineStartingWith(lines, u"⚠ tls=none"_s).isEmpty());
+    QVERIFY2(desk.boxes.errors.isEmpty(), qPrintable(desk.boxes.errors.join(u'\n')));
+    QCOMPARE(desk.boxes.informations.size(), 2); // the refused close, then the result
+    const QString setup = QDir(output).filePath(u"sample-request-1.0.0.71-r1-setup.exe"_s);
+    QVERIFY(desk.boxes.informations.last().contains(QDir::toNativeSeparators(setup)));
+    QVERIFY(lines.contains(QDir::toNativeSeparators(setup)));
+    QVERIFY(QFile::exists(setup));
+    QVERIFY(QFile::exists(QDir(output).filePath(u"sample-request-1.0.0.71-r1-win64.zip"_s)));
+    QCOMPARE(fileBytes(folder + u"/handout-revision.txt"_s), QByteArray("1\n"));
+    QVERIFY(!progress->isVisible());
+    QVERIFY(desk.child<QPushButton>(u"handoutButton"_s)->isEnabled());
+}
+
+// A ✗ in the check stops the hand-out: the line shows, a message says nothing was made, and
+// nothing lands in the output folder.
+void TestDeploymentPage::handoutStopsAtACheckFailure() {
+    const QString kit = m_dir.filePath(u"kit-refused"_s);
+    QVERIFY(writeHandoutKit(kit));
+    Desk desk(kit);
+    QVERIFY(desk.page->openFolder(deployment(u"handout-no-host"_s, {}, {"host"})));
+    const QString output = m_dir.filePath(u"handout-refused"_s);
+    answerHandoutDialog(output);
+    desk.click(u"handoutButton"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(!desk.page->isBusy(), 30000);
+    const QStringList lines = desk.results();
+    QVERIFY2(lineStartingWith(lines, u"✗ mail.ini："_s).contains(u"缺少 host"_s),
+             qPrintable(lines.join(u'\n')));
+    QCOMPARE(desk.boxes.errors.size(), 1);
+    QVERIFY(desk.boxes.errors.first().contains(u"未通过"_s));
+    QVERIFY(QDir(output).entryList(QDir::Files).isEmpty());
 }
 
 QTEST_MAIN(TestDeploymentPage)

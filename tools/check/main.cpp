@@ -40,11 +40,7 @@ void onlyQtFailures(QtMsgType type, const QMessageLogContext& context, const QSt
 } // namespace
 
 int main(int argc, char* argv[]) {
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    // The window's fonts are measured, nothing is shown: no display is needed.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-#endif
+    measureFontsWithoutDisplay();
     qtHandler = qInstallMessageHandler(onlyQtFailures);
     QGuiApplication app(argc, argv);
     CommandLine commandLine(u"sample-request-check"_s, description,

@@ -28,3 +28,10 @@ int CommandLine::usageError(const QString& text) {
                         << u"用法见 --help / see --help"_s << '\n';
     return 2;
 }
+
+void measureFontsWithoutDisplay() {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+}

@@ -1,0 +1,19 @@
+# Sourced by scripts/windows: the openssl step, OpenSSL's libraries for Windows (static, no
+# engines or modules to ship), into the cache. libetpan's TLS and our certificate check use it.
+
+build_openssl() {
+    local source folder="$cache/build/openssl"
+    source=$(source_dir openssl)
+    built_already openssl "$(basename "$source")" && return
+    rm -rf "$folder"
+    mkdir -p "$folder"
+    cd "$folder"
+    # Its trust store is never read from openssldir on Windows: the mailbox code loads the
+    # system's store and caFile itself.
+    "$source/Configure" mingw64 --cross-compile-prefix=$triplet- --prefix="$prefix" --libdir=lib \
+        no-tests no-shared no-module no-engine
+    # The libraries and headers only: install_dev leaves out the programs and manuals.
+    nice -n 10 make -j"$jobs" build_libs
+    make install_dev
+    record_built openssl "$(basename "$source")"
+}

@@ -1,6 +1,7 @@
 # Sourced by scripts/windows: the build step, the program, the maker's tools and the window-free tests for Windows.
 
-programs=(sample-request sample-request-mail sample-request-encipher sample-request-check)
+programs=(sample-request sample-request-mail sample-request-encipher sample-request-check
+    sample-request-collect sample-request-desk)
 
 # The programs and the tests labelled window-free (tests/CMakeLists.txt; the form's tests need a
 # real window system and stay on Linux), configured by CMakePresets.json's windows-cross preset

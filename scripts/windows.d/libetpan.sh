@@ -15,9 +15,10 @@ build_libetpan() {
         --without-curl --without-expat --without-zlib
     nice -n 10 make -j"$jobs" -C src
     make -C src install
-    # The headers come from include/, which src does not install; libetpan-config.h neither.
+    # The headers come from include/, which src does not install; libetpan-config.h neither,
+    # though they include it from beside them.
     make -C include install
-    install -m 644 libetpan-config.h "$prefix/include/"
+    install -m 644 libetpan-config.h "$prefix/include/libetpan/"
     make install-pkgconfigDATA
     record_built libetpan "$stamp"
 }

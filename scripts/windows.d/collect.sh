@@ -1,7 +1,8 @@
 # Sourced by scripts/windows: the collect step. The maker's kit, unpacked as a maker does, reads
 # the request mailbox of a Dovecot on the Linux side under Wine, once over STARTTLS and once over
 # implicit TLS, each trusting the step's CA through caFile, and writes the table; a second run
-# finds nothing new. Nothing of the build tree is on Wine's path: the kit must carry every DLL.
+# finds nothing new. Then the kit's desk opens its window on that archive. Nothing of the build
+# tree is on Wine's path: the kit must carry every DLL.
 
 collect_mails=200
 kit=
@@ -84,4 +85,36 @@ INI
         say "$(printf 'Kit collect over %-8s %d mails: %d new in %.1f s, %d rows in out.xlsx; again: 0 new in %.1f s' \
             "$tls:" "$collect_mails" "$collect_mails" "$first_seconds" "$rows" "$collect_seconds")"
     done
+    # Read only: Dovecot keeps \Seen in the Maildir file names (":2,S").
+    local seen
+    seen=$(find "$trial/server/mail/Maildir" -type f -name '*:2,*S*' | wc -l)
+    if ((seen != 0)); then
+        echo "$seen mails were marked read by the kit's collect."
+        return 1
+    fi
+    say "Kit collect: no mail of the mailbox marked read"
+    open_desk "$trial"
+}
+
+# open_desk <folder>: the kit's desk under Xvfb, until its window shows (a screenshot of it in
+# logs/), then closed.
+open_desk() {
+    local folder=$1 window= begin=$SECONDS
+    start_display
+    (cd "$folder" && exec "${chinese_windows[@]}" wine "$kit/sample-request-desk.exe") \
+        > "$logs/desk.out" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 240); do
+        window=$(xdotool search --onlyvisible --name '样品申请管理' 2>/dev/null | head -n 1) || true
+        [[ -n $window ]] && break
+        sleep 0.5
+    done
+    if [[ -z $window ]]; then
+        echo "The kit's desk showed no window."
+        cat "$logs/desk.out"
+        return 1
+    fi
+    sleep 2
+    xwd -id "$window" -silent | xwdtopnm 2> /dev/null | pnmtopng > "$logs/desk.png"
+    say "Kit desk: its window showed after $(seconds $((SECONDS - begin))) (logs/desk.png)"
 }

@@ -57,7 +57,7 @@ host=127.0.0.1
 port=$port
 tls=$tls
 userName=samples@example.com
-folder=INBOX
+folder=requests
 caFile=ca.pem
 timeoutSeconds=30
 INI

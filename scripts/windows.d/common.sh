@@ -226,6 +226,14 @@ cross_environment() {
     export CPPFLAGS="-I$prefix/include" LDFLAGS="-L$prefix/lib"
 }
 
+# empty_build_folder <name>: $cache/build/<name>, empty, for a build outside its source tree.
+# Prints the folder.
+empty_build_folder() {
+    rm -rf "$cache/build/$1"
+    mkdir -p "$cache/build/$1"
+    echo "$cache/build/$1"
+}
+
 # build_copy <source folder> <name>: a fresh copy of the sources in $cache/build/<name>, for the
 # builds that write into their own tree (autogen, in-tree make), so the unpacked source stays as
 # apt-get gave it. Prints the copy's folder.

@@ -69,12 +69,11 @@ build_pcre2() {
 
 # Only gettext's runtime library: GLib translates its own messages through it.
 build_libintl() {
-    local source folder="$cache/build/libintl"
+    local source folder
     source=$(source_dir gettext)
     built_already libintl "$(basename "$source")" && return
     # Outside the source tree: gettext-runtime's configure reaches into ../build-aux.
-    rm -rf "$folder"
-    mkdir -p "$folder"
+    folder=$(empty_build_folder libintl)
     (
         cd "$folder"
         cross_environment

@@ -4,9 +4,9 @@
 # GMime calls iconv(), which Windows lacks and GLib keeps inside itself: GLib's own win_iconv.c,
 # the converter its g_iconv uses on Windows, compiled alone into a static libiconv.
 build_win_iconv() {
-    local glib_source=$1 folder="$cache/build/win-iconv"
-    rm -rf "$folder"
-    mkdir -p "$folder" "$prefix/include" "$prefix/lib"
+    local glib_source=$1 folder
+    folder=$(empty_build_folder win-iconv)
+    mkdir -p "$prefix/include" "$prefix/lib"
     cat > "$prefix/include/iconv.h" <<'HEADER'
 /* iconv() for Windows: GLib's win_iconv.c, built by scripts/windows into libiconv.a. */
 #ifndef SAMPLE_WIN_ICONV_H

@@ -2,12 +2,10 @@
 # engines or modules to ship), into the cache. libetpan's TLS and our certificate check use it.
 
 build_openssl() {
-    local source folder="$cache/build/openssl"
+    local source
     source=$(source_dir openssl)
     built_already openssl "$(basename "$source")" && return
-    rm -rf "$folder"
-    mkdir -p "$folder"
-    cd "$folder"
+    cd "$(empty_build_folder openssl)"
     # Its trust store is never read from openssldir on Windows: the mailbox code loads the
     # system's store and caFile itself.
     "$source/Configure" mingw64 --cross-compile-prefix=$triplet- --prefix="$prefix" --libdir=lib \

@@ -20,10 +20,12 @@ QString chooseFolder(QWidget* parent, const QString& caption, const QString& fol
 }
 #else
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QWidget>
 
+#include <algorithm>
 #include <string>
 #include <windows.h>
 // After windows.h, whose types they use.

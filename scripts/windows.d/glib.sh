@@ -72,14 +72,17 @@ build_libintl() {
     local source folder
     source=$(source_dir gettext)
     built_already libintl "$(basename "$source")" && return
-    # Outside the source tree: gettext-runtime's configure reaches into ../build-aux.
+    # Outside the source tree: gettext-runtime's configure reaches into ../build-aux. Without
+    # iconv, whatever the prefix holds: the gmime step's libiconv would otherwise be found on a
+    # second run, and GLib's probe of libintl does not link it.
     folder=$(empty_build_folder libintl)
     (
         cd "$folder"
         cross_environment
         "$source/gettext-runtime/configure" --host=$triplet --prefix="$prefix" \
             --disable-shared --enable-static --disable-java --disable-csharp \
-            --disable-libasprintf --disable-c++ --without-libiconv-prefix --disable-rpath
+            --disable-libasprintf --disable-c++ --without-libiconv-prefix --disable-rpath \
+            am_cv_func_iconv=no
         nice -n 10 make -j"$jobs" -C intl
         make -C intl install
     )

@@ -64,6 +64,17 @@ source_dir() {
     find "$cache/src" -mindepth 1 -maxdepth 1 -type d -name "$1-[0-9]*" | sort -V | tail -n 1
 }
 
+# built_already <name> <stamp>: whether the cache holds <name> built from what <stamp> says (the
+# step writes the stamp with mark_built once it is done).
+built_already() {
+    [[ -f "$prefix/.$1-built-by-scripts-windows" ]] &&
+        [[ $(cat "$prefix/.$1-built-by-scripts-windows") == "$2" ]]
+}
+
+mark_built() {
+    echo "$2" > "$prefix/.$1-built-by-scripts-windows"
+}
+
 project_version() {
     sed -n 's/^project(sample-request VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt"
 }
@@ -204,17 +215,12 @@ click_form() {
 
 # --- The maker's libraries for Windows -----------------------------------------------------------
 
-# Each is built once into $prefix: a stamp there names the sources it was built from, so a later
-# run skips it until a newer source package is fetched.
-built_already() {
-    local stamp="$prefix/.$1-built-by-scripts-windows"
-    if [[ -f $stamp && $(cat "$stamp") == "$2" ]]; then
-        echo "$1 for Windows is in $prefix already ($2)."
-        return 0
-    fi
-    return 1
+# up_to_date <name> <stamp>: built_already, and says so. Each library is built once into $prefix;
+# its stamp names the sources it was built from, so a later run skips it until they change.
+up_to_date() {
+    built_already "$1" "$2" || return 1
+    echo "$1 for Windows is in $prefix already ($2)."
 }
-record_built() { echo "$2" > "$prefix/.$1-built-by-scripts-windows"; }
 
 # pkg-config finds only what was built for Windows: the prefix's files and mingw's zlib, never the
 # host's.

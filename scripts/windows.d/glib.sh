@@ -39,7 +39,7 @@ CROSS
 build_libffi() {
     local source copy
     source=$(source_dir libffi)
-    built_already libffi "$(basename "$source")" && return
+    up_to_date libffi "$(basename "$source")" && return
     copy=$(build_copy "$source" libffi)
     (
         cd "$copy"
@@ -49,13 +49,13 @@ build_libffi() {
         nice -n 10 make -j"$jobs"
         make install
     )
-    record_built libffi "$(basename "$source")"
+    mark_built libffi "$(basename "$source")"
 }
 
 build_pcre2() {
     local source
     source=$(source_dir pcre2)
-    built_already pcre2 "$(basename "$source")" && return
+    up_to_date pcre2 "$(basename "$source")" && return
     # Its CMake build: the autotools one fails linking pcre2posix_test statically.
     nice -n 10 cmake -G Ninja -S "$source" -B "$cache/build/pcre2" \
         -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
@@ -64,14 +64,14 @@ build_pcre2() {
         -DPCRE2_SUPPORT_LIBEDIT=OFF -DPCRE2_SUPPORT_LIBREADLINE=OFF
     nice -n 10 cmake --build "$cache/build/pcre2" --parallel "$jobs"
     cmake --install "$cache/build/pcre2"
-    record_built pcre2 "$(basename "$source")"
+    mark_built pcre2 "$(basename "$source")"
 }
 
 # Only gettext's runtime library: GLib translates its own messages through it.
 build_libintl() {
     local source folder
     source=$(source_dir gettext)
-    built_already libintl "$(basename "$source")" && return
+    up_to_date libintl "$(basename "$source")" && return
     # Outside the source tree: gettext-runtime's configure reaches into ../build-aux. Without
     # iconv, whatever the prefix holds: the gmime step's libiconv would otherwise be found on a
     # second run, and GLib's probe of libintl does not link it.
@@ -86,7 +86,7 @@ build_libintl() {
         nice -n 10 make -j"$jobs" -C intl
         make -C intl install
     )
-    record_built libintl "$(basename "$source")"
+    mark_built libintl "$(basename "$source")"
 }
 
 build_glib() {
@@ -96,7 +96,7 @@ build_glib() {
     build_libffi
     build_pcre2
     build_libintl
-    built_already glib "$stamp" && return
+    up_to_date glib "$stamp" && return
     write_meson_cross_file
     rm -rf "$cache/build/glib"
     nice -n 10 meson setup "$cache/build/glib" "$source" --cross-file "$meson_cross_file" \
@@ -105,5 +105,5 @@ build_glib() {
         -Dselinux=disabled -Dxattr=false -Dman=false -Dgtk_doc=false -Dnls=enabled
     nice -n 10 meson compile -C "$cache/build/glib" -j "$jobs"
     meson install -C "$cache/build/glib"
-    record_built glib "$stamp"
+    mark_built glib "$stamp"
 }

@@ -33,7 +33,7 @@ build_gmime() {
     local source copy stamp
     source=$(source_dir gmime)
     stamp="$(basename "$source") $(basename "$(source_dir glib2.0)")"
-    built_already gmime "$stamp" && return
+    up_to_date gmime "$stamp" && return
     build_win_iconv "$(source_dir glib2.0)"
     copy=$(build_copy "$source" gmime)
     cd "$copy"
@@ -56,5 +56,5 @@ build_gmime() {
     make install-pkgconfigDATA
     # Static: whoever links GMime links what it calls too.
     sed -i 's/^Libs: \(.*\)$/Libs: \1 -liconv -lz -lws2_32/' "$prefix/lib/pkgconfig/gmime-3.0.pc"
-    record_built gmime "$stamp"
+    mark_built gmime "$stamp"
 }

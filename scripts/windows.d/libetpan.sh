@@ -6,7 +6,7 @@ build_libetpan() {
     local source copy stamp
     source=$(source_dir libetpan)
     stamp="$(basename "$source") $(basename "$(source_dir openssl)")"
-    built_already libetpan "$stamp" && return
+    up_to_date libetpan "$stamp" && return
     copy=$(build_copy "$source" libetpan)
     cd "$copy"
     cross_environment
@@ -20,5 +20,5 @@ build_libetpan() {
     make -C include install
     install -m 644 libetpan-config.h "$prefix/include/libetpan/"
     make install-pkgconfigDATA
-    record_built libetpan "$stamp"
+    mark_built libetpan "$stamp"
 }

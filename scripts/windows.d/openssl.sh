@@ -4,7 +4,7 @@
 build_openssl() {
     local source
     source=$(source_dir openssl)
-    built_already openssl "$(basename "$source")" && return
+    up_to_date openssl "$(basename "$source")" && return
     cd "$(empty_build_folder openssl)"
     # Its trust store is never read from openssldir on Windows: the mailbox code loads the
     # system's store and caFile itself.
@@ -13,5 +13,5 @@ build_openssl() {
     # The libraries and headers only: install_dev leaves out the programs and manuals.
     nice -n 10 make -j"$jobs" build_libs
     make install_dev
-    record_built openssl "$(basename "$source")"
+    mark_built openssl "$(basename "$source")"
 }

@@ -8,7 +8,7 @@ build_sqlite() {
     local source copy version stamp
     source=$(source_dir sqlite3)
     stamp="$(basename "$source") ${sqlite_options[*]}"
-    built_already sqlite "$stamp" && return
+    up_to_date sqlite "$stamp" && return
     copy=$(build_copy "$source" sqlite)
     cd "$copy"
     ./configure --disable-tcl > configure.out
@@ -30,5 +30,5 @@ Version: $version
 Libs: -L\${libdir} -lsqlite3
 Cflags: -I\${includedir}
 PC
-    record_built sqlite "$stamp"
+    mark_built sqlite "$stamp"
 }

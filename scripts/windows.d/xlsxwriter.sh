@@ -5,7 +5,7 @@
 build_xlsxwriter() {
     local source
     source=$(source_dir libxlsxwriter)
-    built_already xlsxwriter "$(basename "$source") no-md5" && return
+    up_to_date xlsxwriter "$(basename "$source") no-md5" && return
     rm -rf "$cache/build/xlsxwriter"
     nice -n 10 cmake -G Ninja -S "$source" -B "$cache/build/xlsxwriter" \
         -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
@@ -13,5 +13,5 @@ build_xlsxwriter() {
         -DBUILD_EXAMPLES=OFF -DUSE_SYSTEM_MINIZIP=OFF -DUSE_NO_MD5=ON
     nice -n 10 cmake --build "$cache/build/xlsxwriter" --parallel "$jobs"
     cmake --install "$cache/build/xlsxwriter"
-    record_built xlsxwriter "$(basename "$source") no-md5"
+    mark_built xlsxwriter "$(basename "$source") no-md5"
 }

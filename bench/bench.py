@@ -476,14 +476,17 @@ def free_port():
 
 class Dovecot:
     """A Dovecot of the benchmark's own: its configuration, certificate, static user and Maildir
-    in `folder`, an implicit-TLS listener on a free loopback port; one Maildir folder per entry of
-    `folders` (name -> list of mails), written before it starts. Stopped with doveadm."""
+    in `folder`, an implicit-TLS listener on a free loopback port (and, with `starttls`, a
+    STARTTLS one: starttls_port); one Maildir folder per entry of `folders` (name -> list of
+    mails), written before it starts. `certificate(folder)` makes the server's certificate and key
+    (default: one signed by itself). Stopped with doveadm. scripts/windows uses it too."""
 
-    def __init__(self, folder, folders):
+    def __init__(self, folder, folders, password=MAILBOX_PASSWORD, starttls=False,
+                 certificate=make_certificate):
         self.folder = folder
         os.makedirs(folder, exist_ok=True)
         os.chmod(folder, 0o755)  # its processes run as other users
-        self.cert, key = make_certificate(folder)
+        self.cert, key = certificate(folder)
         # Dovecot does not read mail as root: the mail user is then nobody.
         uid, gid = (65534, 65534) if os.geteuid() == 0 else (os.geteuid(), os.getegid())
         maildir = os.path.join(folder, "mail/Maildir")
@@ -502,9 +505,10 @@ class Dovecot:
                 for name in [top] + [os.path.join(top, f) for f in dirs + files]:
                     os.chown(name, uid, gid)
         with open(os.path.join(folder, "passwd"), "w") as users:
-            users.write("%s:{PLAIN}%s::::\n" % (MAILBOX_USER, MAILBOX_PASSWORD))
+            users.write("%s:{PLAIN}%s::::\n" % (MAILBOX_USER, password))
         os.chmod(os.path.join(folder, "passwd"), 0o644)
         self.port = free_port()
+        self.starttls_port = free_port() if starttls else 0
         unprivileged = ""
         if os.geteuid() != 0:
             user = os.environ.get("USER", "")
@@ -517,21 +521,23 @@ class Dovecot:
                 "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN %s/passwd\n}\n"
                 "userdb {\n  driver = static\n  args = uid=%d gid=%d home=%s/mail\n}\n"
                 "mail_location = maildir:%s\nfirst_valid_uid = 0\n"
-                "service imap-login {\n  inet_listener imap {\n    port = 0\n  }\n"
+                "service imap-login {\n  inet_listener imap {\n    port = %d\n  }\n"
                 "  inet_listener imaps {\n    port = %d\n    ssl = yes\n  }\n}\n"
                 % (unprivileged, folder, folder, folder, self.cert, key, folder, uid, gid,
-                   folder, maildir, self.port))
+                   folder, maildir, self.starttls_port, self.port))
         # It keeps the caller's output open: none of it is read here.
         subprocess.run(["dovecot", "-c", self.config], check=True, stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         import socket
-        for _ in range(200):
-            try:
-                socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
-                return
-            except OSError:
-                time.sleep(0.05)
-        sys.exit("bench: dovecot does not listen")
+        for port in [p for p in (self.port, self.starttls_port) if p]:
+            for _ in range(200):
+                try:
+                    socket.create_connection(("127.0.0.1", port), timeout=1).close()
+                    break
+                except OSError:
+                    time.sleep(0.05)
+            else:
+                sys.exit("bench: dovecot does not listen")
 
     def stop(self):
         subprocess.run(["doveadm", "-c", self.config, "stop"], stdout=subprocess.DEVNULL,

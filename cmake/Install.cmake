@@ -1,7 +1,8 @@
 # What a customer's Windows gets: the program, its delivery module, config.xml and mail.ini beside
 # it, Qt's plugins and translations, and every DLL they load that Windows does not bring itself.
 # Two components: "program" (the setup program and the portable zip) and "maker" (the maker's
-# kit: the tools that encipher the account and check a folder before it is shipped). The same
+# kit: the tools that encipher the account and check a folder before it is shipped, the collect
+# tool that reads the request mailbox, and the desk). The same
 # rules serve a cross build and a native Windows build; elsewhere there is nothing to install.
 if(NOT WIN32)
     return()
@@ -64,17 +65,21 @@ while(sample_plugins)
     install(FILES "$<TARGET_FILE:${plugin}>" DESTINATION ${folder} COMPONENT program)
     list(APPEND program_modules "$<TARGET_FILE:${plugin}>")
     list(APPEND program_installed "${folder}/$<TARGET_FILE_NAME:${plugin}>")
-    # The check tool logs in over TLS as the program does, and measures the recipient line in the
-    # window's fonts, for which Qt needs its platform plugin even though nothing is shown.
-    if(plugin STREQUAL "Qt6::QSchannelBackendPlugin" OR plugin STREQUAL "Qt6::QWindowsIntegrationPlugin")
-        install(FILES "$<TARGET_FILE:${plugin}>" DESTINATION ${folder} COMPONENT maker)
-        list(APPEND maker_modules "$<TARGET_FILE:${plugin}>")
-        list(APPEND maker_installed "${folder}/$<TARGET_FILE_NAME:${plugin}>")
-    endif()
+    # The kit needs them all: the check tool logs in over TLS as the program does and measures
+    # the recipient line in the window's fonts (Qt's platform plugin, even though nothing is
+    # shown); the desk is a window in the Windows style and checks over TLS too.
+    install(FILES "$<TARGET_FILE:${plugin}>" DESTINATION ${folder} COMPONENT maker)
+    list(APPEND maker_modules "$<TARGET_FILE:${plugin}>")
+    list(APPEND maker_installed "${folder}/$<TARGET_FILE_NAME:${plugin}>")
 endwhile()
 if(EXISTS "${SAMPLE_QT_TRANSLATIONS_DIR}/qtbase_zh_CN.qm")
     install(FILES "${SAMPLE_QT_TRANSLATIONS_DIR}/qtbase_zh_CN.qm" DESTINATION translations
             COMPONENT program)
+    # The desk's message boxes speak Chinese as the program's do.
+    if(SAMPLE_MAKER_TOOLS)
+        install(FILES "${SAMPLE_QT_TRANSLATIONS_DIR}/qtbase_zh_CN.qm" DESTINATION translations
+                COMPONENT maker)
+    endif()
 else()
     message(WARNING "No qtbase_zh_CN.qm in ${SAMPLE_QT_TRANSLATIONS_DIR}: Qt's own buttons "
                     "(OK, Cancel) will be in English. Set SAMPLE_QT_TRANSLATIONS_DIR.")
@@ -92,13 +97,26 @@ install_windows_runtime(program
     INSTALLED ${program_installed})
 
 # --- the maker's kit -----------------------------------------------------------------------------
-install(TARGETS sample-request-encipher sample-request-check RUNTIME DESTINATION . COMPONENT maker)
+set(maker_tools sample-request-encipher sample-request-check)
+if(SAMPLE_MAKER_TOOLS)
+    list(APPEND maker_tools sample-request-collect sample-request-desk)
+endif()
+set(maker_executables)
+foreach(tool IN LISTS maker_tools)
+    list(APPEND maker_executables "$<TARGET_FILE:${tool}>")
+    list(APPEND maker_installed "$<TARGET_FILE_NAME:${tool}>")
+endforeach()
+install(TARGETS ${maker_tools} RUNTIME DESTINATION . COMPONENT maker)
 install(FILES "${CMAKE_SOURCE_DIR}/packaging/maker/使用说明.txt" DESTINATION . COMPONENT maker)
 install(FILES "${CMAKE_SOURCE_DIR}/resources/config.xml" "${CMAKE_SOURCE_DIR}/packaging/mail.ini"
         DESTINATION example COMPONENT maker)
+if(SAMPLE_MAKER_TOOLS)
+    install(FILES "${CMAKE_SOURCE_DIR}/packaging/maker/mailbox.ini" DESTINATION example
+            COMPONENT maker)
+endif()
 install_windows_runtime(maker
-    EXECUTABLES "$<TARGET_FILE:sample-request-encipher>" "$<TARGET_FILE:sample-request-check>"
+    EXECUTABLES ${maker_executables}
     MODULES ${maker_modules}
-    INSTALLED sample-request-encipher.exe sample-request-check.exe ${maker_installed})
+    INSTALLED ${maker_installed})
 
 include(${CMAKE_CURRENT_LIST_DIR}/Packaging.cmake)

@@ -1,10 +1,10 @@
 #include "desk/AccountForm.h"
 
+#include "desk/FileChooser.h"
 #include "mail/MailSettingsFile.h"
 
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -163,8 +163,8 @@ MailAccount AccountForm::account() const {
 }
 
 void AccountForm::chooseCaFile() {
-    const QString chosen = QFileDialog::getOpenFileName(
-        this, u"选择证书文件"_s, m_folder, u"PEM 证书 (*.pem *.crt *.cer);;所有文件 (*)"_s);
+    const QString chosen = chooseOpenFile(this, u"选择证书文件"_s, m_folder,
+                                          u"PEM 证书 (*.pem *.crt *.cer);;所有文件 (*)"_s);
     if (chosen.isEmpty())
         return;
     // The program looks for it relative to its own folder, where the deployment goes.

@@ -2,6 +2,7 @@
 
 #include "desk/AccountForm.h"
 #include "desk/ChangesQuestion.h"
+#include "desk/FileChooser.h"
 #include "desk/ListsPanel.h"
 #include "form/Guarded.h"
 #include "form/MailboxLines.h"
@@ -12,7 +13,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -202,15 +202,14 @@ bool DeploymentPage::settleChanges() {
 }
 
 void DeploymentPage::chooseFolder() {
-    const QString folder =
-        QFileDialog::getExistingDirectory(this, u"打开发布文件夹"_s, m_editor.folder());
+    const QString folder = ::chooseFolder(this, u"打开发布文件夹"_s, m_editor.folder());
     if (!folder.isEmpty())
         openFolder(folder);
 }
 
 void DeploymentPage::chooseNewFolder() {
-    const QString folder = QFileDialog::getExistingDirectory(
-        this, u"选择一个空文件夹（可以在这里新建）"_s, m_editor.folder());
+    const QString folder =
+        ::chooseFolder(this, u"选择一个空文件夹（可以在这里新建）"_s, m_editor.folder());
     if (!folder.isEmpty())
         createFolder(folder);
 }

@@ -1,5 +1,6 @@
 #include "desk/RequestsPage.h"
 
+#include "desk/FileChooser.h"
 #include "desk/MailboxFetch.h"
 #include "desk/MailboxSettingsDialog.h"
 #include "desk/RequestDialog.h"
@@ -10,11 +11,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -58,8 +57,8 @@ void fillChoices(QComboBox* box, const QString& all, const QStringList& values) 
 RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* parent)
     : DeskPage(parent), m_environment(environment), m_fetch(new MailboxFetch(this)),
       m_typing(new QTimer(this)), m_search(new QLineEdit(this)),
-      m_byDate(new QCheckBox(u"日期从(&D)"_s, this)), m_from(new QDateEdit(this)),
-      m_to(new QDateEdit(this)), m_province(new QComboBox(this)),
+      m_byDate(new QCheckBox(u"日期从(&D)"_s, this)), m_from(new DateField(this)),
+      m_to(new DateField(this)), m_province(new QComboBox(this)),
       m_modelChoice(new QComboBox(this)), m_count(new QLabel(this)), m_table(new QTableView(this)),
       m_fetchButton(new QPushButton(u"收取新申请(&F)"_s, this)),
       m_cancelButton(new QPushButton(u"取消收取(&C)"_s, this)), m_progress(new QProgressBar(this)),
@@ -76,7 +75,7 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
     m_byDate->setObjectName(u"byDate"_s);
     m_byDate->setAccessibleName(u"按日期筛选"_s);
     const QDate today = QDate::currentDate();
-    for (QDateEdit* edit : {m_from, m_to}) {
+    for (DateField* edit : {m_from, m_to}) {
         edit->setCalendarPopup(true);
         edit->setDisplayFormat(u"yyyy-MM-dd"_s);
         edit->setDate(edit == m_from ? today.addMonths(-1) : today);
@@ -169,8 +168,8 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
         m_to->setEnabled(on);
         applyFilter();
     });
-    connect(m_from, &QDateEdit::dateChanged, this, &RequestsPage::applyFilter);
-    connect(m_to, &QDateEdit::dateChanged, this, &RequestsPage::applyFilter);
+    connect(m_from, &DateField::dateChanged, this, &RequestsPage::applyFilter);
+    connect(m_to, &DateField::dateChanged, this, &RequestsPage::applyFilter);
     connect(m_province, &QComboBox::currentIndexChanged, this, &RequestsPage::applyFilter);
     connect(m_modelChoice, &QComboBox::currentIndexChanged, this, &RequestsPage::applyFilter);
     connect(m_model.get(), &RequestTableModel::matchingChanged, this, &RequestsPage::showCount);
@@ -290,9 +289,8 @@ QString RequestsPage::exportTo(const QString& path, qint64* written) {
 
 void RequestsPage::exportTable() {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QString path =
-        QFileDialog::getSaveFileName(this, u"导出表格"_s, QDir(folder).filePath(u"样品申请.xlsx"_s),
-                                     u"Excel 工作簿 (*.xlsx);;CSV 文件 (*.csv)"_s);
+    QString path = chooseSaveFile(this, u"导出表格"_s, QDir(folder).filePath(u"样品申请.xlsx"_s),
+                                  u"Excel 工作簿 (*.xlsx);;CSV 文件 (*.csv)"_s);
     if (path.isEmpty())
         return;
     if (!path.endsWith(u".xlsx"_s, Qt::CaseInsensitive) &&

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desk/DateField.h"
 #include "desk/DeskPage.h"
 #include "maker/archive/RequestArchive.h"
 
@@ -11,7 +12,6 @@ class MailboxFetch;
 class MessageBoxes;
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -69,8 +69,8 @@ private:
     QTimer* m_typing;
     QLineEdit* m_search;
     QCheckBox* m_byDate;
-    QDateEdit* m_from;
-    QDateEdit* m_to;
+    DateField* m_from;
+    DateField* m_to;
     QComboBox* m_province;
     QComboBox* m_modelChoice;
     QLabel* m_count;

@@ -4,15 +4,19 @@
 #include <QFile>
 
 #include <memory>
+
+// Windows' certificate store first: wincrypt.h names some of OpenSSL's types as macros, which
+// OpenSSL's headers take back only when they come after it.
+#ifdef _WIN32
+#include <windows.h>
+// After windows.h, whose types it uses.
+#include <wincrypt.h>
+#endif
+
 #include <openssl/err.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
-
-#ifdef _WIN32
-#include <wincrypt.h>
-#include <windows.h>
-#endif
 
 using namespace Qt::StringLiterals;
 

@@ -1,12 +1,11 @@
 #include "maker/mailbox/MailboxPassword.h"
 
+#include "maker/mailbox/CredentialStore.h"
 #include "maker/mailbox/Terminal.h"
 
-#include <QEventLoop>
 #include <QTextStream>
 
 #include <cstdio>
-#include <qt6keychain/keychain.h>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -21,15 +20,6 @@ namespace {
 
 // The credential store's name for our entries.
 const QString keychainService = u"sample-request-collect"_s;
-
-// Runs a keychain job to its end; the store answers through the event loop.
-void finish(QKeychain::Job& job) {
-    QEventLoop waiting;
-    QObject::connect(&job, &QKeychain::Job::finished, &waiting, &QEventLoop::quit);
-    job.setAutoDelete(false);
-    job.start();
-    waiting.exec();
-}
 
 // Echo of standard input off for as long as it lives.
 class NoEcho {
@@ -99,12 +89,7 @@ std::optional<QString> storedMailboxPassword(const QString& account) {
 }
 
 std::optional<QString> passwordInCredentialStore(const QString& account) {
-    QKeychain::ReadPasswordJob read(keychainService);
-    read.setKey(account);
-    finish(read);
-    if (read.error() == QKeychain::NoError && !read.textData().isEmpty())
-        return read.textData();
-    return std::nullopt;
+    return readCredential(keychainService, account);
 }
 
 PasswordLookup mailboxPassword(const QString& account) {
@@ -120,11 +105,8 @@ PasswordLookup mailboxPassword(const QString& account) {
 }
 
 QString rememberPassword(const QString& account, const QString& password) {
-    QKeychain::WritePasswordJob write(keychainService);
-    write.setKey(account);
-    write.setTextData(password);
-    finish(write);
-    if (write.error() == QKeychain::NoError)
+    const QString problem = writeCredential(keychainService, account, password);
+    if (problem.isEmpty())
         return {};
-    return u"无法把密码存入系统的凭据管理器（%1）"_s.arg(write.errorString());
+    return u"无法把密码存入系统的凭据管理器（%1）"_s.arg(problem);
 }

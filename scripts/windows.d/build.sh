@@ -3,7 +3,8 @@
 # The hand-out: its tool, the unpacker inside the customers' setup program and that generic setup
 # program itself (makensis).
 programs=(sample-request sample-request-mail sample-request-encipher sample-request-check
-    sample-request-handout sample-request-unpack sample-request-customer-setup)
+    sample-request-collect sample-request-desk sample-request-handout sample-request-unpack
+    sample-request-customer-setup)
 
 # The programs and the tests labelled window-free (tests/CMakeLists.txt; the form's tests need a
 # real window system and stay on Linux), configured by CMakePresets.json's windows-cross preset

@@ -225,3 +225,41 @@ click_form() {
     eval "$(xdotool getwindowgeometry --shell "$window")"
     xdotool mousemove $((X + x)) $((Y + y)) click 1
 }
+
+# --- The maker's libraries for Windows -----------------------------------------------------------
+
+# up_to_date <name> <stamp>: built_already, and says so. Each library is built once into $prefix;
+# its stamp names the sources it was built from, so a later run skips it until they change.
+up_to_date() {
+    built_already "$1" "$2" || return 1
+    echo "$1 for Windows is in $prefix already ($2)."
+}
+
+# pkg-config finds only what was built for Windows: the prefix's files and mingw's zlib, never the
+# host's.
+cross_pkg_config_libdir="$prefix/lib/pkgconfig:$prefix/share/pkgconfig:/usr/$triplet/lib/pkgconfig"
+
+# For configure --host=$triplet: the prefix's headers and libraries, its pkg-config files only.
+cross_environment() {
+    export PKG_CONFIG_LIBDIR=$cross_pkg_config_libdir PKG_CONFIG_PATH=
+    export CPPFLAGS="-I$prefix/include" LDFLAGS="-L$prefix/lib"
+}
+
+# empty_build_folder <name>: $cache/build/<name>, empty, for a build outside its source tree.
+# Prints the folder.
+empty_build_folder() {
+    rm -rf "$cache/build/$1"
+    mkdir -p "$cache/build/$1"
+    echo "$cache/build/$1"
+}
+
+# build_copy <source folder> <name>: a fresh copy of the sources in $cache/build/<name>, for the
+# builds that write into their own tree (autogen, in-tree make), so the unpacked source stays as
+# apt-get gave it. Prints the copy's folder.
+build_copy() {
+    local copy="$cache/build/$2"
+    rm -rf "$copy"
+    mkdir -p "$cache/build"
+    cp -a "$1" "$copy"
+    echo "$copy"
+}

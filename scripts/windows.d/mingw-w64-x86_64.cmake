@@ -14,3 +14,15 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# pkg-config reads only the prefixes' files and mingw's own (zlib), never the host's. Set here,
+# not in the preset, so that a configure run again by the build sees the same.
+set(_sample_pkg_config_dirs)
+foreach(_sample_prefix IN LISTS SAMPLE_WINDOWS_PREFIXES)
+    list(APPEND _sample_pkg_config_dirs ${_sample_prefix}/lib/pkgconfig
+         ${_sample_prefix}/share/pkgconfig)
+endforeach()
+list(APPEND _sample_pkg_config_dirs /usr/x86_64-w64-mingw32/lib/pkgconfig)
+string(JOIN ":" _sample_pkg_config_libdir ${_sample_pkg_config_dirs})
+set(ENV{PKG_CONFIG_LIBDIR} "${_sample_pkg_config_libdir}")
+set(ENV{PKG_CONFIG_PATH} "")

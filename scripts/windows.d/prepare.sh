@@ -1,5 +1,5 @@
-# Sourced by scripts/windows: the steps that prepare the machine: Debian's packages, the deb-src entry apt-get source needs,
-# the source packages of Qt, ICU and pugixml, and the toolchain file.
+# Sourced by scripts/windows: the steps that prepare the machine: Debian's packages, the deb-src
+# entry apt-get source needs, the source packages of Qt, ICU, pugixml and the maker's libraries, and the toolchain file.
 
 packages=(
     cmake ninja-build dpkg-dev zip unzip
@@ -11,8 +11,14 @@ packages=(
     xvfb xdotool x11-apps netpbm
     python3 python3-aiosmtpd openssl
     nsis osslsigncode locales
-    # the hand-out: zlib for Windows under minizip, and minizip for the Linux hand-out tool
-    libz-mingw-w64-dev libminizip-dev
+    # Cross-building the maker's libraries: GLib's meson, the autotools of libffi, gettext,
+    # GMime and libetpan, OpenSSL's perl Configure, SQLite's tclsh, zlib packaged for mingw.
+    meson pkgconf autoconf automake libtool autopoint gtk-doc-tools perl make tcl
+    libz-mingw-w64-dev
+    # the hand-out: minizip for the Linux hand-out tool
+    libminizip-dev
+    # The collect step: a Dovecot on the Linux side for the kit's collect under Wine.
+    dovecot-imapd
 )
 
 install_packages() {
@@ -77,14 +83,21 @@ ensure_deb_src() {
     "${sudo_cmd[@]}" apt-get update -qq
 }
 
+# Source packages for Windows: Qt base, ICU, pugixml, then the maker's libraries (GMime and the
+# GLib, libffi, pcre2 and gettext it stands on; libxlsxwriter; OpenSSL and libetpan; SQLite).
+# Not QtKeychain, whose source this archive does not serve: on Windows the mailbox password goes
+# to the Credential Manager directly, as QtKeychain's own Windows part does.
+source_packages=(qt6-base icu pugixml libffi pcre2 gettext glib2.0 gmime libxlsxwriter openssl
+    libetpan sqlite3)
+
 fetch_sources() {
     mkdir -p "$cache/src"
     cd "$cache/src"
-    for package in qt6-base icu pugixml; do
-        local dsc
+    for package in "${source_packages[@]}"; do
+        local uris dsc
         # From elsewhere: apt leaves out the files it finds in the current folder.
-        dsc=$(cd / && apt-get source --print-uris "$package" 2>/dev/null |
-            awk -F"'" '/\.dsc/ { split($3, name, " "); print name[1] }' | head -n 1)
+        uris=$(cd / && apt-get source --print-uris "$package" 2>/dev/null)
+        dsc=$(awk -F"'" '/\.dsc/ { split($3, name, " "); print name[1] }' <<< "$uris" | head -n 1)
         [[ -n $dsc ]] || { echo "apt knows no source package $package"; return 1; }
         local version=${dsc#"${package}"_}
         version=${version%.dsc}
@@ -95,8 +108,24 @@ fetch_sources() {
             continue
         fi
         echo "$package $version: fetching and unpacking (with Debian's patches)."
-        apt-get source --download-only "$package"
-        dpkg-source -x "$dsc" "$package-$upstream"
+        if apt-get source --download-only "$package"; then
+            dpkg-source -x "$dsc" "$package-$upstream"
+            continue
+        fi
+        # The archive here does not serve every Debian patch tarball (libetpan's, OpenSSL's);
+        # the upstream tarball apt-get fetched before it is then built as it is.
+        local orig
+        orig=$(awk -F"'" '{ split($3, name, " "); print name[1] }' <<< "$uris" |
+            grep -E '\.orig\.tar\.[a-z0-9]+$' | head -n 1)
+        if [[ -z $orig || ! -f $orig ]]; then
+            echo "$package: neither the source package nor its upstream tarball could be fetched."
+            return 1
+        fi
+        echo "$package: Debian's patches are not served here; unpacking the upstream $orig."
+        rm -rf "$package-$upstream.new"
+        mkdir "$package-$upstream.new"
+        tar -xf "$orig" -C "$package-$upstream.new" --strip-components=1
+        mv "$package-$upstream.new" "$package-$upstream"
     done
 }
 

@@ -147,7 +147,8 @@ void TestDeploymentEditors::accountSavedReadsBackThroughTheProgramsReader() {
     const QByteArray original = fileBytes(folder + u"/mail.ini"_s);
 
     MailAccount account = someAccount();
-    account.caFile = u"certs/ca.pem"_s;
+    // Shown in the system's own form, as the desk reads it back.
+    account.caFile = QDir::toNativeSeparators(u"certs/ca.pem"_s);
     saveMailAccount(folder, account, {});
     const QByteArray first = fileBytes(folder + u"/mail.ini"_s);
 

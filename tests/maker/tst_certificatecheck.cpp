@@ -1,10 +1,10 @@
 // Our check of the certificate chain an IMAP server shows, with certificates made here: a test
 // authority, a server certificate it signed for localhost and 127.0.0.1, and one signed by itself.
 
+#include "HostProgram.h"
 #include "maker/mailbox/CertificateCheck.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,15 +26,9 @@ private:
     QTemporaryDir m_dir;
 };
 
+// On the Linux side, through the host bridge when the test runs under Wine.
 bool TestCertificateCheck::openssl(const QStringList& arguments) {
-    QProcess process;
-    process.setWorkingDirectory(m_dir.path());
-    process.start(u"openssl"_s, arguments);
-    if (!process.waitForFinished(60'000) || process.exitCode() != 0) {
-        qWarning() << process.readAllStandardError();
-        return false;
-    }
-    return true;
+    return HostProgram::run(u"openssl"_s, arguments, 60'000);
 }
 
 QByteArray TestCertificateCheck::der(const QString& name) const {
@@ -46,23 +40,24 @@ void TestCertificateCheck::initTestCase() {
     QVERIFY(m_dir.isValid());
     const QStringList newKey{u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s};
     QVERIFY(openssl(QStringList{u"req"_s, u"-x509"_s} + newKey +
-                    QStringList{u"-keyout"_s, u"ca.key"_s, u"-out"_s, u"ca.pem"_s, u"-days"_s,
-                                u"2"_s, u"-subj"_s, u"/CN=Test Authority"_s}));
+                    QStringList{u"-keyout"_s, path(u"ca.key"_s), u"-out"_s, path(u"ca.pem"_s),
+                                u"-days"_s, u"2"_s, u"-subj"_s, u"/CN=Test Authority"_s}));
     QVERIFY(openssl(QStringList{u"req"_s} + newKey +
-                    QStringList{u"-keyout"_s, u"server.key"_s, u"-out"_s, u"server.csr"_s,
-                                u"-subj"_s, u"/CN=localhost"_s}));
+                    QStringList{u"-keyout"_s, path(u"server.key"_s), u"-out"_s,
+                                path(u"server.csr"_s), u"-subj"_s, u"/CN=localhost"_s}));
     QFile extensions(path(u"san.ext"_s));
     QVERIFY(extensions.open(QIODevice::WriteOnly));
     extensions.write("subjectAltName=DNS:localhost,IP:127.0.0.1\n");
     extensions.close();
+    QVERIFY(openssl({u"x509"_s, u"-req"_s, u"-in"_s, path(u"server.csr"_s), u"-CA"_s,
+                     path(u"ca.pem"_s), u"-CAkey"_s, path(u"ca.key"_s), u"-CAcreateserial"_s,
+                     u"-days"_s, u"2"_s, u"-extfile"_s, path(u"san.ext"_s), u"-outform"_s, u"DER"_s,
+                     u"-out"_s, path(u"server.der"_s)}));
     QVERIFY(
-        openssl({u"x509"_s, u"-req"_s, u"-in"_s, u"server.csr"_s, u"-CA"_s, u"ca.pem"_s,
-                 u"-CAkey"_s, u"ca.key"_s, u"-CAcreateserial"_s, u"-days"_s, u"2"_s, u"-extfile"_s,
-                 u"san.ext"_s, u"-outform"_s, u"DER"_s, u"-out"_s, u"server.der"_s}));
-    QVERIFY(openssl(QStringList{u"req"_s, u"-x509"_s} + newKey +
-                    QStringList{u"-keyout"_s, u"self.key"_s, u"-outform"_s, u"DER"_s, u"-out"_s,
-                                u"self.der"_s, u"-days"_s, u"2"_s, u"-subj"_s, u"/CN=localhost"_s,
-                                u"-addext"_s, u"subjectAltName=DNS:localhost"_s}));
+        openssl(QStringList{u"req"_s, u"-x509"_s} + newKey +
+                QStringList{u"-keyout"_s, path(u"self.key"_s), u"-outform"_s, u"DER"_s, u"-out"_s,
+                            path(u"self.der"_s), u"-days"_s, u"2"_s, u"-subj"_s, u"/CN=localhost"_s,
+                            u"-addext"_s, u"subjectAltName=DNS:localhost"_s}));
     QFile notPem(path(u"not.pem"_s));
     QVERIFY(notPem.open(QIODevice::WriteOnly) && notPem.write("no certificate here\n") > 0);
 }

@@ -1,3 +1,4 @@
+#include "HostProgram.h"
 #include "MailSink.h"
 #include "mail/ComposeMessage.h"
 #include "mail/SendMail.h"
@@ -6,6 +7,7 @@
 #include "request/RequestBody.h"
 #include "support/MailTestAccount.h"
 #include "support/ToolRun.h"
+#include "support/UnderWine.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,6 +30,9 @@ Q_DECLARE_METATYPE(RequestTexts)
 namespace {
 
 const QString python = u"/usr/bin/python3"_s;
+// GMime decodes a subject's encoded words with iconv, which on Windows is Windows' own code pages
+// (GLib's win_iconv); Wine 8 lacks the GB18030 one (54936) that Windows has.
+const char* const wineLacksGb18030 = "Wine has no GB18030 code page for GMime's iconv";
 const QString fixtures = QStringLiteral(TEST_FIXTURES_DIR "/mail");
 
 RequestTexts filledIn() {
@@ -90,7 +95,8 @@ struct CollectRun {
 
 CollectRun runCollect(const QStringList& arguments) {
     const ToolRun run = runTool(QStringLiteral(COLLECT_PROGRAM), arguments);
-    return {run.exitCode, QString::fromUtf8(run.err)};
+    // Built for Windows, the tool ends its lines as Windows does.
+    return {run.exitCode, QString::fromUtf8(run.err).remove(u'\r')};
 }
 
 // A request read from `origin` with one field changed.
@@ -101,14 +107,15 @@ CollectedRequest requestWith(QString RequestTexts::*member, const QString& text,
     return request;
 }
 
+// Python reads and writes the workbooks as other programs do; under Wine, through the host.
 QJsonObject readTable(const QString& path) {
-    const ToolRun reader =
-        runTool(python, {QStringLiteral(TEST_SOURCE_DIR "/tools/read_table.py"), path});
-    if (reader.exitCode != 0) {
-        qWarning() << reader.err;
+    QByteArray json;
+    if (!HostProgram::run(python, {QStringLiteral(TEST_SOURCE_DIR "/tools/read_table.py"), path},
+                          120'000, &json)) {
+        qWarning() << "read_table.py failed on" << path;
         return {};
     }
-    return QJsonDocument::fromJson(reader.out).object();
+    return QJsonDocument::fromJson(json).object();
 }
 
 QStringList strings(const QJsonValue& row) {
@@ -149,12 +156,10 @@ QByteArray fileBytes(const QString& path) {
 
 // A workbook written by a program that is not ours (openpyxl), or ours saved again by one.
 bool saveWithOpenpyxl(const QString& path, bool reopen) {
-    const QString script =
-        reopen
-            ? u"import openpyxl, sys; b = openpyxl.load_workbook(sys.argv[1]); b.save(sys.argv[1])"_s
-            : u"import openpyxl, sys; b = openpyxl.Workbook(); b.active['A1'] = '客户'; "
-              u"b.save(sys.argv[1])"_s;
-    return runTool(python, {u"-c"_s, script, path}).exitCode == 0;
+    QStringList arguments{QStringLiteral(TEST_SOURCE_DIR "/tools/save_with_openpyxl.py")};
+    if (reopen)
+        arguments << u"--reopen"_s;
+    return HostProgram::run(python, arguments << path, 120'000);
 }
 
 } // namespace
@@ -247,8 +252,11 @@ void TestCollect::roundTrip() {
     QFETCH(QString, replyAddress);
     const QDateTime sent(QDate(2024, 5, 14), QTime(10, 30, 15), Qt::UTC);
 
+    const QByteArray mail = requestMail(texts, sent);
+    if (runsUnderWine() && mail.contains("=?gb18030?"))
+        QSKIP(wineLacksGb18030);
     RequestCollector collector;
-    collector.addMessage(requestMail(texts, sent), u"mail.eml"_s);
+    collector.addMessage(mail, u"mail.eml"_s);
     QVERIFY2(collector.problems().isEmpty(), qPrintable(collector.problems().join(u'\n')));
     const std::vector<CollectedRequest> rows = collector.rows();
     QCOMPARE(rows.size(), std::size_t(1));
@@ -363,6 +371,8 @@ void TestCollect::requestsThatCannotBeRead() {
 // Thunderbird's mbox (LF lines, a newsletter between two requests, one of them quoted-printable
 // gb18030), a Maildir holding the first request again and another, and a folder of .eml files.
 void TestCollect::mboxMaildirAndFolders() {
+    if (runsUnderWine())
+        QSKIP(wineLacksGb18030); // the mbox holds a subject in gb18030
     const QString folder = path(u"eml-folder"_s);
     QVERIFY(QDir().mkpath(folder + u"/nested"_s));
     RequestTexts late = filledIn();
@@ -446,13 +456,18 @@ void TestCollect::badInputsStillWriteWhatWasRead_data() {
     QVERIFY(writeFile(path(u"truncated.mbox"_s), whole.left(whole.size() - 200)));
     QVERIFY(writeFile(path(u"photo.eml"_s), QByteArray(300, '\x89') + "PNG\0\0\0"));
     QVERIFY(QDir().mkpath(path(u"empty-folder"_s)));
+#ifndef _WIN32
     // Permissions do not stop root; the process's own memory cannot be read from its start.
+    // (Windows has no such file, and QFile::link makes a shortcut there.)
     QVERIFY(QFile::link(u"/proc/self/mem"_s, path(u"unreadable.eml"_s)));
+#endif
 
     QTest::newRow("truncated mbox") << path(u"truncated.mbox"_s) << u"可能被截断"_s;
     QTest::newRow("not a mail") << path(u"photo.eml"_s) << u"不是邮件"_s;
     QTest::newRow("empty folder") << path(u"empty-folder"_s) << u"文件夹中没有邮件"_s;
+#ifndef _WIN32
     QTest::newRow("unreadable file") << path(u"unreadable.eml"_s) << u"无法读取"_s;
+#endif
     QTest::newRow("missing file") << path(u"missing.eml"_s) << u"找不到"_s;
 
     QByteArray hugeCharset = requestMail(filledIn(), QDateTime::currentDateTime());
@@ -745,9 +760,15 @@ void TestCollect::outputNeverOverwritesAnInput_data() {
     const QString folder = path(u"overwrite"_s);
     QVERIFY(QDir().mkpath(folder + u"/mails"_s));
     const QString mbox = folder + u"/inbox.mbox"_s;
-    QVERIFY(QFile::copy(fixtures + u"/thunderbird.mbox"_s, mbox));
+    if (runsUnderWine()) // the fixture holds a subject in gb18030 (wineLacksGb18030)
+        QVERIFY(writeFile(mbox, "From requests@example.com Tue May 14 10:30:15 2024\n" +
+                                    requestMail(filledIn(), QDateTime())));
+    else
+        QVERIFY(QFile::copy(fixtures + u"/thunderbird.mbox"_s, mbox));
     QVERIFY(writeFile(folder + u"/mails/a.eml"_s, requestMail(filledIn(), QDateTime())));
+#ifndef _WIN32 // QFile::link makes a shortcut on Windows, not a link
     QVERIFY(QFile::link(mbox, folder + u"/link.csv"_s));
+#endif
     std::error_code error;
     std::filesystem::create_hard_link(mbox.toStdU16String(),
                                       (folder + u"/hard-link.csv"_s).toStdU16String(), error);
@@ -765,8 +786,10 @@ void TestCollect::outputNeverOverwritesAnInput_data() {
     const QString input = u"是输入"_s;
     const QString other = u"不是本工具写的表格"_s;
     QTest::newRow("the input itself") << csv << mbox << mbox << input;
+#ifndef _WIN32
     QTest::newRow("a symbolic link to the input")
         << csv << folder + u"/link.csv"_s << mbox << input;
+#endif
     QTest::newRow("a hard link to the input")
         << csv << folder + u"/hard-link.csv"_s << mbox << input;
     QTest::newRow("the input as XLSX") << u"--xlsx"_s << mbox << mbox << input;

@@ -104,7 +104,7 @@ AccountForm::AccountForm(QWidget* parent)
     row(u"用户名(&U)："_s, m_userName);
     row(u"授权码(&W)："_s, m_password, passwordRow);
     row(u"发件地址(&F)："_s, m_sender);
-    row(u"收件地址(&R)："_s, m_recipient);
+    row(u"收件地址(&A)："_s, m_recipient);
     row(u"证书文件(&C)："_s, m_caFile, caFileRow);
     row(u"等待时间(&I)："_s, m_timeout);
     auto* hint = new QLabel(

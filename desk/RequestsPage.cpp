@@ -57,7 +57,7 @@ void fillChoices(QComboBox* box, const QString& all, const QStringList& values) 
 RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* parent)
     : DeskPage(parent), m_environment(environment), m_fetch(new MailboxFetch(this)),
       m_typing(new QTimer(this)), m_search(new QLineEdit(this)),
-      m_byDate(new QCheckBox(u"日期从(&D)"_s, this)), m_from(new DateField(this)),
+      m_byDate(new QCheckBox(u"日期从(&A)"_s, this)), m_from(new DateField(this)),
       m_to(new DateField(this)), m_province(new QComboBox(this)),
       m_modelChoice(new QComboBox(this)), m_count(new QLabel(this)), m_table(new QTableView(this)),
       m_fetchButton(new QPushButton(u"收取新申请(&F)"_s, this)),

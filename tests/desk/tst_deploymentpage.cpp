@@ -7,6 +7,7 @@
 #include "desk/DeskWindow.h"
 #include "desk/HandoutDialog.h"
 #include "desk/PickListEditor.h"
+#include "desk/RequestsPage.h"
 #include "mail/MailSettingsFile.h"
 #include "mail/UnEncryptString.h"
 #include "settings/PickLists.h"
@@ -368,6 +369,20 @@ void TestDeploymentPage::everyControlIsNamedAndTheDeskFits() {
     }
     QTest::keyClick(&desk.window, Qt::Key_V, Qt::AltModifier);
     QCOMPARE(QApplication::focusWidget(), desk.list(u"CBB_REGION"_s)->entryEdit());
+
+    // With both pages in the window, each page's Alt letters lead to one place only (the tabs'
+    // letters included, which stay shown on either page).
+    desk.window.insertPage(0, new RequestsPage({&desk.boxes, m_dir.filePath(u"names.sqlite"_s),
+                                                m_dir.filePath(u"mailbox.ini"_s)},
+                                               &desk.window));
+    auto* pages = desk.window.findChild<QTabWidget*>(u"pages"_s);
+    QVERIFY(pages);
+    QCOMPARE(pages->count(), 2);
+    for (int index = 0; index < pages->count(); ++index) {
+        pages->setCurrentIndex(index);
+        const QStringList clashes = clashingMnemonics(desk.window);
+        QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(u"; "_s)));
+    }
 
     // 1366 × 768 less a title bar and a task bar holds the whole desk.
     const QSize least = desk.window.minimumSizeHint();

@@ -94,6 +94,17 @@ project_version() {
 
 # --- Wine and X ----------------------------------------------------------------------------------
 
+# unpacked_kit <folder>: <folder> emptied, the maker's kit zip unpacked into <folder>/kit as a
+# maker does; prints the kit's folder.
+unpacked_kit() {
+    local folder=$1 name
+    name="sample-request-$(project_version)-maker-win64"
+    rm -rf "$folder"
+    mkdir -p "$folder"
+    unzip -q "$out/$name.zip" -d "$folder/kit"
+    echo "$folder/kit/$name"
+}
+
 to_windows_path() {
     local path=${1//\//\\}
     echo "Z:$path"

@@ -64,6 +64,21 @@ desk_field() {
 }
 
 has_window() { [[ -n $(program_windows "$1") ]]; }
+# press_and_wait <key> <failure> <condition...>: the key pressed, then up to 90 seconds until
+# the condition holds, the seconds taken in $waited; otherwise a screenshot and the failure.
+waited=
+press_and_wait() {
+    local key=$1 failure=$2 begin=$EPOCHREALTIME
+    shift 2
+    desk_keys "$key"
+    if ! wait_until 90 "$@"; then
+        screenshot "$logs/desk-deployment.png" .
+        echo "$failure"
+        return 1
+    fi
+    waited=$(elapsed "$begin")
+}
+
 changed_from() { [[ $(cksum < "$1") != "$2" ]]; }
 has_lines() { [[ -f $1 ]] && (($(wc -l < "$1") >= $2)); }
 mails_in() { (($(find "$1" -name '*.eml' | wc -l) >= $2)); }
@@ -107,30 +122,18 @@ desk_edit_deployment() {
     desk_keys Tab ctrl+a
     xdotool type --delay 30 "$recipient"
     desk_field c ca.pem
-    begin=$EPOCHREALTIME
-    desk_keys alt+s
-    wait_until 30 changed_from "$deployment/mail.ini" "$ini_before" ||
-        { screenshot "$logs/desk-deployment.png" .; echo "保存 wrote no mail.ini"; return 1; }
-    local saved
-    saved=$(elapsed "$begin")
+    press_and_wait alt+s "保存 wrote no mail.ini" changed_from "$deployment/mail.ini" "$ini_before"
+    local saved=$waited
     local clear
     for clear in "$user" "$code" "$sender"; do
         ! grep -qF "$clear" "$deployment/mail.ini" || { echo "mail.ini holds $clear in clear"; return 1; }
     done
 
-    begin=$EPOCHREALTIME
-    desk_keys alt+k
-    wait_until 90 has_lines "$auth_log" 1 ||
-        { screenshot "$logs/desk-deployment.png" .; echo "检查 did not log in at the sink"; return 1; }
-    local checked
-    checked=$(elapsed "$begin")
+    press_and_wait alt+k "检查 did not log in at the sink" has_lines "$auth_log" 1
+    local checked=$waited
     sleep 2
-    begin=$EPOCHREALTIME
-    desk_keys alt+t
-    wait_until 90 mails_in "$outbox" 1 ||
-        { screenshot "$logs/desk-deployment.png" .; echo "发送测试邮件 sent nothing to the sink"; return 1; }
-    local sent
-    sent=$(elapsed "$begin")
+    press_and_wait alt+t "发送测试邮件 sent nothing to the sink" mails_in "$outbox" 1
+    local sent=$waited
     if grep -qv '^tls$' "$auth_log"; then
         echo "A login reached the sink outside TLS:"
         cat "$auth_log"
@@ -148,9 +151,9 @@ desk_edit_deployment() {
     config_before=$(cksum < "$deployment/config.xml")
     desk_keys alt+m
     xdotool type --delay 40 "$entry"
-    desk_keys Return alt+s
-    wait_until 30 changed_from "$deployment/config.xml" "$config_before" ||
-        { screenshot "$logs/desk-deployment.png" .; echo "保存 did not write config.xml"; return 1; }
+    desk_keys Return
+    press_and_wait alt+s "保存 did not write config.xml" changed_from "$deployment/config.xml" \
+        "$config_before"
     sleep 1
     python3 "$root/scripts/windows.d/desk_checks.py" config-entry "$deployment/config.xml" \
         "$declaration" "$entry" "$kit/example/config.xml" | tee "$logs/desk-config.txt"
@@ -245,13 +248,11 @@ desk_hand_out() {
 drive_desk() {
     trap cleanup EXIT
     unset WINEPATH # only what the kit holds
-    local version kit_name dir="$out/desk" # dir: the functions above read it
+    # dir: the functions above read it ($out/desk is the build's own folder for desk/).
+    local version dir="$out/desk-drive"
     version=$(project_version)
-    kit_name="sample-request-$version-maker-win64"
-    rm -rf "$dir"
-    mkdir -p "$dir"
-    unzip -q "$out/$kit_name.zip" -d "$dir/kit"
-    local kit="$dir/kit/$kit_name"
+    local kit
+    kit=$(unpacked_kit "$dir")
     [[ -f "$kit/sample-request-desk.exe" && -f "$kit/example/config.xml" ]] ||
         { echo "The kit holds no desk or no examples"; return 1; }
     : > "$logs/desk-wine.out"

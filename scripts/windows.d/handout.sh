@@ -86,11 +86,8 @@ try_handout() {
     unset WINEPATH # only what the kit and the setup program hold
     local version dir="$out/handout"
     version=$(project_version)
-    local kit_zip="$out/sample-request-$version-maker-win64.zip"
-    rm -rf "$dir"
-    mkdir -p "$dir"
-    unzip -q "$kit_zip" -d "$dir/kit"
-    local kit="$dir/kit/sample-request-$version-maker-win64"
+    local kit
+    kit=$(unpacked_kit "$dir")
     [[ -f "$kit/sample-request-handout.exe" && -f "$kit/customer-setup/setup.exe" ]] ||
         { echo "The kit holds no hand-out (sample-request-handout.exe, customer-setup\\)"; return 1; }
 

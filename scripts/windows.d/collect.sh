@@ -28,8 +28,7 @@ collect_from_mailbox() {
     fresh_wine
     unset WINEPATH
     local trial="$out/collect"
-    kit=$(unpacked_kit "$trial")
-    [[ -f "$kit/sample-request-collect.exe" ]] || { echo "The kit holds no collect tool."; return 1; }
+    kit=$(unpacked_kit "$trial" sample-request-collect.exe)
 
     # A password of the step's own, for the server and the tool alike.
     SAMPLE_MAILBOX_PASSWORD="collect-step-$RANDOM$RANDOM"

@@ -94,14 +94,18 @@ project_version() {
 
 # --- Wine and X ----------------------------------------------------------------------------------
 
-# unpacked_kit <folder>: <folder> emptied, the maker's kit zip unpacked into <folder>/kit as a
-# maker does; prints the kit's folder.
+# unpacked_kit <folder> [file...]: <folder> emptied, the maker's kit zip unpacked into
+# <folder>/kit as a maker does; prints the kit's folder, or fails when the kit lacks a file named.
 unpacked_kit() {
-    local folder=$1 name
+    local folder=$1 name file
+    shift
     name="sample-request-$(project_version)-maker-win64"
     rm -rf "$folder"
     mkdir -p "$folder"
     unzip -q "$out/$name.zip" -d "$folder/kit"
+    for file in "$@"; do
+        [[ -f "$folder/kit/$name/$file" ]] || { echo "The kit holds no $file" >&2; return 1; }
+    done
     echo "$folder/kit/$name"
 }
 

@@ -249,12 +249,9 @@ drive_desk() {
     trap cleanup EXIT
     unset WINEPATH # only what the kit holds
     # dir: the functions above read it ($out/desk is the build's own folder for desk/).
-    local version dir="$out/desk-drive"
+    local version dir="$out/desk-drive" kit
     version=$(project_version)
-    local kit
-    kit=$(unpacked_kit "$dir")
-    [[ -f "$kit/sample-request-desk.exe" && -f "$kit/example/config.xml" ]] ||
-        { echo "The kit holds no desk or no examples"; return 1; }
+    kit=$(unpacked_kit "$dir" sample-request-desk.exe example/config.xml example/mail.ini)
     : > "$logs/desk-wine.out"
 
     fresh_wine

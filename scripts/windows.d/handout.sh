@@ -84,12 +84,9 @@ uninstall_handed_out() {
 try_handout() {
     trap cleanup EXIT
     unset WINEPATH # only what the kit and the setup program hold
-    local version dir="$out/handout"
+    local version dir="$out/handout" kit
     version=$(project_version)
-    local kit
-    kit=$(unpacked_kit "$dir")
-    [[ -f "$kit/sample-request-handout.exe" && -f "$kit/customer-setup/setup.exe" ]] ||
-        { echo "The kit holds no hand-out (sample-request-handout.exe, customer-setup\\)"; return 1; }
+    kit=$(unpacked_kit "$dir" sample-request-handout.exe customer-setup/setup.exe)
 
     fresh_wine
     start_display

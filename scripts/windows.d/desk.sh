@@ -118,7 +118,7 @@ desk_edit_deployment() {
     desk_field u "$user"
     desk_field w "$code"
     desk_field f "$sender"
-    # Alt+R also names the 申请 page: the recipient is the field after the sender.
+    # The recipient by the tab chain, the field after the sender: its Alt letter has changed.
     desk_keys Tab ctrl+a
     xdotool type --delay 30 "$recipient"
     desk_field c ca.pem

@@ -1,9 +1,10 @@
 #include "desk/HandoutDialog.h"
 
+#include "desk/FileChooser.h"
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -69,20 +70,17 @@ HandoutDialog::HandoutDialog(const HandoutChoice& previous, QWidget* parent)
         this);
     explanation->setWordWrap(true);
     auto* form = new QFormLayout;
-    form->addRow(u"输出文件夹(&O)："_s, withBrowseButton(
-                                            m_output, u"选择输出文件夹"_s,
-                                            [this] {
-                                                return QFileDialog::getExistingDirectory(
-                                                    this, u"选择输出文件夹"_s, m_output->text());
-                                            },
-                                            this));
+    form->addRow(u"输出文件夹(&O)："_s,
+                 withBrowseButton(
+                     m_output, u"选择输出文件夹"_s,
+                     [this] { return chooseFolder(this, u"选择输出文件夹"_s, m_output->text()); },
+                     this));
     form->addRow(u"代码签名证书(&C)："_s,
                  withBrowseButton(
                      m_pkcs12, u"选择代码签名证书"_s,
                      [this] {
-                         return QFileDialog::getOpenFileName(
-                             this, u"选择代码签名证书"_s, m_pkcs12->text(),
-                             u"PKCS#12 证书 (*.p12 *.pfx);;所有文件 (*)"_s);
+                         return chooseOpenFile(this, u"选择代码签名证书"_s, m_pkcs12->text(),
+                                               u"PKCS#12 证书 (*.p12 *.pfx);;所有文件 (*)"_s);
                      },
                      this));
     form->addRow(u"证书密码(&P)："_s, m_password);

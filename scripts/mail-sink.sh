@@ -1,14 +1,16 @@
 # Sourced by scripts/run and scripts/windows: the local mail sink, and a mail.ini that points at
 # it. Expects sample_root (the repository).
 
-# start_mail_sink OUTBOX PORT LOG: starts tools/mail-sink on 127.0.0.1:PORT (0: any free port),
-# saving each mail it receives as an .eml file in OUTBOX; it stops when the shell that started it
-# ends. Sets mail_sink_pid and mail_sink_port; on failure shows the sink's output and returns 1.
+# start_mail_sink OUTBOX PORT LOG [OPTION...]: starts tools/mail-sink on 127.0.0.1:PORT (0: any
+# free port), saving each mail it receives as an .eml file in OUTBOX, with the sink's further
+# options (--auth, --tls-cert ...); it stops when the shell that started it ends. Sets
+# mail_sink_pid and mail_sink_port; on failure shows the sink's output and returns 1.
 start_mail_sink() {
     local outbox=$1 port=$2 log=$3 owner=$BASHPID
+    shift 3
     mkdir -p "$outbox"
     /usr/bin/python3 "$sample_root/tools/mail-sink/mail_sink.py" --host 127.0.0.1 --port "$port" \
-        --outbox "$outbox" < <(tail --pid="$owner" -f /dev/null) > "$log" 2>&1 &
+        --outbox "$outbox" "$@" < <(tail --pid="$owner" -f /dev/null) > "$log" 2>&1 &
     mail_sink_pid=$!
     for _ in $(seq 300); do
         if grep -q '^ready' "$log"; then

@@ -27,14 +27,8 @@ collect_from_mailbox() {
     trap cleanup EXIT
     fresh_wine
     unset WINEPATH
-    local trial="$out/collect" version kit_name
-    version=$(project_version)
-    kit_name="sample-request-$version-maker-win64"
-    rm -rf "$trial"
-    mkdir -p "$trial"
-    unzip -q "$out/$kit_name.zip" -d "$trial/kit"
-    kit="$trial/kit/$kit_name"
-    [[ -f "$kit/sample-request-collect.exe" ]] || { echo "The kit holds no collect tool."; return 1; }
+    local trial="$out/collect"
+    kit=$(unpacked_kit "$trial" sample-request-collect.exe)
 
     # A password of the step's own, for the server and the tool alike.
     SAMPLE_MAILBOX_PASSWORD="collect-step-$RANDOM$RANDOM"

@@ -94,6 +94,21 @@ project_version() {
 
 # --- Wine and X ----------------------------------------------------------------------------------
 
+# unpacked_kit <folder> [file...]: <folder> emptied, the maker's kit zip unpacked into
+# <folder>/kit as a maker does; prints the kit's folder, or fails when the kit lacks a file named.
+unpacked_kit() {
+    local folder=$1 name file
+    shift
+    name="sample-request-$(project_version)-maker-win64"
+    rm -rf "$folder"
+    mkdir -p "$folder"
+    unzip -q "$out/$name.zip" -d "$folder/kit"
+    for file in "$@"; do
+        [[ -f "$folder/kit/$name/$file" ]] || { echo "The kit holds no $file" >&2; return 1; }
+    done
+    echo "$folder/kit/$name"
+}
+
 to_windows_path() {
     local path=${1//\//\\}
     echo "Z:$path"
@@ -153,9 +168,10 @@ start_ready() {
     return 1
 }
 
-# start_sink <outbox>: the local mail sink for a step, on a free port (mail_sink_port).
+# start_sink <outbox> [option...]: the local mail sink for a step, on a free port
+# (mail_sink_port), with the sink's further options.
 start_sink() {
-    start_mail_sink "$1" 0 "$logs/mail-sink.out"
+    start_mail_sink "$1" 0 "$logs/mail-sink.out" "${@:2}"
     pids+=("$mail_sink_pid")
 }
 
@@ -175,13 +191,13 @@ start_display() {
     export DISPLAY
 }
 
-# The program's (or its setup program's) visible windows, oldest first. xdotool gives up when a
-# window it is looking at goes away meanwhile, as Wine's short-lived helper windows do, so a
-# failed look is taken again.
+# The program's (or its setup program's) visible windows, oldest first, or those whose title
+# matches the pattern given. xdotool gives up when a window it is looking at goes away meanwhile,
+# as Wine's short-lived helper windows do, so a failed look is taken again.
 program_windows() {
-    local found
+    local found pattern=${1:-Norvane}
     for _ in 1 2 3 4 5; do
-        if found=$(xdotool search --onlyvisible --name 'Norvane' 2>/dev/null); then
+        if found=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null); then
             sort -n <<< "$found" | sed '/^$/d'
             return
         fi
@@ -203,11 +219,12 @@ wait_for_window() {
 
 # The screen with the program's windows on it. Under Xvfb the root window's image shows a window
 # Wine opens later (a message box) as a black square, so each of them is read on its own and
-# pasted where it lies, oldest first.
+# pasted where it lies, oldest first: the program's windows, or those whose title matches the
+# pattern given.
 screenshot() {
     local file=$1 image="$logs/screen.pnm" part="$logs/window.pnm" id
     xwd -root -silent | xwdtopnm > "$image" 2>/dev/null
-    for id in $(program_windows); do
+    for id in $(program_windows "${2-}"); do
         eval "$(xdotool getwindowgeometry --shell "$id")"
         ((X >= 0 && Y >= 0)) || continue
         xwd -id "$id" -silent | xwdtopnm > "$part" 2>/dev/null || continue

@@ -56,18 +56,37 @@ expect_installed() {
     say "Installed silently (setup /S /D=$folder_windows): $(files_of "$folder" | wc -l) files; config.xml, mail.ini and ca.pem are the maker's; DisplayVersion $shown"
 }
 
+# uninstall_handed_out <folder>: the uninstall entry's quiet uninstaller, run; nothing of ours
+# left in <folder>, the registry or the shortcuts.
+uninstall_handed_out() {
+    local folder=$1
+    local quiet program
+    quiet=$(handout_entry_value QuietUninstallString)
+    [[ $quiet == '"'*'" /S' ]] || { echo "QuietUninstallString is “$quiet”"; return 1; }
+    program=${quiet#\"}
+    program=${program%%\"*}
+    "${chinese_windows[@]}" wine "$program" /S > "$logs/uninstall-handout.out" 2>&1
+    wineserver -w
+    if [[ -e $folder ]]; then
+        echo "Left behind by the uninstaller:"
+        files_of "$folder"
+        return 1
+    fi
+    "${chinese_windows[@]}" wine reg query "$handout_key" > /dev/null 2>&1 &&
+        { echo "The uninstall entry is still there"; return 1; }
+    local link
+    while read -r link; do
+        [[ ! -e $link ]] || { echo "Shortcut left: $link"; return 1; }
+    done < <(shortcuts)
+    say "Uninstalled silently: no file, folder, shortcut or uninstall entry of ours left"
+}
+
 try_handout() {
     trap cleanup EXIT
     unset WINEPATH # only what the kit and the setup program hold
-    local version dir="$out/handout"
+    local version dir="$out/handout" kit
     version=$(project_version)
-    local kit_zip="$out/sample-request-$version-maker-win64.zip"
-    rm -rf "$dir"
-    mkdir -p "$dir"
-    unzip -q "$kit_zip" -d "$dir/kit"
-    local kit="$dir/kit/sample-request-$version-maker-win64"
-    [[ -f "$kit/sample-request-handout.exe" && -f "$kit/customer-setup/setup.exe" ]] ||
-        { echo "The kit holds no hand-out (sample-request-handout.exe, customer-setup\\)"; return 1; }
+    kit=$(unpacked_kit "$dir" sample-request-handout.exe customer-setup/setup.exe)
 
     fresh_wine
     start_display
@@ -101,25 +120,7 @@ try_handout() {
     say "The newer hand-out, installed over the older one, carries the new model list"
 
     # 3. Uninstalled: nothing of ours left.
-    local quiet program
-    quiet=$(handout_entry_value QuietUninstallString)
-    [[ $quiet == '"'*'" /S' ]] || { echo "QuietUninstallString is “$quiet”"; return 1; }
-    program=${quiet#\"}
-    program=${program%%\"*}
-    "${chinese_windows[@]}" wine "$program" /S > "$logs/uninstall-handout.out" 2>&1
-    wineserver -w
-    if [[ -e $folder ]]; then
-        echo "Left behind by the uninstaller:"
-        files_of "$folder"
-        return 1
-    fi
-    "${chinese_windows[@]}" wine reg query "$handout_key" > /dev/null 2>&1 &&
-        { echo "The uninstall entry is still there"; return 1; }
-    local link
-    while read -r link; do
-        [[ ! -e $link ]] || { echo "Shortcut left: $link"; return 1; }
-    done < <(shortcuts)
-    say "Uninstalled silently: no file, folder, shortcut or uninstall entry of ours left"
+    uninstall_handed_out "$folder"
 
     # 4. Signed with the maker's certificate (one made for the test), its password from the
     # environment as a script gives it; the desk asks or reads the credential store.

@@ -118,9 +118,7 @@ desk_edit_deployment() {
     desk_field u "$user"
     desk_field w "$code"
     desk_field f "$sender"
-    # The recipient by the tab chain, the field after the sender: its Alt letter has changed.
-    desk_keys Tab ctrl+a
-    xdotool type --delay 30 "$recipient"
+    desk_field a "$recipient"
     desk_field c ca.pem
     press_and_wait alt+s "保存 wrote no mail.ini" changed_from "$deployment/mail.ini" "$ini_before"
     local saved=$waited

@@ -9,7 +9,7 @@
 #include "form/MessageBoxes.h"
 #include "maker/check/CheckLineText.h"
 #include "maker/deployment/DeploymentFolder.h"
-#include "maker/mailbox/MailboxPassword.h"
+#include "maker/mailbox/CredentialStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -329,11 +329,13 @@ void DeploymentPage::startHandout(const HandoutChoice& choice) {
     options.kit = handoutKitIn(m_environment.kitFolder);
     options.outputFolder = choice.outputFolder;
     if (!choice.pkcs12.isEmpty()) {
-        // The password lives in the credential store under the certificate's own path.
-        const QString account = u"code-signing:"_s + QFileInfo(choice.pkcs12).absoluteFilePath();
+        // The password lives in the credential store under the certificate's own path, in an
+        // entry of the hand-out's, apart from the mailbox's.
+        const QString service = u"sample-request-handout"_s;
+        const QString certificate = QFileInfo(choice.pkcs12).absoluteFilePath();
         QString password = choice.password;
         if (password.isEmpty()) {
-            const std::optional<QString> stored = passwordInCredentialStore(account);
+            const std::optional<QString> stored = readCredential(service, certificate);
             if (!stored) {
                 m_environment.messageBoxes->error(
                     u"请输入证书密码（凭据管理器里没有记住这个证书的密码）。"_s);
@@ -341,8 +343,10 @@ void DeploymentPage::startHandout(const HandoutChoice& choice) {
             }
             password = *stored;
         } else if (choice.rememberPassword) {
-            if (const QString problem = rememberPassword(account, password); !problem.isEmpty())
-                m_environment.messageBoxes->error(problem);
+            if (const QString problem = writeCredential(service, certificate, password);
+                !problem.isEmpty())
+                m_environment.messageBoxes->error(
+                    u"无法把密码存入系统的凭据管理器（%1）"_s.arg(problem));
         }
         options.signing = SigningIdentity{choice.pkcs12, password, choice.timestampUrl};
     }

@@ -85,10 +85,6 @@ std::optional<QString> storedMailboxPassword(const QString& account) {
     if (const QString fromEnvironment = qEnvironmentVariable(mailboxPasswordVariable);
         !fromEnvironment.isEmpty())
         return fromEnvironment;
-    return passwordInCredentialStore(account);
-}
-
-std::optional<QString> passwordInCredentialStore(const QString& account) {
     return readCredential(keychainService, account);
 }
 

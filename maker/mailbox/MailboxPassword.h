@@ -21,10 +21,6 @@ PasswordLookup mailboxPassword(const QString& account);
 // The first two of those sources only, for a window that asks in a dialog of its own.
 std::optional<QString> storedMailboxPassword(const QString& account);
 
-// What the credential store keeps under `account`, and nothing else: for secrets other than the
-// mailbox's, such as the code-signing certificate's password.
-std::optional<QString> passwordInCredentialStore(const QString& account);
-
 // Asks on the terminal without echo; none when standard input is not a terminal or nothing was
 // typed.
 std::optional<QString> askPasswordOnTerminal(const QString& prompt);

@@ -2,6 +2,7 @@
 
 #include "desk/ReplyLink.h"
 #include "form/PlainMessageBox.h"
+#include "request/RequestMail.h"
 #include "settings/OutsideText.h"
 
 #include <QDesktopServices>
@@ -16,14 +17,22 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The window lays out what it holds at once: a memo of megabytes would freeze it. A request typed
-// in the form is far shorter; the rest of a longer one is in the original mail.
-constexpr qsizetype longestShown = 100'000;
+// in the form is far shorter; each field shows at most this much, so that every field still
+// shows, and the rest of a longer one is in the original mail.
+constexpr qsizetype longestField = 20'000;
 
-QString shownRequestText(const QString& text) {
-    const QString bounded = boundedText(text, longestShown);
-    QString shown = visibleControls(bounded, LineBreaks::Kept);
-    if (bounded.size() != text.size())
-        shown += u"\n\n（申请太长，只显示前 %1 个字符；全文见“打开原邮件”）"_s.arg(longestShown);
+QString shownRequestText(RequestRow request) {
+    bool cut = false;
+    for (const RequestField& field : requestFields) {
+        QString& text = request.texts.*field.text;
+        if (text.size() > longestField) {
+            text = boundedText(text, longestField);
+            cut = true;
+        }
+    }
+    QString shown = visibleControls(requestText(request), LineBreaks::Kept);
+    if (cut)
+        shown += u"\n\n（有的栏太长，只显示前 %1 个字符；全文见“打开原邮件”）"_s.arg(longestField);
     return shown;
 }
 
@@ -36,7 +45,7 @@ RequestDialog::RequestDialog(const RequestRow& request, std::function<QString()>
     setWindowTitle(u"申请 — %1"_s.arg(shownLine(request.texts.edt_Company, 80)));
     resize(720, 640);
 
-    auto* text = new QPlainTextEdit(shownRequestText(requestText(request)), this);
+    auto* text = new QPlainTextEdit(shownRequestText(request), this);
     text->setObjectName(u"requestText"_s);
     text->setAccessibleName(u"申请全文"_s);
     text->setReadOnly(true);

@@ -423,7 +423,8 @@ void DeploymentPage::refreshState() {
     const bool open = m_editor.isOpen();
     const bool busy = isBusy();
     const bool modified = isModified();
-    m_folderLabel->setText(open ? QDir::toNativeSeparators(m_editor.folder())
+    // A folder's name may hold any character: shown on one line, its controls visible.
+    m_folderLabel->setText(open ? shownLine(QDir::toNativeSeparators(m_editor.folder()), 500)
                                 : u"（还没有打开：请打开一个发布文件夹，或用示例新建一个）"_s);
     m_folderLabel->setToolTip(toolTipText(m_folderLabel->text()));
     m_folderLabel->setAccessibleName(u"发布文件夹：%1"_s.arg(m_folderLabel->text()));

@@ -114,6 +114,7 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
     m_modelChoice->setAccessibleName(u"型号"_s);
     m_count->setObjectName(u"count"_s);
     m_count->setAccessibleName(u"显示的申请数"_s);
+    m_count->setTextFormat(Qt::PlainText);
 
     m_table->setObjectName(u"requests"_s);
     m_table->setAccessibleName(u"申请列表"_s);
@@ -150,7 +151,6 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
     m_status->setTextFormat(Qt::PlainText);
     // A long word in a message (a server's name, a path) is cut, not the page widened.
     m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_count->setTextFormat(Qt::PlainText);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto* filters = new QHBoxLayout;

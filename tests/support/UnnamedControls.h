@@ -26,8 +26,7 @@ inline QStringList unnamedControls(const QWidget& root) {
     QStringList unnamed;
     for (QWidget* widget : root.findChildren<QWidget*>()) {
         if (!(widget->focusPolicy() & Qt::TabFocus) || widget->focusProxy() ||
-            qobject_cast<QAbstractSpinBox*>(widget->parentWidget()) ||
-            insideComboBox(widget))
+            qobject_cast<QAbstractSpinBox*>(widget->parentWidget()) || insideComboBox(widget))
             continue;
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
         if (!accessible || accessible->text(QAccessible::Name).trimmed().isEmpty())

@@ -10,6 +10,7 @@
 #include "maker/check/CheckLineText.h"
 #include "maker/deployment/DeploymentFolder.h"
 #include "maker/mailbox/CredentialStore.h"
+#include "settings/OutsideText.h"
 
 #include <QDir>
 #include <QFile>
@@ -108,11 +109,15 @@ DeploymentPage::DeploymentPage(const DeploymentPageEnvironment& environment, QWi
 
 void DeploymentPage::buildLayout() {
     m_folderLabel->setObjectName(u"folderLabel"_s);
+    m_folderLabel->setTextFormat(Qt::PlainText);
     m_folderLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_folderLabel->setMinimumWidth(200);
     m_folderLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_notes->setObjectName(u"notes"_s);
     m_notes->setWordWrap(true);
+    m_notes->setTextFormat(Qt::PlainText);
+    // The notes quote config.xml and mail.ini: a long word there is cut, the page not widened.
+    m_notes->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_notes->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_open->setAccessibleName(u"打开发布文件夹"_s);
     m_create->setAccessibleName(u"用示例新建发布文件夹"_s);
@@ -142,6 +147,7 @@ void DeploymentPage::buildLayout() {
     m_busy->hide();
     m_busyText->setObjectName(u"checkBusyText"_s);
     m_busyText->setWordWrap(true);
+    m_busyText->setTextFormat(Qt::PlainText);
     m_busyText->setText(notCheckedYet);
     m_results->setObjectName(u"checkResults"_s);
     m_results->setAccessibleName(u"检查结果"_s);
@@ -262,7 +268,7 @@ void DeploymentPage::showOpened() {
 }
 
 void DeploymentPage::setNotes(const QStringList& notes) {
-    m_notes->setText(notes.join(u'\n'));
+    m_notes->setText(shownLines(notes.join(u'\n')));
     m_notes->setVisible(!notes.isEmpty());
 }
 
@@ -365,7 +371,7 @@ void DeploymentPage::startHandout(const HandoutChoice& choice) {
 
 void DeploymentPage::showHandoutProgress(int percent, const QString& what) {
     m_busy->setValue(percent);
-    m_busyText->setText(what + u"…"_s);
+    m_busyText->setText(shownLine(what) + u"…"_s);
 }
 
 void DeploymentPage::finishHandout(const HandoutResult& result) {
@@ -382,7 +388,7 @@ void DeploymentPage::finishHandout(const HandoutResult& result) {
     }
     lines << result.notes;
     for (const QString& line : lines)
-        new QListWidgetItem(line, m_results);
+        new QListWidgetItem(shownLines(line), m_results);
     m_results->scrollToBottom();
     m_busyText->setText(result.done ? u"安装程序已生成。"_s : u"没有生成安装程序。"_s);
     refreshState();
@@ -396,7 +402,8 @@ void DeploymentPage::finishHandout(const HandoutResult& result) {
 void DeploymentPage::addResult(const CheckLine& line) {
     if (line.mark == CheckLine::Mark::Failed)
         ++m_failedSteps;
-    auto* item = new QListWidgetItem(checkLineText(line), m_results);
+    // A check line quotes the files and the server's replies.
+    auto* item = new QListWidgetItem(shownLines(checkLineText(line)), m_results);
     item->setForeground(markColour(line.mark));
     m_results->scrollToItem(item);
 }
@@ -416,9 +423,10 @@ void DeploymentPage::refreshState() {
     const bool open = m_editor.isOpen();
     const bool busy = isBusy();
     const bool modified = isModified();
-    m_folderLabel->setText(open ? QDir::toNativeSeparators(m_editor.folder())
+    // A folder's name may hold any character: shown on one line, its controls visible.
+    m_folderLabel->setText(open ? shownLine(QDir::toNativeSeparators(m_editor.folder()), 500)
                                 : u"（还没有打开：请打开一个发布文件夹，或用示例新建一个）"_s);
-    m_folderLabel->setToolTip(m_folderLabel->text());
+    m_folderLabel->setToolTip(toolTipText(m_folderLabel->text()));
     m_folderLabel->setAccessibleName(u"发布文件夹：%1"_s.arg(m_folderLabel->text()));
     m_open->setEnabled(!busy);
     m_create->setEnabled(!busy);

@@ -1,6 +1,7 @@
 #include "desk/HandoutDialog.h"
 
 #include "desk/FileChooser.h"
+#include "form/PlainMessageBox.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -10,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <functional>
@@ -111,7 +111,7 @@ void HandoutDialog::accept() {
     else if (!chosen.pkcs12.isEmpty() && !QFileInfo(chosen.pkcs12).isFile())
         problem = u"找不到证书文件 %1。"_s.arg(QDir::toNativeSeparators(chosen.pkcs12));
     if (!problem.isEmpty()) {
-        QMessageBox::warning(this, windowTitle(), problem);
+        plainMessageBox(this, QMessageBox::Warning, windowTitle(), problem);
         return;
     }
     QDialog::accept();

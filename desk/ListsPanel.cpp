@@ -1,6 +1,7 @@
 #include "desk/ListsPanel.h"
 
 #include "desk/PickListEditor.h"
+#include "settings/OutsideText.h"
 
 #include <QEvent>
 #include <QGroupBox>
@@ -121,8 +122,12 @@ void ListsPanel::showCitiesOf(int provinceRow) {
 }
 
 void ListsPanel::showTitleOf(int provinceRow) {
-    const QString province =
-        provinceRow >= 0 ? m_provinces->model().entries().value(provinceRow) : QString();
-    m_citiesGroup->setTitle(province.isEmpty() ? u"城市(&Z)"_s : u"%1的城市(&Z)"_s.arg(province));
+    // A province of config.xml names the group: short enough that it never widens the page, and
+    // its '&' no mnemonic.
+    const QString province = shownLine(
+        provinceRow >= 0 ? m_provinces->model().entries().value(provinceRow) : QString(), 16);
+    m_citiesGroup->setTitle(province.isEmpty()
+                                ? u"城市(&Z)"_s
+                                : u"%1的城市(&Z)"_s.arg(QString(province).replace(u'&', u"&&"_s)));
     m_cities->setTitle(province.isEmpty() ? u"城市"_s : u"%1的城市"_s.arg(province));
 }

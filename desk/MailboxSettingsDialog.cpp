@@ -1,5 +1,6 @@
 #include "desk/MailboxSettingsDialog.h"
 
+#include "form/PlainMessageBox.h"
 #include "maker/mailbox/MailboxPassword.h"
 #include "maker/mailbox/MailboxSettingsSaving.h"
 
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -102,7 +102,7 @@ QString MailboxSettingsDialog::save() {
 void MailboxSettingsDialog::accept() {
     // The dialog stays open on a problem, so nothing typed is lost.
     if (const QString problem = save(); !problem.isEmpty()) {
-        QMessageBox::warning(this, windowTitle(), problem);
+        plainMessageBox(this, QMessageBox::Warning, windowTitle(), problem);
         return;
     }
     QDialog::accept();

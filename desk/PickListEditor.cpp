@@ -44,6 +44,7 @@ PickListEditor::PickListEditor(const QString& title, MessageBoxes& messageBoxes,
     m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     m_notice->setObjectName(u"notice"_s);
     m_notice->setWordWrap(true);
+    m_notice->setTextFormat(Qt::PlainText);
     m_notice->hide();
 
     m_remove->setToolTip(u"删除所选的项（Delete）"_s);

@@ -3,6 +3,7 @@
 #include "desk/RequestCounter.h"
 #include "maker/archive/RequestArchive.h"
 #include "maker/collect/RequestTable.h"
+#include "settings/OutsideText.h"
 
 #include <QFont>
 
@@ -100,10 +101,12 @@ QVariant RequestTableModel::data(const QModelIndex& index, int role) const {
         // request's window.
         const QString& text = cells.value(index.column());
         const qsizetype lineEnd = text.indexOf(u'\n');
-        return lineEnd < 0 ? text : text.left(lineEnd).trimmed() + u" …"_s;
+        return lineEnd < 0 ? shownLine(text)
+                           : shownLine(QStringView(text).first(lineEnd).trimmed()) + u" …"_s;
     }
     case Qt::ToolTipRole:
-        return cells.value(index.column());
+        // Its first lines, as text: a cell's value never reaches Qt as markup.
+        return toolTipText(cells.value(index.column()));
     case Qt::FontRole:
         if (m_rows[std::size_t(index.row())].unseen) {
             QFont bold;

@@ -6,8 +6,10 @@
 #include "desk/RequestDialog.h"
 #include "desk/RequestTableModel.h"
 #include "form/MessageBoxes.h"
+#include "form/PlainMessageBox.h"
 #include "maker/collect/OutputRefusal.h"
 #include "maker/collect/RequestTable.h"
+#include "settings/OutsideText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -41,15 +43,31 @@ QLabel* buddyLabel(const QString& text, QWidget* buddy, QWidget* parent) {
     return label;
 }
 
-// Keeps the choice when the values are read again, if it is still among them.
+// How wide a value of the archive may show in a filter's list; the whole value is its tooltip.
+constexpr int widestChoice = 240;
+
+// Keeps the choice when the values are read again, if it is still among them. The values come
+// from the mails: each shows elided, so that no province or model of any length widens the list.
 void fillChoices(QComboBox* box, const QString& all, const QStringList& values) {
     const QString chosen = box->currentData().toString();
     const QSignalBlocker quiet(box);
     box->clear();
     box->addItem(all, QString());
-    for (const QString& value : values)
-        box->addItem(value, value);
+    for (const QString& value : values) {
+        box->addItem(
+            box->fontMetrics().elidedText(shownLine(value, 100), Qt::ElideRight, widestChoice),
+            value);
+        box->setItemData(box->count() - 1, toolTipText(value), Qt::ToolTipRole);
+    }
     box->setCurrentIndex(qMax(0, box->findData(chosen)));
+}
+
+// The status line quotes what the archive, a mail or the server said: plain text, a few lines,
+// all of it in the tooltip's first lines.
+void showStatus(QLabel* status, const QString& text) {
+    const QString shown = shownLines(text, 4, 300);
+    status->setText(shown);
+    status->setToolTip(shown == text ? QString() : toolTipText(text));
 }
 
 } // namespace
@@ -85,12 +103,18 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
     m_from->setAccessibleName(u"起始日期"_s);
     m_to->setObjectName(u"toDate"_s);
     m_to->setAccessibleName(u"截止日期"_s);
+    // Their width is the page's, never that of the longest value a mail brought.
+    for (QComboBox* box : {m_province, m_modelChoice}) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(10);
+    }
     m_province->setObjectName(u"province"_s);
     m_province->setAccessibleName(u"省份"_s);
     m_modelChoice->setObjectName(u"model"_s);
     m_modelChoice->setAccessibleName(u"型号"_s);
     m_count->setObjectName(u"count"_s);
     m_count->setAccessibleName(u"显示的申请数"_s);
+    m_count->setTextFormat(Qt::PlainText);
 
     m_table->setObjectName(u"requests"_s);
     m_table->setAccessibleName(u"申请列表"_s);
@@ -124,6 +148,9 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
     m_status->setObjectName(u"status"_s);
     m_status->setAccessibleName(u"状态"_s);
     m_status->setWordWrap(true);
+    m_status->setTextFormat(Qt::PlainText);
+    // A long word in a message (a server's name, a path) is cut, not the page widened.
+    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto* filters = new QHBoxLayout;
@@ -179,7 +206,7 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
     connect(m_cancelButton, &QPushButton::clicked, this, [this] {
         m_fetch->cancel();
         m_cancelButton->setEnabled(false);
-        m_status->setText(u"正在停止：存好当前这批邮件后停止…"_s);
+        showStatus(m_status, u"正在停止：存好当前这批邮件后停止…"_s);
     });
     connect(m_fetch, &MailboxFetch::progress, this, [this](qint64 fetched, qint64 total) {
         m_progress->setMaximum(int(total));
@@ -192,7 +219,7 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
     refreshPickLists();
     showCount();
     if (!opened.isEmpty()) {
-        m_status->setText(opened);
+        showStatus(m_status, opened);
         m_fetchButton->setEnabled(false);
         m_exportButton->setEnabled(false);
     }
@@ -236,7 +263,7 @@ void RequestsPage::showCount() {
                          ? u"正在计数…"_s
                          : u"显示 %1 份申请"_s.arg(matching));
     if (!m_model->problem().isEmpty())
-        m_status->setText(m_model->problem());
+        showStatus(m_status, m_model->problem());
 }
 
 void RequestsPage::openRequest(int row) {
@@ -281,7 +308,7 @@ QString RequestsPage::exportTo(const QString& path, qint64* written) {
         if (const QString failure = writeXlsx(path, rows, notes); !failure.isEmpty())
             return failure;
         if (!notes.isEmpty())
-            m_status->setText(u"⚠ "_s + notes.join(u"\n⚠ "_s));
+            showStatus(m_status, u"⚠ "_s + notes.join(u"\n⚠ "_s));
         return {};
     }
     return writeCsv(path, rows);
@@ -301,10 +328,11 @@ void RequestsPage::exportTable() {
         m_environment.messageBoxes->error(problem);
         return;
     }
-    const auto answer = QMessageBox::question(
-        this, u"导出表格"_s,
+    const auto answer = plainMessageBox(
+        this, QMessageBox::Question, u"导出表格"_s,
         u"已写入 %1（%2 份申请）。\n现在用表格程序打开吗？"_s.arg(QDir::toNativeSeparators(path))
-            .arg(written));
+            .arg(written),
+        QMessageBox::Yes | QMessageBox::No);
     if (answer == QMessageBox::Yes && !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
         m_environment.messageBoxes->error(u"无法用系统的表格程序打开 %1"_s.arg(path));
 }
@@ -316,7 +344,7 @@ void RequestsPage::editMailboxSettings() {
 
 void RequestsPage::fetchNewRequests() {
     if (m_environment.mailboxIniPath.isEmpty() || !QFile::exists(m_environment.mailboxIniPath)) {
-        m_status->setText(u"还没有邮箱设置：请先填写“邮箱设置…”"_s);
+        showStatus(m_status, u"还没有邮箱设置：请先填写“邮箱设置…”"_s);
         editMailboxSettings();
         return;
     }
@@ -327,7 +355,7 @@ void RequestsPage::fetchNewRequests() {
     m_cancelButton->setVisible(true);
     m_progress->setRange(0, 0); // busy until the folder's size is known
     m_progress->setVisible(true);
-    m_status->setText(u"正在连接邮箱…"_s);
+    showStatus(m_status, u"正在连接邮箱…"_s);
 }
 
 void RequestsPage::fetchFinished(const MailboxCollection& collection, const QString& problem) {
@@ -338,7 +366,7 @@ void RequestsPage::fetchFinished(const MailboxCollection& collection, const QStr
     showCount();
     refreshPickLists();
     if (!problem.isEmpty()) {
-        m_status->setText(problem);
+        showStatus(m_status, problem);
         return;
     }
     const SyncOutcome& outcome = collection.outcome;
@@ -353,5 +381,5 @@ void RequestsPage::fetchFinished(const MailboxCollection& collection, const QStr
     if (!outcome.problems.isEmpty())
         text +=
             u"；%1 封邮件无法读取：%2"_s.arg(outcome.problems.size()).arg(outcome.problems.first());
-    m_status->setText(text);
+    showStatus(m_status, text);
 }

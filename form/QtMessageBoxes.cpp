@@ -1,6 +1,6 @@
 #include "form/QtMessageBoxes.h"
 
-#include <QMessageBox>
+#include "form/PlainMessageBox.h"
 
 using namespace Qt::StringLiterals;
 
@@ -9,9 +9,9 @@ const QString boxTitle = u"Norvane-样品申请"_s;
 }
 
 void QtMessageBoxes::information(const QString& text) {
-    QMessageBox::information(m_window, boxTitle, text);
+    plainMessageBox(m_window, QMessageBox::Information, boxTitle, text);
 }
 
 void QtMessageBoxes::error(const QString& text) {
-    QMessageBox::critical(m_window, boxTitle, text);
+    plainMessageBox(m_window, QMessageBox::Critical, boxTitle, text);
 }

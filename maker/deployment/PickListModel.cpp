@@ -1,5 +1,7 @@
 #include "maker/deployment/PickListModel.h"
 
+#include "settings/OutsideText.h"
+
 #include <algorithm>
 #include <functional>
 
@@ -86,7 +88,11 @@ int PickListModel::rowCount(const QModelIndex& parent) const {
 QVariant PickListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= m_rows.size())
         return {};
-    if (role == Qt::DisplayRole || role == Qt::EditRole)
+    // config.xml is the maker's, but may come from anywhere: an entry shows as one bounded line
+    // with its controls visible, and is edited as it is.
+    if (role == Qt::DisplayRole)
+        return shownLine(m_rows.at(index.row()).entry);
+    if (role == Qt::EditRole)
         return m_rows.at(index.row()).entry;
     return {};
 }

@@ -11,14 +11,22 @@
 #include <QTabBar>
 #include <QWidget>
 
+// A combo box's own parts: its field, and the list it pops up (made when Qt first needs it).
+inline bool insideComboBox(const QWidget* widget) {
+    for (const QWidget* above = widget->parentWidget(); above; above = above->parentWidget()) {
+        if (qobject_cast<const QComboBox*>(above))
+            return true;
+    }
+    return false;
+}
+
 // The controls below `root` the keyboard reaches without a name a screen reader can say, and the
 // labels whose mnemonic leads nowhere: one line each, class and object name or label text.
 inline QStringList unnamedControls(const QWidget& root) {
     QStringList unnamed;
     for (QWidget* widget : root.findChildren<QWidget*>()) {
         if (!(widget->focusPolicy() & Qt::TabFocus) || widget->focusProxy() ||
-            qobject_cast<QAbstractSpinBox*>(widget->parentWidget()) ||
-            qobject_cast<QComboBox*>(widget->parentWidget()))
+            qobject_cast<QAbstractSpinBox*>(widget->parentWidget()) || insideComboBox(widget))
             continue;
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
         if (!accessible || accessible->text(QAccessible::Name).trimmed().isEmpty())

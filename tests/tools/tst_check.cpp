@@ -80,6 +80,7 @@ private Q_SLOTS:
     void warnings();
     void serverEchoingTheAccount_data();
     void serverEchoingTheAccount();
+    void serverWordsShownNotObeyed();
     void usageErrors_data();
     void usageErrors();
 
@@ -371,6 +372,26 @@ void TestCheck::serverEchoingTheAccount() {
                  qPrintable(trace + u" in:\n"_s + output));
     QVERIFY2(output.contains(u"⚠ tls=none："_s) && output.contains(u"⚠ 账户："_s),
              qPrintable(output));
+}
+
+// A server's greeting quoted in a line reaches the terminal with its control characters visible:
+// an ESC sequence in it would clear the maker's screen or write the clipboard (OSC 52).
+void TestCheck::serverWordsShownNotObeyed() {
+    ScriptedSmtpServer server;
+    QVERIFY(server.listen());
+    server.setReply(u"greeting"_s, "554 \x1b]52;c;ZWNobyBoaQ==\x07\x1b[2J\xc2\x9b"
+                                   "2J go away\r\n");
+    const QString folder =
+        deployment(u"escapes"_s, goodConfig, server.port(), {u"tls=none"_s, u"caFile"_s});
+    const ToolRun run = runTool(QStringLiteral(CHECK_PROGRAM), {folder});
+    const QString output = QString::fromUtf8(run.out + run.err);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(!run.out.contains('\x1b') && !run.out.contains('\x07') &&
+                 !run.out.contains("\xc2\x9b"),
+             qPrintable(output));
+    QVERIFY2(
+        failedLines(output).join(u'\n').contains(u"554 ␛]52;c;ZWNobyBoaQ==␇␛[2J\\x9b2J go away"_s),
+        qPrintable(output));
 }
 
 void TestCheck::usageErrors_data() {

@@ -188,6 +188,8 @@ private Q_SLOTS:
     void xlsxCellsHoldNoControlCharacters();
     void deliveredThroughServerToCsvAndXlsx();
     void warningsLeaveTheTablesWritten();
+    void terminalShowsControlCharacters_data();
+    void terminalShowsControlCharacters();
     void outputNeverOverwritesAnInput_data();
     void outputNeverOverwritesAnInput();
     void usageErrors_data();
@@ -706,6 +708,54 @@ void TestCollect::deliveredThroughServerToCsvAndXlsx() {
 
 // What the maker should look at, and did not stop a table from being written, is a warning:
 // the tables are reported written and the run succeeds.
+// A mail's own words in the tool's notes (its charset's name, its Message-ID) reach the terminal
+// with every control character visible: an ESC sequence there once cleared the screen and wrote
+// the clipboard (OSC 52).
+void TestCollect::terminalShowsControlCharacters_data() {
+    QTest::addColumn<bool>("archived");
+    QTest::newRow("mail files alone") << false;
+    QTest::newRow("through the archive") << true;
+}
+
+void TestCollect::terminalShowsControlCharacters() {
+    QFETCH(bool, archived);
+    const QString folder = path(u"escapes-%1"_s.arg(archived));
+    QVERIFY(QDir().mkpath(folder));
+    const QByteArray clipboard = "\x1b]52;c;ZWNobyBoaQ==\x07";
+    const QByteArray clear = "\x1b[2J\x1b\x9b"
+                             "2J";
+    const QDateTime sent(QDate(2024, 5, 14), QTime(10, 30), Qt::UTC);
+    QByteArray badCharset = requestMail(filledIn(), sent);
+    const qsizetype charset = badCharset.indexOf("charset=");
+    QVERIFY(charset > 0);
+    badCharset.replace(charset, badCharset.indexOf("\r\n", charset) - charset,
+                       "charset=\"" + clipboard + "\x1b[2J\"");
+    QVERIFY(writeFile(folder + u"/charset.eml"_s, badCharset));
+    RequestTexts other = filledIn();
+    other.edt_Company = u"冒名公司"_s;
+    for (const auto& [name, texts] :
+         {std::pair{u"/first.eml"_s, filledIn()}, std::pair{u"/second.eml"_s, other}}) {
+        QByteArray mail = requestMail(texts, sent);
+        const qsizetype start = mail.indexOf("Message-ID: <");
+        mail.replace(start, mail.indexOf('>', start) + 1 - start,
+                     "Message-ID: <" + clipboard + clear + "@example.com>");
+        QVERIFY(writeFile(folder + name, mail));
+    }
+
+    QStringList arguments{u"--csv"_s, path(u"escapes-%1.csv"_s.arg(archived)), folder};
+    if (archived)
+        arguments << u"--archive"_s << path(u"escapes-%1.sqlite"_s.arg(archived));
+    const ToolRun run = runTool(QStringLiteral(COLLECT_PROGRAM), arguments);
+    QCOMPARE(run.exitCode, 1); // the mail in an unknown charset
+    const QString err = QString::fromUtf8(run.err);
+    for (const char control : {'\x1b', '\x07'})
+        QVERIFY2(!run.err.contains(control) && !run.out.contains(control), qPrintable(err));
+    QVERIFY2(!err.contains(QChar(0x9b)), qPrintable(err));
+    QVERIFY2(err.contains(u"字符集 ␛]52;c;ZWNobyBoaQ==␇␛[2J 无法识别"_s), qPrintable(err));
+    QVERIFY2(err.contains(u"␛]52;c;ZWNobyBoaQ==␇"_s + u"␛[2J␛\\x9b2J@example.com"_s),
+             qPrintable(err));
+}
+
 void TestCollect::warningsLeaveTheTablesWritten() {
     const QString folder = path(u"warned"_s);
     QVERIFY(QDir().mkpath(folder));

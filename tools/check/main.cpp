@@ -5,6 +5,7 @@
 #include "maker/check/CheckLineText.h"
 #include "maker/check/DeploymentCheck.h"
 #include "tools/common/CommandLine.h"
+#include "tools/common/TerminalStream.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -68,7 +69,7 @@ int main(int argc, char* argv[]) {
         return CommandLine::usageError(
             u"找不到文件夹 %1 / no such folder"_s.arg(QDir::toNativeSeparators(folder)));
 
-    QTextStream out(stdout);
+    TerminalStream out(stdout);
     DeploymentCheckOptions options;
     options.folder = folder;
     options.sendTest = parser.isSet(sendTest);

@@ -58,7 +58,7 @@ struct MailboxRun {
 };
 
 // 2 when the run cannot start; otherwise the mailbox read as far as it went.
-int readMailbox(const ArchiveRunOptions& options, RequestArchive& archive, QTextStream& err,
+int readMailbox(const ArchiveRunOptions& options, RequestArchive& archive, TerminalStream& err,
                 MailboxRun& run) {
     const MailboxSettingsLoad load = loadMailboxSettings(options.mailboxIni);
     if (!load.problem.isEmpty()) {
@@ -91,7 +91,7 @@ int readMailbox(const ArchiveRunOptions& options, RequestArchive& archive, QText
         err << u"⚠ mailbox.ini 设定了 tls=none：密码和邮件以明文传送，只应用于本机所在网络中的服务器"_s
             << '\n';
 
-    ProgressLine progress(err);
+    ProgressLine progress(err.raw());
     const MailboxCollection collected = collectMailbox(
         settings, password, archive, [&](const SyncProgress& shown) { progress.show(shown); });
     progress.clear();
@@ -103,7 +103,7 @@ int readMailbox(const ArchiveRunOptions& options, RequestArchive& archive, QText
 
 } // namespace
 
-bool writeRequestTables(QTextStream& err, const QString& csvPath, const QString& xlsxPath,
+bool writeRequestTables(TerminalStream& err, const QString& csvPath, const QString& xlsxPath,
                         const std::vector<CollectedRequest>& rows) {
     bool written = true;
     // A written file is reported written; what the maker should look at in it follows as ⚠ lines
@@ -129,7 +129,7 @@ bool writeRequestTables(QTextStream& err, const QString& csvPath, const QString&
 }
 
 int runWithArchive(const ArchiveRunOptions& options) {
-    QTextStream err(stderr);
+    TerminalStream err(stderr);
     RequestArchive archive;
     const QString archivePath =
         options.archivePath.isEmpty() ? RequestArchive::defaultPath() : options.archivePath;

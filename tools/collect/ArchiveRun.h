@@ -1,10 +1,10 @@
 #pragma once
 
 #include "maker/collect/RequestCollector.h"
+#include "tools/common/TerminalStream.h"
 
 #include <QString>
 #include <QStringList>
-#include <QTextStream>
 
 #include <vector>
 
@@ -25,5 +25,5 @@ int runWithArchive(const ArchiveRunOptions& options);
 
 // Writes the table to each path given (empty for none), saying on err what was written; false
 // when an output failed.
-bool writeRequestTables(QTextStream& err, const QString& csvPath, const QString& xlsxPath,
+bool writeRequestTables(TerminalStream& err, const QString& csvPath, const QString& xlsxPath,
                         const std::vector<CollectedRequest>& rows);

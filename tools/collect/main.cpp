@@ -6,10 +6,10 @@
 #include "maker/collect/RequestTable.h"
 #include "tools/collect/ArchiveRun.h"
 #include "tools/common/CommandLine.h"
+#include "tools/common/TerminalStream.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QTextStream>
 
 using namespace Qt::StringLiterals;
 
@@ -100,7 +100,7 @@ int main(int argc, char* argv[]) {
         collector.addPath(input);
     const std::vector<CollectedRequest> rows = collector.rows();
 
-    QTextStream err(stderr);
+    TerminalStream err(stderr);
     const QStringList& problems = collector.problems();
     for (const QString& problem : problems)
         err << problem << '\n';

@@ -1,5 +1,7 @@
 #include "tools/common/CommandLine.h"
 
+#include "tools/common/TerminalStream.h"
+
 #include <QCoreApplication>
 #include <QTextStream>
 
@@ -24,8 +26,9 @@ std::optional<int> CommandLine::parse() {
 }
 
 int CommandLine::usageError(const QString& text) {
-    QTextStream(stderr) << QCoreApplication::applicationName() << ": " << text << '\n'
-                        << u"用法见 --help / see --help"_s << '\n';
+    // The text may quote what was typed: a file's name can hold any character.
+    TerminalStream(stderr) << QCoreApplication::applicationName() << ": " << text << '\n'
+                           << u"用法见 --help / see --help"_s << '\n';
     return 2;
 }
 

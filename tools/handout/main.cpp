@@ -5,12 +5,12 @@
 #include "maker/check/CheckLineText.h"
 #include "maker/handout/Handout.h"
 #include "tools/common/CommandLine.h"
+#include "tools/common/TerminalStream.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QTextStream>
 
 using namespace Qt::StringLiterals;
 
@@ -79,7 +79,7 @@ int main(int argc, char* argv[]) {
                             parser.value(timestamp)};
     }
 
-    QTextStream out(stdout);
+    TerminalStream out(stdout);
     HandoutReport report;
     report.checkLine = [&](const CheckLine& line) {
         out << checkLineText(line) << Qt::endl;

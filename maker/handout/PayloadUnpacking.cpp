@@ -110,6 +110,36 @@ std::optional<Trailer> trailerOf(std::FILE* file) {
     return decodeTrailer(readAt(file, *end - tailSize, tailSize), *end);
 }
 
+// Whether `text` is UTF-8 as Windows' wide names can hold it: no overlong forms, no surrogates,
+// nothing past U+10FFFF. The hand-out writes every name in UTF-8.
+bool isUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = [&](std::size_t at) {
+            return static_cast<unsigned char>(text[at]);
+        };
+        const unsigned char lead = byte(i);
+        const std::size_t length = lead < 0x80   ? 1
+                                   : lead < 0xc2 ? 0
+                                   : lead < 0xe0 ? 2
+                                   : lead < 0xf0 ? 3
+                                   : lead < 0xf5 ? 4
+                                                 : 0;
+        if (length == 0 || i + length > text.size())
+            return false;
+        char32_t code = length == 1 ? lead : lead & (0x7f >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((byte(i + k) & 0xc0) != 0x80)
+                return false;
+            code = (code << 6) | (byte(i + k) & 0x3f);
+        }
+        const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < least[length] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
 // A zip name as a path below the destination, or none when it would lead elsewhere or holds a
 // character Windows does not allow in a name (a control character would also end the name
 // early on its way to the system).
@@ -118,7 +148,8 @@ std::optional<fs::path> safeRelative(const std::string& name) {
         return c < 0x20 ||
                std::string_view("\\:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos;
     };
-    if (name.empty() || name.front() == '/' || std::any_of(name.begin(), name.end(), refused))
+    if (name.empty() || name.front() == '/' || std::any_of(name.begin(), name.end(), refused) ||
+        !isUtf8(name))
         return std::nullopt;
     fs::path relative;
     std::size_t begin = 0;
@@ -218,8 +249,8 @@ Unpacked extractAll(unzFile zip, const fs::path& folder, std::uint64_t budget,
             break;
         }
         std::string name(info.size_filename, '\0');
-        if (unzGetCurrentFileInfo64(zip, &info, name.data(), name.size() + 1, nullptr, 0, nullptr,
-                                    0) != UNZ_OK) {
+        if (unzGetCurrentFileInfo64(zip, &info, name.data(), static_cast<uLong>(name.size() + 1),
+                                    nullptr, 0, nullptr, 0) != UNZ_OK) {
             result.problem = "damaged payload";
             break;
         }

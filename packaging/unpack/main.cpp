@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <exception>
 #include <filesystem>
 #include <string>
 
@@ -37,8 +38,13 @@ int wmain(int argc, wchar_t* argv[]) {
     if (argc != 3)
         return usage();
     const std::filesystem::path folder(argv[2]);
-    const setup_payload::Unpacked unpacked =
-        setup_payload::installPayload(std::filesystem::path(argv[1]), folder);
+    setup_payload::Unpacked unpacked;
+    try {
+        unpacked = setup_payload::installPayload(std::filesystem::path(argv[1]), folder);
+    } catch (const std::exception& error) {
+        // Unwound, so the staging folder is gone; the setup program shows the line.
+        unpacked.problem = std::string("cannot unpack: ") + error.what();
+    }
     if (!unpacked.problem.empty()) {
         std::printf("%s\n", unpacked.problem.c_str());
         return 1;

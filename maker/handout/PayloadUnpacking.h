@@ -31,9 +31,9 @@ inline constexpr char installedListName[] = "Uninstall.lst";
 // Writes every file of the payload below `destination`, creating folders as needed. The files
 // go to a staging folder inside `destination` first and are moved into place once all of them
 // are written, so that a payload refused half-way leaves nothing of it there. Refused: a name
-// that would lead out of `destination`, one longer than longestName or holding a character
-// Windows does not allow in a name, more bytes in all than largestExpansion times the zip's
-// size, a damaged entry or zip.
+// that would lead out of `destination`, one longer than longestName, not UTF-8 or holding a
+// character Windows does not allow in a name, a name twice, more bytes in all than
+// largestExpansion times the zip's size, a damaged entry or zip.
 Unpacked unpackPayload(const std::filesystem::path& setup,
                        const std::filesystem::path& destination);
 

@@ -5,6 +5,7 @@
 #include "mail/SendMail.h"
 #include "mail/SmtpClient.h"
 #include "mail/UnEncryptString.h"
+#include "maker/check/ShippedCaFile.h"
 #include "request/RequestBody.h"
 #include "settings/OutsideText.h"
 #include "settings/PickLists.h"
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSslCertificate>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -377,15 +377,11 @@ private:
     void checkCaFile() {
         if (m_settings.caFile.isEmpty())
             return pass(u"caFile"_s, u"未设置：只信任系统的根证书"_s);
-        const QString shown = QDir::toNativeSeparators(m_settings.caFile);
-        const QString advice = u"caFile 应指向一个 PEM 格式的证书文件（相对程序文件夹的路径）。"_s;
-        if (!QFileInfo(m_settings.caFile).isFile())
-            return fail(u"caFile"_s, u"%1 不存在"_s.arg(shown), advice);
-        const QList<QSslCertificate> certificates = QSslCertificate::fromPath(
-            m_settings.caFile, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
-        if (certificates.isEmpty())
-            return fail(u"caFile"_s, u"%1 里没有 PEM 证书"_s.arg(shown), advice);
-        pass(u"caFile"_s, u"%1 含 %2 个证书"_s.arg(shown).arg(certificates.size()));
+        const ShippedCaFile caFile = readShippedCaFile(m_folder, m_settings.caFile);
+        if (!caFile.problem.isEmpty())
+            return fail(u"caFile"_s, caFile.problem, caFile.advice);
+        pass(u"caFile"_s, u"%1 含 %2 个证书"_s.arg(QDir::toNativeSeparators(m_settings.caFile))
+                              .arg(caFile.certificates));
     }
 
     // What the server said when open() failed, before any login.

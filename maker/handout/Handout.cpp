@@ -1,6 +1,7 @@
 #include "maker/handout/Handout.h"
 
 #include "mail/MailSettingsFile.h"
+#include "maker/check/ShippedCaFile.h"
 #include "maker/handout/DeploymentRevision.h"
 #include "maker/handout/SetupPayload.h"
 #include "maker/handout/ZipWriting.h"
@@ -22,32 +23,27 @@ QString shown(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
-bool isInside(const QString& path, const QString& folder) {
-    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
-    const QString canonicalPath = QFileInfo(path).canonicalFilePath();
-    return !canonicalFolder.isEmpty() && !canonicalPath.isEmpty() &&
-           (canonicalPath == canonicalFolder || canonicalPath.startsWith(canonicalFolder + u'/'));
-}
-
 // The deployment's files that go to the customers: config.xml, mail.ini, and the caFile mail.ini
-// names, which must lie inside the folder as the program looks for it beside itself.
+// names, as readShippedCaFile read it: what was judged is what ships.
 struct DeploymentFiles {
-    QStringList names; // relative to the folder
+    QStringList names;  // relative to the folder
+    QString caFileName; // relative to the folder, or empty
+    QByteArray caFileBytes;
     QString problem;
 };
 
 DeploymentFiles deploymentFiles(const QString& folder) {
-    DeploymentFiles files{{u"config.xml"_s, u"mail.ini"_s}, {}};
+    DeploymentFiles files{{u"config.xml"_s, u"mail.ini"_s}, {}, {}, {}};
     const QString caFile = loadMailSettings(folder).settings.caFile;
     if (caFile.isEmpty())
         return files;
-    const QString relative = QDir(folder).relativeFilePath(caFile);
-    if (QDir::isAbsolutePath(relative) || relative.startsWith(u"../"_s) || relative == u".."_s) {
-        files.problem = u"mail.ini 的 caFile（%1）不在发布文件夹里：请把证书文件放进文件夹，"
-                        "caFile 写相对路径，例如 ca.pem"_s.arg(shown(caFile));
+    const ShippedCaFile read = readShippedCaFile(folder, caFile);
+    if (!read.problem.isEmpty()) {
+        files.problem = u"mail.ini 的 caFile：%1。%2"_s.arg(read.problem, read.advice);
         return files;
     }
-    files.names.append(relative);
+    files.caFileName = QDir(folder).relativeFilePath(caFile);
+    files.caFileBytes = read.bytes;
     return files;
 }
 
@@ -140,7 +136,7 @@ private:
     }
     bool checkInputs();
     bool checkDeploymentFolder();
-    bool stage(const QString& staging, const QStringList& deploymentNames);
+    bool stage(const QString& staging, const DeploymentFiles& files);
     bool sign(const QStringList& files, int fromPercent, int toPercent);
 
     const HandoutOptions& m_options;
@@ -157,9 +153,9 @@ bool Handout::checkInputs() {
     if (!QDir().mkpath(m_options.outputFolder))
         return fail(u"无法建立文件夹 %1"_s.arg(shown(m_options.outputFolder)));
     // What is written must never land on what it is made from.
-    if (isInside(m_options.outputFolder, deployment) ||
-        isInside(m_options.outputFolder, m_options.kit.programFolder) ||
-        isInside(m_options.kit.programFolder, m_options.outputFolder))
+    if (liesInside(m_options.outputFolder, deployment) ||
+        liesInside(m_options.outputFolder, m_options.kit.programFolder) ||
+        liesInside(m_options.kit.programFolder, m_options.outputFolder))
         return fail(
             u"输出文件夹不能是发布文件夹或工具包里的文件夹，请另选一个，例如桌面上的新文件夹"_s);
     if (m_options.signing) {
@@ -193,18 +189,26 @@ bool Handout::checkDeploymentFolder() {
     return true;
 }
 
-bool Handout::stage(const QString& staging, const QStringList& deploymentNames) {
+bool Handout::stage(const QString& staging, const DeploymentFiles& files) {
     progress(30, u"准备程序文件"_s);
     if (const QString problem = copyFolder(m_options.kit.programFolder, staging);
         !problem.isEmpty())
         return fail(problem);
     const QDir deployment(m_options.check.folder);
-    for (const QString& name : deploymentNames) {
+    for (const QString& name : files.names) {
         if (const QString problem =
                 copyFile(deployment.filePath(name), QDir(staging).filePath(name));
             !problem.isEmpty())
             return fail(problem);
     }
+    if (files.caFileName.isEmpty())
+        return true;
+    const QString caFile = QDir(staging).filePath(files.caFileName);
+    QDir().mkpath(QFileInfo(caFile).absolutePath());
+    QFile out(caFile);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        out.write(files.caFileBytes) != files.caFileBytes.size() || !out.flush())
+        return fail(u"无法写入 %1：%2，磁盘可能已满"_s.arg(shown(caFile), out.errorString()));
     return true;
 }
 
@@ -229,9 +233,9 @@ HandoutResult Handout::run() {
         fail(current.problem);
         return m_result;
     }
-    const DeploymentFiles deploymentNames = deploymentFiles(m_options.check.folder);
-    if (!deploymentNames.problem.isEmpty()) {
-        fail(deploymentNames.problem);
+    const DeploymentFiles shipped = deploymentFiles(m_options.check.folder);
+    if (!shipped.problem.isEmpty()) {
+        fail(shipped.problem);
         return m_result;
     }
     if (!checkDeploymentFolder())
@@ -247,7 +251,7 @@ HandoutResult Handout::run() {
     }
     const QString staging = work.filePath(u"program"_s);
     const QString uninstaller = work.filePath(uninstallerName);
-    if (!stage(staging, deploymentNames.names))
+    if (!stage(staging, shipped))
         return m_result;
     if (const QString problem = copyFile(m_options.kit.uninstaller, uninstaller);
         !problem.isEmpty()) {

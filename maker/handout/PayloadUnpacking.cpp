@@ -1,26 +1,22 @@
 #include "maker/handout/PayloadUnpacking.h"
 
+#include "maker/handout/StagingFolder.h"
+#include "maker/handout/Utf8Path.h"
+
 #include <minizip/unzip.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <set>
+#include <string_view>
+#include <vector>
 
 namespace setup_payload {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path fromUtf8(const std::string& text) {
-    return fs::path(std::u8string(text.begin(), text.end()));
-}
-
-std::string utf8Of(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
 
 std::FILE* openForReading(const fs::path& path) {
 #ifdef _WIN32
@@ -114,10 +110,46 @@ std::optional<Trailer> trailerOf(std::FILE* file) {
     return decodeTrailer(readAt(file, *end - tailSize, tailSize), *end);
 }
 
-// A zip name as a path below the destination, or none when it would lead elsewhere.
+// Whether `text` is UTF-8 as Windows' wide names can hold it: no overlong forms, no surrogates,
+// nothing past U+10FFFF. The hand-out writes every name in UTF-8.
+bool isUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = [&](std::size_t at) {
+            return static_cast<unsigned char>(text[at]);
+        };
+        const unsigned char lead = byte(i);
+        const std::size_t length = lead < 0x80   ? 1
+                                   : lead < 0xc2 ? 0
+                                   : lead < 0xe0 ? 2
+                                   : lead < 0xf0 ? 3
+                                   : lead < 0xf5 ? 4
+                                                 : 0;
+        if (length == 0 || i + length > text.size())
+            return false;
+        char32_t code = length == 1 ? lead : lead & (0x7f >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((byte(i + k) & 0xc0) != 0x80)
+                return false;
+            code = (code << 6) | (byte(i + k) & 0x3f);
+        }
+        const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < least[length] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+// A zip name as a path below the destination, or none when it would lead elsewhere or holds a
+// character Windows does not allow in a name (a control character would also end the name
+// early on its way to the system).
 std::optional<fs::path> safeRelative(const std::string& name) {
-    if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos ||
-        name.find(':') != std::string::npos)
+    const auto refused = [](unsigned char c) {
+        return c < 0x20 ||
+               std::string_view("\\:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos;
+    };
+    if (name.empty() || name.front() == '/' || std::any_of(name.begin(), name.end(), refused) ||
+        !isUtf8(name))
         return std::nullopt;
     fs::path relative;
     std::size_t begin = 0;
@@ -132,7 +164,30 @@ std::optional<fs::path> safeRelative(const std::string& name) {
     return relative;
 }
 
-std::string extractCurrent(unzFile zip, const fs::path& target) {
+// A refused name as the setup program's details show it: a control character as \xNN.
+std::string shownName(const std::string& name) {
+    std::string shown;
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) >= 0x20) {
+            shown.push_back(c);
+            continue;
+        }
+        const char digits[] = "0123456789abcdef";
+        shown += "\\x";
+        shown.push_back(digits[(c >> 4) & 0xf]);
+        shown.push_back(digits[c & 0xf]);
+    }
+    return shown;
+}
+
+// Writes the current entry to `target`, taking what it writes from `budget`: an entry that
+// declares more than is left is refused before a byte is written, and one whose data runs past
+// its declaration is stopped where the budget ends.
+std::string extractCurrent(unzFile zip, std::uint64_t declaredSize, const fs::path& target,
+                           std::uint64_t& budget) {
+    if (declaredSize > budget)
+        return "payload too large: it would unpack to more than " +
+               std::to_string(largestExpansion) + " times its size";
     if (unzOpenCurrentFile(zip) != UNZ_OK)
         return "cannot open an entry";
     std::error_code error;
@@ -141,11 +196,16 @@ std::string extractCurrent(unzFile zip, const fs::path& target) {
     std::string problem;
     if (!out)
         problem = "cannot write " + utf8Of(target);
-    char buffer[1 << 16];
+    std::vector<char> buffer(1 << 16);
     int read = 0;
-    while (problem.empty() && (read = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0) {
-        if (!out.write(buffer, read))
+    while (problem.empty() && (read = unzReadCurrentFile(
+                                   zip, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0) {
+        if (static_cast<std::uint64_t>(read) > budget)
+            problem = "payload too large: it unpacks to more than it declares";
+        else if (!out.write(buffer.data(), read))
             problem = "cannot write " + utf8Of(target);
+        else
+            budget -= static_cast<std::uint64_t>(read);
     }
     if (problem.empty() && read < 0)
         problem = "damaged payload";
@@ -158,19 +218,61 @@ std::string extractCurrent(unzFile zip, const fs::path& target) {
     return problem;
 }
 
-} // namespace
-
-std::optional<Trailer> readTrailer(const fs::path& setup) {
-    std::FILE* file = openForReading(setup);
-    if (!file)
-        return std::nullopt;
-    std::optional<Trailer> trailer = trailerOf(file);
-    std::fclose(file);
-    return trailer;
+// A name as Windows compares it, near enough: ASCII letters in either case are the same.
+std::string foldedCase(std::string name) {
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+    return name;
 }
 
-Unpacked unpackPayload(const fs::path& setup, const fs::path& destination) {
+// Every entry of `zip` below `folder`, in the zip's order, within `budget` bytes. `reserved`
+// names a file of the unpacker's own that no entry may take, or is empty. A name twice would
+// write one file twice.
+Unpacked extractAll(unzFile zip, const fs::path& folder, std::uint64_t budget,
+                    const std::string& reserved) {
     Unpacked result;
+    std::set<std::string> taken;
+    if (!reserved.empty())
+        taken.insert(foldedCase(reserved));
+    int status = unzGoToFirstFile(zip);
+    for (; status == UNZ_OK; status = unzGoToNextFile(zip)) {
+        // The name's length first, from the entry's header: minizip leaves a name that fills
+        // the buffer without its terminating zero.
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+            result.problem = "damaged payload";
+            break;
+        }
+        if (info.size_filename > longestName) {
+            result.problem =
+                "refused name in payload: " + std::to_string(info.size_filename) + " bytes long";
+            break;
+        }
+        std::string name(info.size_filename, '\0');
+        if (unzGetCurrentFileInfo64(zip, &info, name.data(), static_cast<uLong>(name.size() + 1),
+                                    nullptr, 0, nullptr, 0) != UNZ_OK) {
+            result.problem = "damaged payload";
+            break;
+        }
+        const std::optional<fs::path> relative = safeRelative(name);
+        if (!relative || !taken.insert(foldedCase(name)).second) {
+            result.problem = "refused name in payload: " + shownName(name);
+            break;
+        }
+        result.problem = extractCurrent(zip, info.uncompressed_size, folder / *relative, budget);
+        if (!result.problem.empty())
+            break;
+        result.files.push_back(name);
+    }
+    // A central directory that ends early is no end of the list.
+    if (result.problem.empty() && status != UNZ_END_OF_LIST_OF_FILE)
+        result.problem = "damaged payload";
+    if (result.problem.empty() && result.files.empty())
+        result.problem = "empty payload";
+    return result;
+}
+
+Unpacked unpack(const fs::path& setup, const fs::path& destination, bool withList) {
     std::FILE* file = openForReading(setup);
     if (!file)
         return {{}, "cannot read " + utf8Of(setup)};
@@ -194,29 +296,49 @@ Unpacked unpackPayload(const fs::path& setup, const fs::path& destination) {
         std::fclose(file);
         return {{}, "damaged payload"};
     }
-    for (int status = unzGoToFirstFile(zip); status == UNZ_OK; status = unzGoToNextFile(zip)) {
-        unz_file_info64 info{};
-        char name[1024];
-        if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) !=
-            UNZ_OK) {
-            result.problem = "damaged payload";
-            break;
-        }
-        const std::optional<fs::path> relative = safeRelative(name);
-        if (!relative) {
-            result.problem = std::string("refused name in payload: ") + name;
-            break;
-        }
-        result.problem = extractCurrent(zip, destination / *relative);
-        if (!result.problem.empty())
-            break;
-        result.files.emplace_back(name);
+    StagingFolder staging(destination);
+    Unpacked result;
+    if (!staging.problem().empty()) {
+        result.problem = staging.problem();
+    } else {
+        // The trailer's size is at most the file's, so this does not overflow.
+        result = extractAll(zip, staging.path(), trailer->zipSize * largestExpansion,
+                            withList ? installedListName : "");
     }
     unzClose(zip);
     std::fclose(file);
-    if (result.problem.empty() && result.files.empty())
-        result.problem = "empty payload";
+    if (result.problem.empty() && withList) {
+        if (writeInstalledList(staging.path() / installedListName, result.files))
+            result.files.emplace_back(installedListName);
+        else
+            result.problem = std::string("cannot write ") + installedListName;
+    }
+    if (result.problem.empty())
+        result.problem = staging.moveIntoPlace(result.files);
+    if (withList && result.problem.empty())
+        result.files.pop_back();
+    if (!result.problem.empty())
+        result.files.clear();
     return result;
+}
+
+} // namespace
+
+std::optional<Trailer> readTrailer(const fs::path& setup) {
+    std::FILE* file = openForReading(setup);
+    if (!file)
+        return std::nullopt;
+    std::optional<Trailer> trailer = trailerOf(file);
+    std::fclose(file);
+    return trailer;
+}
+
+Unpacked unpackPayload(const fs::path& setup, const fs::path& destination) {
+    return unpack(setup, destination, false);
+}
+
+Unpacked installPayload(const fs::path& setup, const fs::path& destination) {
+    return unpack(setup, destination, true);
 }
 
 bool writeInstalledList(const fs::path& list, const std::vector<std::string>& files) {

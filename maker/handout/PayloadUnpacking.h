@@ -2,6 +2,7 @@
 
 #include "maker/handout/SetupPayload.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,10 +20,27 @@ struct Unpacked {
     std::string problem;            // empty on success
 };
 
-// Writes every file of the payload below `destination`, creating folders as needed. A name that
-// would lead out of `destination` stops it.
+// What a payload may make the unpacker write. Our names are short; deflate packs at most about
+// 1 000 bytes into one, and a program folder packs about 3 into one.
+inline constexpr std::size_t longestName = 512;        // bytes of UTF-8
+inline constexpr std::uint64_t largestExpansion = 100; // bytes written for each byte of the zip
+
+// The uninstaller's list, beside the files it names.
+inline constexpr char installedListName[] = "Uninstall.lst";
+
+// Writes every file of the payload below `destination`, creating folders as needed. The files
+// go to a staging folder inside `destination` first and are moved into place once all of them
+// are written, so that a payload refused half-way leaves nothing of it there. Refused: a name
+// that would lead out of `destination`, one longer than longestName, not UTF-8 or holding a
+// character Windows does not allow in a name, a name twice, more bytes in all than
+// largestExpansion times the zip's size, a damaged entry or zip.
 Unpacked unpackPayload(const std::filesystem::path& setup,
                        const std::filesystem::path& destination);
+
+// The same, with the uninstaller's list (writeInstalledList) as installedListName, in place
+// with the files or not at all: what the setup program's unpacker does.
+Unpacked installPayload(const std::filesystem::path& setup,
+                        const std::filesystem::path& destination);
 
 // The list the uninstaller removes: each file, then each folder that holds one (deepest first,
 // with a trailing backslash), as UTF-16LE lines with a byte-order mark, which NSIS reads with

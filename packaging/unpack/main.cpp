@@ -1,6 +1,7 @@
 // sample-request-unpack: run by the customers' setup program (packaging/nsis/NSIS.template.in),
 // which carries it inside its own data. Finds the payload the hand-out appended to the setup
-// program and writes it into the install folder, with the list the uninstaller removes.
+// program and writes it into the install folder, with the list the uninstaller removes: all of
+// it, or nothing of it when the payload is refused.
 //   sample-request-unpack --version SETUP   prints the version the payload was handed out as
 //   sample-request-unpack SETUP FOLDER      writes the payload's files into FOLDER
 // Exit status 0 on success; otherwise a line on the standard output (the setup program's
@@ -10,6 +11,7 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <exception>
 #include <filesystem>
 #include <string>
 
@@ -36,14 +38,15 @@ int wmain(int argc, wchar_t* argv[]) {
     if (argc != 3)
         return usage();
     const std::filesystem::path folder(argv[2]);
-    const setup_payload::Unpacked unpacked =
-        setup_payload::unpackPayload(std::filesystem::path(argv[1]), folder);
+    setup_payload::Unpacked unpacked;
+    try {
+        unpacked = setup_payload::installPayload(std::filesystem::path(argv[1]), folder);
+    } catch (const std::exception& error) {
+        // Unwound, so the staging folder is gone; the setup program shows the line.
+        unpacked.problem = std::string("cannot unpack: ") + error.what();
+    }
     if (!unpacked.problem.empty()) {
         std::printf("%s\n", unpacked.problem.c_str());
-        return 1;
-    }
-    if (!setup_payload::writeInstalledList(folder / "Uninstall.lst", unpacked.files)) {
-        std::puts("cannot write Uninstall.lst");
         return 1;
     }
     std::printf("%zu files\n", unpacked.files.size());

@@ -90,13 +90,16 @@ private Q_SLOTS:
     void newerHandoutCarriesTheNewLists();
     void refusals_data();
     void refusals();
+    void caFileThatMustStayHome_data();
+    void caFileThatMustStayHome();
     void signsWithTheMakersCertificate();
     void timeStampedWhenAServerIsNamed();
     void unpackingRefusesNamesLeadingOut();
 
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
-    HandoutResult handOut(std::optional<SigningIdentity> signing = std::nullopt);
+    HandoutResult handOut(std::optional<SigningIdentity> signing = std::nullopt,
+                          const QStringList& toleratedSteps = {});
 
     QTemporaryDir m_dir;
     MailSink m_sink;
@@ -147,8 +150,10 @@ void TestHandout::init() {
     m_lastPercent = -1;
 }
 
-HandoutResult TestHandout::handOut(std::optional<SigningIdentity> signing) {
+HandoutResult TestHandout::handOut(std::optional<SigningIdentity> signing,
+                                   const QStringList& toleratedSteps) {
     HandoutOptions options;
+    options.toleratedSteps = toleratedSteps;
     options.check.folder = m_deployment;
     options.kit = handoutKitIn(m_kitFolder);
     options.outputFolder = m_output;
@@ -362,6 +367,66 @@ void TestHandout::refusals() {
         checkFails);
     QCOMPARE(filesOf(m_deployment), before);
     QVERIFY(QDir(m_output).entryList({u"sample-request-*"_s, u".handout-*"_s}).isEmpty());
+}
+
+void TestHandout::caFileThatMustStayHome_data() {
+    QTest::addColumn<QString>("made");
+    QTest::addColumn<QString>("problem"); // empty: handed out
+    QTest::newRow("certificate with its private key") << u"key"_s << u"含有私钥"_s;
+    QTest::newRow("link to a certificate and key outside")
+        << u"link to outside"_s << u"不在发布文件夹里"_s;
+    QTest::newRow("folder link leading outside")
+        << u"folder link to outside"_s << u"不在发布文件夹里"_s;
+    QTest::newRow("link to the certificate inside") << u"link inside"_s << QString();
+}
+
+// The caFile goes to every customer: a private key, or whatever a link leads to outside the
+// folder, never goes with it, even when the check's caFile line is let through. A link inside
+// the folder ships as the file it leads to.
+void TestHandout::caFileThatMustStayHome() {
+    QFETCH(QString, made);
+    QFETCH(QString, problem);
+#ifdef Q_OS_WIN
+    if (made != u"key"_s)
+        QSKIP("links are a Linux folder's here");
+#endif
+    const QDir deployment(m_deployment);
+    const QByteArray certificate = readFile(path(u"server.pem"_s));
+    const QByteArray key = readFile(path(u"server.key"_s));
+    QVERIFY(key.contains("PRIVATE KEY-----"));
+    const QString outside = path(QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(writeFile(outside + u"/ca.pem"_s, certificate + key));
+    const QString caFile = deployment.filePath(u"证书/ca.pem"_s);
+    QVERIFY(QFile::remove(caFile));
+    if (made == u"key"_s) {
+        QVERIFY(writeFile(caFile, certificate + key));
+    } else if (made == u"link to outside"_s) {
+        QVERIFY(QFile::link(outside + u"/ca.pem"_s, caFile));
+    } else if (made == u"folder link to outside"_s) {
+        QVERIFY(deployment.rmdir(u"证书"_s));
+        QVERIFY(QFile::link(outside, deployment.filePath(u"证书"_s)));
+    } else {
+        QVERIFY(writeFile(deployment.filePath(u"ca-real.pem"_s), certificate));
+        QVERIFY(QFile::link(deployment.filePath(u"ca-real.pem"_s), caFile));
+    }
+
+    const HandoutResult result = handOut(std::nullopt, {u"caFile"_s});
+    if (problem.isEmpty()) {
+        QVERIFY2(result.done, qPrintable(result.problem));
+        const QString installed = path(u"installed-"_s + made.replace(u' ', u'-'));
+        QVERIFY(setup_payload::unpackPayload(result.setupProgram.toStdU16String(),
+                                             installed.toStdU16String())
+                    .problem.empty());
+        const QFileInfo shipped(QDir(installed).filePath(u"证书/ca.pem"_s));
+        QVERIFY(shipped.isFile() && !shipped.isSymLink());
+        QCOMPARE(readFile(shipped.filePath()), certificate);
+        return;
+    }
+    QVERIFY(!result.done);
+    QVERIFY2(result.problem.contains(u"caFile"_s) && result.problem.contains(problem),
+             qPrintable(result.problem));
+    QVERIFY(QDir(m_output).entryList({u"sample-request-*"_s, u".handout-*"_s}).isEmpty());
+    QCOMPARE(deploymentRevision(m_deployment).revision, 0);
 }
 
 // With the maker's certificate: the setup program, the uninstaller inside it and our own

@@ -1,6 +1,7 @@
 #include "MailSink.h"
 #include "ScriptedSmtpServer.h"
 #include "maker/encipher/EncryptString.h"
+#include "support/FileBytes.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/ToolRun.h"
 
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSslCertificate>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -76,6 +78,8 @@ private Q_SLOTS:
     void deployments_data();
     void deployments();
     void sendTestDeliversAnExampleRequest();
+    void caFileThatWouldShip_data();
+    void caFileThatWouldShip();
     void warnings_data();
     void warnings();
     void serverEchoingTheAccount_data();
@@ -259,6 +263,77 @@ void TestCheck::sendTestDeliversAnExampleRequest() {
     QCOMPARE(mail.value(u"to").toString(), u"samples@example.com"_s);
     QCOMPARE(mail.value(u"testMark").toString(), u"yes"_s); // the collecting tool leaves it out
     QVERIFY(mail.value(u"body").toString().startsWith(u"样品申请\r\n样品型号\t"_s));
+}
+
+// What caFile names goes to every customer with the hand-out: it must be the certificate
+// itself, inside the folder. A link is followed to where it leads; a file holding a private
+// key, or no certificate the program can read, fails.
+void TestCheck::caFileThatWouldShip_data() {
+    QTest::addColumn<QString>("caFile");   // as mail.ini names it
+    QTest::addColumn<QString>("made");     // how the test makes it
+    QTest::addColumn<QString>("expected"); // the caFile line, without its mark
+
+    QTest::newRow("certificate and its private key")
+        << u"bundle.pem"_s << u"certificate+key"_s << u"✗ caFile：根证书文件 .*含有私钥"_s;
+    QTest::newRow("an EC key behind the certificate")
+        << u"bundle.pem"_s << u"certificate+ec key"_s << u"✗ caFile：根证书文件 .*含有私钥"_s;
+    QTest::newRow("binary certificate (DER)")
+        << u"server.cer"_s << u"der"_s << u"✗ caFile：根证书文件 .*不是文本格式"_s;
+    QTest::newRow("text without a certificate")
+        << u"notes.pem"_s << u"text"_s << u"✗ caFile：根证书文件 .*没有 PEM 证书"_s;
+    QTest::newRow("path leading out of the folder")
+        << u"../outside.pem"_s << u"outside"_s << u"✗ caFile：根证书文件 .*不在发布文件夹里"_s;
+    QTest::newRow("link to a file outside the folder")
+        << u"link.pem"_s << u"link to outside"_s
+        << u"✗ caFile：根证书文件 .*不在发布文件夹里（它实际是 .*outside.pem）"_s;
+    QTest::newRow("folder link leading outside")
+        << u"certs/outside.pem"_s << u"folder link to outside"_s
+        << u"✗ caFile：根证书文件 .*不在发布文件夹里"_s;
+    QTest::newRow("link to the certificate inside the folder")
+        << u"link.pem"_s << u"link inside"_s << u"✓ caFile：.* 含 1 个证书"_s;
+}
+
+void TestCheck::caFileThatWouldShip() {
+    QFETCH(QString, caFile);
+    QFETCH(QString, made);
+    QFETCH(QString, expected);
+#ifdef Q_OS_WIN
+    if (made.startsWith(u"link"_s) || made.startsWith(u"folder link"_s))
+        QSKIP("links are a Linux folder's here");
+#endif
+    const QString name =
+        u"ca-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+    const QString folder = deployment(name, goodConfig, m_tlsSink.port(), {u"caFile="_s + caFile});
+    const QDir dir(folder);
+    const QByteArray certificate = fileBytes(path(u"server.pem"_s));
+    const QString outside = path(name + u"-outside"_s);
+    QVERIFY(QDir().mkpath(outside));
+    QVERIFY(
+        writeBytes(outside + u"/outside.pem"_s, certificate + fileBytes(path(u"server.key"_s))));
+    if (made == u"certificate+key"_s) {
+        QVERIFY(writeBytes(dir.filePath(caFile), certificate + fileBytes(path(u"server.key"_s))));
+    } else if (made == u"certificate+ec key"_s) {
+        QVERIFY(writeBytes(dir.filePath(caFile), certificate +
+                                                     "-----BEGIN EC PRIVATE KEY-----\nMHcCAQEEIB\n"
+                                                     "-----END EC PRIVATE KEY-----\n"));
+    } else if (made == u"der"_s) {
+        QVERIFY(writeBytes(dir.filePath(caFile), QSslCertificate(certificate).toDer()));
+    } else if (made == u"text"_s) {
+        QVERIFY(writeBytes(dir.filePath(caFile), "the certificate goes here\n"));
+    } else if (made == u"outside"_s) {
+        QVERIFY(writeBytes(dir.filePath(caFile), certificate));
+    } else if (made == u"link to outside"_s) {
+        QVERIFY(QFile::link(outside + u"/outside.pem"_s, dir.filePath(caFile)));
+    } else if (made == u"folder link to outside"_s) {
+        QVERIFY(QFile::link(outside, dir.filePath(u"certs"_s)));
+    } else {
+        QVERIFY(QFile::link(dir.filePath(u"server.pem"_s), dir.filePath(caFile)));
+    }
+
+    const CheckRun run = runCheck({folder});
+    const QRegularExpression line(u"^"_s + expected, QRegularExpression::MultilineOption);
+    QVERIFY2(line.match(run.output).hasMatch(), qPrintable(run.output));
+    QCOMPARE(run.exitCode, expected.startsWith(u"✓"_s) ? 0 : 1);
 }
 
 // What passes the checks yet would show in every customer's window: each is a warning, and the

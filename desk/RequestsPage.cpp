@@ -8,6 +8,7 @@
 #include "form/MessageBoxes.h"
 #include "maker/collect/OutputRefusal.h"
 #include "maker/collect/RequestTable.h"
+#include "maker/deployment/ProvinceOrder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -76,8 +77,6 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
     m_byDate->setAccessibleName(u"按日期筛选"_s);
     const QDate today = QDate::currentDate();
     for (DateField* edit : {m_from, m_to}) {
-        edit->setCalendarPopup(true);
-        edit->setDisplayFormat(u"yyyy-MM-dd"_s);
         edit->setDate(edit == m_from ? today.addMonths(-1) : today);
         edit->setEnabled(false);
     }
@@ -170,6 +169,8 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
     });
     connect(m_from, &DateField::dateChanged, this, &RequestsPage::applyFilter);
     connect(m_to, &DateField::dateChanged, this, &RequestsPage::applyFilter);
+    connect(m_from, &DateField::refused, m_status, &QLabel::setText);
+    connect(m_to, &DateField::refused, m_status, &QLabel::setText);
     connect(m_province, &QComboBox::currentIndexChanged, this, &RequestsPage::applyFilter);
     connect(m_modelChoice, &QComboBox::currentIndexChanged, this, &RequestsPage::applyFilter);
     connect(m_model.get(), &RequestTableModel::matchingChanged, this, &RequestsPage::showCount);
@@ -226,8 +227,16 @@ void RequestsPage::applyFilter() {
 }
 
 void RequestsPage::refreshPickLists() {
-    fillChoices(m_province, u"全部省份"_s, m_archive.requestValues(u"cbb_Region1"));
+    fillChoices(m_province, u"全部省份"_s,
+                inProvinceOrder(m_archive.requestValues(u"cbb_Region1"), m_provinceOrder));
     fillChoices(m_modelChoice, u"全部型号"_s, m_archive.requestValues(u"cbb_Model"));
+}
+
+void RequestsPage::setProvinceOrder(const QStringList& provinces) {
+    if (provinces == m_provinceOrder)
+        return;
+    m_provinceOrder = provinces;
+    refreshPickLists();
 }
 
 void RequestsPage::showCount() {

@@ -5,6 +5,7 @@
 #include "maker/archive/RequestArchive.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -51,6 +52,9 @@ public:
     // Shows the request at `row` in its own window and counts it as seen.
     void openRequest(int row);
     void fetchNewRequests();
+    // The deployment's provinces, in the order the customers' window offers them: the 省份
+    // filter lists them so, the others after.
+    void setProvinceOrder(const QStringList& provinces);
 
 private:
     void applyFilter();
@@ -62,6 +66,7 @@ private:
     QString rawMailFile(qint64 id);
 
     RequestsPageEnvironment m_environment;
+    QStringList m_provinceOrder;
     RequestArchive m_archive;
     std::unique_ptr<RequestTableModel> m_model;
     MailboxFetch* m_fetch;

@@ -59,9 +59,9 @@ void fillChoices(QComboBox* box, const QString& all, const QStringList& values) 
 
 RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* parent)
     : DeskPage(parent), m_environment(environment), m_fetch(new MailboxFetch(this)),
-      m_import(new MailFileImportRun(this)), m_typing(new QTimer(this)),
-      m_search(new QLineEdit(this)), m_byDate(new QCheckBox(u"日期从(&A)"_s, this)),
-      m_from(new DateField(this)), m_to(new DateField(this)), m_province(new QComboBox(this)),
+      m_typing(new QTimer(this)), m_search(new QLineEdit(this)),
+      m_byDate(new QCheckBox(u"日期从(&A)"_s, this)), m_from(new DateField(this)),
+      m_to(new DateField(this)), m_province(new QComboBox(this)),
       m_modelChoice(new QComboBox(this)), m_count(new QLabel(this)), m_table(new QTableView(this)),
       m_fetchButton(new QPushButton(u"收取新申请(&F)"_s, this)),
       m_cancelButton(new QPushButton(u"取消收取(&C)"_s, this)), m_progress(new QProgressBar(this)),
@@ -385,6 +385,7 @@ void RequestsPage::fetchFinished(const MailboxCollection& collection, const QStr
 }
 
 QPushButton* RequestsPage::makeImportButton() {
+    m_import = new MailFileImportRun(this);
     auto* button = new QPushButton(u"导入邮件文件(&I)…"_s, this);
     button->setObjectName(u"importMailFiles"_s);
     button->setAccessibleName(u"导入邮件文件"_s);
@@ -454,9 +455,16 @@ void RequestsPage::importFinished(const MailFileImport& import) {
         text += u"，%1 封不是申请，已跳过"_s.arg(import.skipped);
     if (import.cancelled)
         text += u"；已取消，读到的申请已保存"_s;
+    // The first problem and warning name a file and may quote a mail: plain text, and short.
+    auto firstOf = [](const QStringList& lines) {
+        constexpr qsizetype shown = 200;
+        const QString& first = lines.first();
+        return first.size() > shown ? first.left(shown) + u'…' : first;
+    };
     if (!import.problems.isEmpty())
-        text += u"；%1 个问题：%2"_s.arg(import.problems.size()).arg(import.problems.first());
+        text += u"；%1 个问题：%2"_s.arg(import.problems.size()).arg(firstOf(import.problems));
     if (!import.warnings.isEmpty())
-        text += u"\n⚠ "_s + import.warnings.first();
+        text += u"\n⚠ "_s + firstOf(import.warnings);
+    m_status->setTextFormat(Qt::PlainText);
     m_status->setText(text);
 }

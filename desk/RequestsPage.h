@@ -78,7 +78,7 @@ private:
     RequestArchive m_archive;
     std::unique_ptr<RequestTableModel> m_model;
     MailboxFetch* m_fetch;
-    MailFileImportRun* m_import;
+    MailFileImportRun* m_import;               // made with its button
     std::unique_ptr<QTemporaryDir> m_rawMails; // the .eml files opened this session
     QTimer* m_typing;
     QLineEdit* m_search;

@@ -7,9 +7,11 @@
 #include "desk/MailboxSettingsDialog.h"
 #include "desk/RequestTableModel.h"
 #include "desk/RequestsPage.h"
+#include "mail/ComposeMessage.h"
 #include "maker/collect/RequestCollector.h"
 #include "maker/mailbox/MailboxPassword.h"
 #include "maker/mailbox/MailboxSettings.h"
+#include "request/RequestBody.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/ToolRun.h"
 #include "support/UnnamedControls.h"
@@ -72,6 +74,7 @@ private Q_SLOTS:
     void emptyDeskSaysWhatToDoFirst();
     void importReadsMailFilesWhileTheWindowAnswers();
     void countAndStatusAreSpokenAsTheyChange();
+    void provincesInTheDeploymentsOrder();
 
 private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
@@ -367,6 +370,31 @@ void TestRequestsPage::countAndStatusAreSpokenAsTheyChange() {
             QVERIFY(!spoken->text(QAccessible::Description).isEmpty());
         }
     }
+}
+
+void TestRequestsPage::provincesInTheDeploymentsOrder() {
+    // Customers of three provinces, one of them no longer in the deployment's list.
+    const QStringList provinces{u"浙江省"_s, u"北京市"_s, u"火星"_s};
+    const QString folder = path(u"mails"_s);
+    QVERIFY(QDir().mkpath(folder));
+    for (int n = 0; n < provinces.size(); ++n) {
+        RequestTexts texts;
+        texts.edt_Company = numberedCompany(n);
+        texts.cbb_Region1 = provinces.at(n);
+        const QByteArray mail = composeMessage(
+            {u"requests@example.com"_s, u"samples@example.com"_s, composeRequestMail(texts)},
+            QDateTime(QDate(2026, 5, 1), QTime(9, n), Qt::UTC));
+        QFile file(QDir(folder).filePath(u"%1.eml"_s.arg(n)));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(mail) == mail.size());
+    }
+    QVERIFY(importAndWait({folder}));
+    // Not the archive's own order, by code point: 北京市 before 浙江省.
+    m_page->setProvinceOrder({u"浙江省"_s, u"上海市"_s, u"北京市"_s});
+    auto* choice = m_page->findChild<QComboBox*>(u"province"_s);
+    QStringList listed;
+    for (int i = 1; i < choice->count(); ++i)
+        listed << choice->itemText(i);
+    QCOMPARE(listed, (QStringList{u"浙江省"_s, u"北京市"_s, u"火星"_s}));
 }
 
 QTEST_MAIN(TestRequestsPage)

@@ -55,7 +55,6 @@ void DateField::takeTyped() {
         return;
     markRefused(u"“%1”不是一个日期，请按 2027-01-01 的样子输入；筛选仍按 %2"_s.arg(
         typedShown(text()), m_date.toString(dateFormat)));
-    Q_EMIT refused(m_refusal);
 }
 
 void DateField::markRefused(const QString& why) {
@@ -65,6 +64,7 @@ void DateField::markRefused(const QString& why) {
     setToolTip(why);
     setAccessibleDescription(why);
     setStyleSheet(why.isEmpty() ? QString() : u"color: #c00000;"_s);
+    Q_EMIT refusalChanged(why);
 }
 
 void DateField::keyPressEvent(QKeyEvent* event) {

@@ -22,8 +22,9 @@ public:
 
 Q_SIGNALS:
     void dateChanged(QDate date);
-    // A typed text was refused, for the page to say so too.
-    void refused(const QString& why);
+    // A typed text was refused (`why`), or the refusal was lifted (empty): for the page to say
+    // so too, and to stop saying it.
+    void refusalChanged(const QString& why);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

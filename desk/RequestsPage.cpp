@@ -185,8 +185,17 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
     });
     connect(m_from, &DateField::dateChanged, this, &RequestsPage::applyFilter);
     connect(m_to, &DateField::dateChanged, this, &RequestsPage::applyFilter);
-    connect(m_from, &DateField::refused, m_status, &QLabel::setText);
-    connect(m_to, &DateField::refused, m_status, &QLabel::setText);
+    for (DateField* edit : {m_from, m_to}) {
+        // The status says why a typed date was refused until it is mended, not after.
+        connect(edit, &DateField::refusalChanged, this,
+                [this, said = QString()](const QString& why) mutable {
+                    if (!why.isEmpty())
+                        m_status->setText(why);
+                    else if (m_status->text() == said)
+                        m_status->clear();
+                    said = why;
+                });
+    }
     connect(m_province, &QComboBox::currentIndexChanged, this, &RequestsPage::applyFilter);
     connect(m_modelChoice, &QComboBox::currentIndexChanged, this, &RequestsPage::applyFilter);
     connect(m_model.get(), &RequestTableModel::matchingChanged, this, &RequestsPage::showCount);

@@ -59,7 +59,7 @@ void TestDateField::typedDayIsTaken() {
 
 void TestDateField::noDayIsRefusedVisibly() {
     QSignalSpy changed(m_field.get(), &DateField::dateChanged);
-    QSignalSpy refused(m_field.get(), &DateField::refused);
+    QSignalSpy refused(m_field.get(), &DateField::refusalChanged);
     m_field->selectAll();
     QTest::keyClicks(m_field.get(), u"2027-02-30"_s);
     QTest::keyClick(m_field.get(), Qt::Key_Return);
@@ -68,6 +68,7 @@ void TestDateField::noDayIsRefusedVisibly() {
     QCOMPARE(m_field->text(), u"2027-02-30"_s);
     QCOMPARE(changed.count(), 0);
     QCOMPARE(refused.count(), 1);
+    QCOMPARE(refused.first().first().toString(), m_field->refusal());
     QVERIFY2(m_field->refusal().contains(u"2027-02-30"_s) &&
                  m_field->refusal().contains(u"2026-12-03"_s),
              qPrintable(m_field->refusal()));
@@ -77,6 +78,8 @@ void TestDateField::noDayIsRefusedVisibly() {
     QTest::keyClick(m_field.get(), Qt::Key_Escape);
     QCOMPARE(m_field->text(), u"2026-12-03"_s);
     QVERIFY(m_field->refusal().isEmpty());
+    QCOMPARE(refused.count(), 2);
+    QCOMPARE(refused.last().first().toString(), QString());
 }
 
 void TestDateField::keysStepTheDay() {

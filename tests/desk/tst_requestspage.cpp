@@ -19,6 +19,7 @@
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -75,6 +76,7 @@ private Q_SLOTS:
     void importReadsMailFilesWhileTheWindowAnswers();
     void countAndStatusAreSpokenAsTheyChange();
     void provincesInTheDeploymentsOrder();
+    void refusedDateIsSaidUntilMended();
 
 private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
@@ -395,6 +397,22 @@ void TestRequestsPage::provincesInTheDeploymentsOrder() {
     for (int i = 1; i < choice->count(); ++i)
         listed << choice->itemText(i);
     QCOMPARE(listed, (QStringList{u"浙江省"_s, u"北京市"_s, u"火星"_s}));
+}
+
+void TestRequestsPage::refusedDateIsSaidUntilMended() {
+    m_page->findChild<QCheckBox*>(u"byDate"_s)->setChecked(true);
+    auto* from = m_page->findChild<DateField*>(u"fromDate"_s);
+    auto* status = m_page->findChild<QLabel*>(u"status"_s);
+    from->setFocus();
+    from->selectAll();
+    QTest::keyClicks(from, u"2027-02-30"_s);
+    QTest::keyClick(from, Qt::Key_Return);
+    QVERIFY2(status->text().contains(u"不是一个日期"_s), qPrintable(status->text()));
+    from->selectAll();
+    QTest::keyClicks(from, u"2026-02-28"_s);
+    QTest::keyClick(from, Qt::Key_Return);
+    QCOMPARE(status->text(), QString());
+    QCOMPARE(m_page->model()->filter().from, QDate(2026, 2, 28));
 }
 
 QTEST_MAIN(TestRequestsPage)

@@ -178,6 +178,11 @@ bool DeploymentPage::isModified() const {
     return m_editor.isOpen() && m_editor.isModified(m_account->account(), m_lists->content());
 }
 
+QStringList DeploymentPage::provinceNames() const {
+    return m_editor.isOpen() && m_editor.hasLists() ? m_lists->content().provinceNames()
+                                                    : QStringList();
+}
+
 bool DeploymentPage::mayClose() {
     if (m_handout.isRunning()) {
         m_environment.messageBoxes->information(u"安装程序还在生成，请等它结束后再关闭。"_s);

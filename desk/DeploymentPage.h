@@ -47,6 +47,8 @@ public:
     void startHandout(const HandoutChoice& choice);
 
     bool isModified() const;
+    // The provinces of the folder's list as the customers' window offers them; empty without one.
+    QStringList provinceNames() const;
     bool isBusy() const { return m_check.isRunning() || m_handout.isRunning(); }
 
 Q_SIGNALS:

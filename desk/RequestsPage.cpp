@@ -1,6 +1,7 @@
 #include "desk/RequestsPage.h"
 
 #include "desk/FileChooser.h"
+#include "desk/MailFileImportRun.h"
 #include "desk/MailboxFetch.h"
 #include "desk/MailboxSettingsDialog.h"
 #include "desk/RequestDialog.h"
@@ -9,6 +10,7 @@
 #include "form/PlainMessageBox.h"
 #include "maker/collect/OutputRefusal.h"
 #include "maker/collect/RequestTable.h"
+#include "maker/deployment/ProvinceOrder.h"
 #include "settings/OutsideText.h"
 
 #include <QCheckBox>
@@ -20,6 +22,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -94,8 +97,6 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
     m_byDate->setAccessibleName(u"按日期筛选"_s);
     const QDate today = QDate::currentDate();
     for (DateField* edit : {m_from, m_to}) {
-        edit->setCalendarPopup(true);
-        edit->setDisplayFormat(u"yyyy-MM-dd"_s);
         edit->setDate(edit == m_from ? today.addMonths(-1) : today);
         edit->setEnabled(false);
     }
@@ -113,7 +114,9 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
     m_modelChoice->setObjectName(u"model"_s);
     m_modelChoice->setAccessibleName(u"型号"_s);
     m_count->setObjectName(u"count"_s);
-    m_count->setAccessibleName(u"显示的申请数"_s);
+    // No fixed name for the count and the status: their text is their name, so that a screen
+    // reader hears each change (the label then tells it); the description says what they are.
+    m_count->setAccessibleDescription(u"显示的申请数"_s);
     m_count->setTextFormat(Qt::PlainText);
 
     m_table->setObjectName(u"requests"_s);
@@ -146,12 +149,22 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
     m_settingsButton->setObjectName(u"mailboxSettings"_s);
     m_settingsButton->setAccessibleName(u"邮箱设置"_s);
     m_status->setObjectName(u"status"_s);
-    m_status->setAccessibleName(u"状态"_s);
+    m_status->setAccessibleDescription(u"状态"_s);
     m_status->setWordWrap(true);
     m_status->setTextFormat(Qt::PlainText);
     // A long word in a message (a server's name, a path) is cut, not the page widened.
     m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    m_importButton = makeImportButton();
+    m_emptyGuide = new QLabel(
+        u"档案里还没有申请。先按“邮箱设置(O)…”填好收申请的邮箱，再按“收取新申请(F)”；"
+        "已存成文件的申请邮件（.eml、mbox 或 Maildir 文件夹）用“导入邮件文件(I)…”读入。"_s,
+        this);
+    m_emptyGuide->setObjectName(u"emptyGuide"_s);
+    m_emptyGuide->setTextFormat(Qt::PlainText);
+    m_emptyGuide->setWordWrap(true);
+    m_emptyGuide->setVisible(false);
 
     auto* filters = new QHBoxLayout;
     filters->addWidget(buddyLabel(u"搜索(&S)："_s, m_search, this));
@@ -169,6 +182,7 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
 
     auto* actions = new QHBoxLayout;
     actions->addWidget(m_fetchButton);
+    actions->addWidget(m_importButton);
     actions->addWidget(m_progress, 1);
     actions->addWidget(m_cancelButton);
     actions->addWidget(m_status, 2);
@@ -178,11 +192,12 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(filters);
+    layout->addWidget(m_emptyGuide);
     layout->addWidget(m_table, 1);
     layout->addLayout(actions);
-    const QList<QWidget*> order{m_search,       m_byDate,       m_from,          m_to,
-                                m_province,     m_modelChoice,  m_table,         m_fetchButton,
-                                m_cancelButton, m_exportButton, m_settingsButton};
+    const QList<QWidget*> order{m_search,       m_byDate,       m_from,         m_to,
+                                m_province,     m_modelChoice,  m_table,        m_fetchButton,
+                                m_importButton, m_cancelButton, m_exportButton, m_settingsButton};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));
 
@@ -197,6 +212,17 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
     });
     connect(m_from, &DateField::dateChanged, this, &RequestsPage::applyFilter);
     connect(m_to, &DateField::dateChanged, this, &RequestsPage::applyFilter);
+    for (DateField* edit : {m_from, m_to}) {
+        // The status says why a typed date was refused until it is mended, not after.
+        connect(edit, &DateField::refusalChanged, this,
+                [this, said = QString()](const QString& why) mutable {
+                    if (!why.isEmpty())
+                        showStatus(m_status, why);
+                    else if (m_status->text() == said)
+                        m_status->clear();
+                    said = why;
+                });
+    }
     connect(m_province, &QComboBox::currentIndexChanged, this, &RequestsPage::applyFilter);
     connect(m_modelChoice, &QComboBox::currentIndexChanged, this, &RequestsPage::applyFilter);
     connect(m_model.get(), &RequestTableModel::matchingChanged, this, &RequestsPage::showCount);
@@ -221,6 +247,7 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
     if (!opened.isEmpty()) {
         showStatus(m_status, opened);
         m_fetchButton->setEnabled(false);
+        m_importButton->setEnabled(false);
         m_exportButton->setEnabled(false);
     }
 }
@@ -253,8 +280,16 @@ void RequestsPage::applyFilter() {
 }
 
 void RequestsPage::refreshPickLists() {
-    fillChoices(m_province, u"全部省份"_s, m_archive.requestValues(u"cbb_Region1"));
+    fillChoices(m_province, u"全部省份"_s,
+                inProvinceOrder(m_archive.requestValues(u"cbb_Region1"), m_provinceOrder));
     fillChoices(m_modelChoice, u"全部型号"_s, m_archive.requestValues(u"cbb_Model"));
+}
+
+void RequestsPage::setProvinceOrder(const QStringList& provinces) {
+    if (provinces == m_provinceOrder)
+        return;
+    m_provinceOrder = provinces;
+    refreshPickLists();
 }
 
 void RequestsPage::showCount() {
@@ -264,6 +299,8 @@ void RequestsPage::showCount() {
                          : u"显示 %1 份申请"_s.arg(matching));
     if (!m_model->problem().isEmpty())
         showStatus(m_status, m_model->problem());
+    m_emptyGuide->setVisible(matching == 0 && m_model->filter() == RequestFilter{} &&
+                             m_model->problem().isEmpty());
 }
 
 void RequestsPage::openRequest(int row) {
@@ -381,5 +418,87 @@ void RequestsPage::fetchFinished(const MailboxCollection& collection, const QStr
     if (!outcome.problems.isEmpty())
         text +=
             u"；%1 封邮件无法读取：%2"_s.arg(outcome.problems.size()).arg(outcome.problems.first());
+    showStatus(m_status, text);
+}
+
+QPushButton* RequestsPage::makeImportButton() {
+    m_import = new MailFileImportRun(this);
+    auto* button = new QPushButton(u"导入邮件文件(&I)…"_s, this);
+    button->setObjectName(u"importMailFiles"_s);
+    button->setAccessibleName(u"导入邮件文件"_s);
+    // One file (an .eml, an mbox) or one folder (a Maildir, a folder of mails): the two choices
+    // the file dialogs have.
+    auto* choices = new QMenu(button);
+    choices->setObjectName(u"importChoices"_s);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    choices->addAction(u"邮件文件（.eml 或 mbox）(&F)…"_s, this, [this, documents] {
+        const QString file = chooseOpenFile(this, u"导入邮件文件"_s, documents,
+                                            u"邮件 (*.eml *.mbox);;所有文件 (*)"_s);
+        if (!file.isEmpty())
+            importMailFiles({file});
+    });
+    choices->addAction(u"邮件文件夹（Maildir 或存放邮件的文件夹）(&D)…"_s, this, [this, documents] {
+        const QString folder = chooseFolder(this, u"导入邮件文件夹"_s, documents);
+        if (!folder.isEmpty())
+            importMailFiles({folder});
+    });
+    button->setMenu(choices);
+    connect(m_import, &MailFileImportRun::progress, this, [this](int mails) {
+        m_status->setText(u"正在读取邮件文件：已读 %1 封…"_s.arg(mails));
+    });
+    connect(m_import, &MailFileImportRun::finished, this, &RequestsPage::importFinished);
+    // The one cancel button stops whichever reading runs.
+    connect(m_cancelButton, &QPushButton::clicked, this, [this] {
+        if (!m_import->running())
+            return;
+        m_import->cancel();
+        m_status->setText(u"正在停止：存好已读到的申请后停止…"_s);
+    });
+    return button;
+}
+
+void RequestsPage::importMailFiles(const QStringList& paths) {
+    if (m_fetch->running()) {
+        m_status->setText(u"正在收取新申请：收取结束后再导入邮件文件"_s);
+        return;
+    }
+    if (!m_import->start(paths, m_environment.archivePath))
+        return;
+    m_fetchButton->setEnabled(false);
+    m_importButton->setEnabled(false);
+    m_cancelButton->setEnabled(true);
+    m_cancelButton->setVisible(true);
+    m_progress->setRange(0, 0); // how many mails an mbox holds is known only once it is read
+    m_progress->setVisible(true);
+    m_status->setText(u"正在读取邮件文件…"_s);
+}
+
+void RequestsPage::importFinished(const MailFileImport& import) {
+    m_fetchButton->setEnabled(true);
+    m_importButton->setEnabled(true);
+    m_cancelButton->setVisible(false);
+    m_progress->setVisible(false);
+    m_model->reload();
+    showCount();
+    refreshPickLists();
+    if (!import.archiveProblem.isEmpty()) {
+        showStatus(m_status, u"没有导入：%1"_s.arg(import.archiveProblem));
+        return;
+    }
+    QString text = u"读取了 %1 封邮件：%2 份申请，其中新申请 %3 份"_s.arg(import.mails)
+                       .arg(import.requests)
+                       .arg(import.newRequests);
+    if (import.skipped > 0)
+        text += u"，%1 封不是申请，已跳过"_s.arg(import.skipped);
+    if (import.cancelled)
+        text += u"；已取消，读到的申请已保存"_s;
+    // The first problem and warning name a file and may quote a mail: plain text, and short.
+    auto firstOf = [](const QStringList& lines) {
+        return shownLine(lines.first(), 200);
+    };
+    if (!import.problems.isEmpty())
+        text += u"；%1 个问题：%2"_s.arg(import.problems.size()).arg(firstOf(import.problems));
+    if (!import.warnings.isEmpty())
+        text += u"\n⚠ "_s + firstOf(import.warnings);
     showStatus(m_status, text);
 }

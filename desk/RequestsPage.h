@@ -5,9 +5,11 @@
 #include "maker/archive/RequestArchive.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
+class MailFileImportRun;
 class MailboxFetch;
 class MessageBoxes;
 class QCheckBox;
@@ -19,6 +21,7 @@ class QPushButton;
 class QTableView;
 class QTemporaryDir;
 class QTimer;
+struct MailFileImport;
 struct MailboxCollection;
 class RequestTableModel;
 
@@ -33,7 +36,8 @@ struct RequestsPageEnvironment {
 // column as one types; the date range, the province and the model narrow further; the count
 // says how many requests are shown (“正在计数…” while it is counted after the first page).
 // “收取新申请” reads the mailbox in a thread of its own, with progress and a cancel that keeps what
-// was fetched. A request not yet opened is bold.
+// was fetched; “导入邮件文件…” reads mail files so. A request not yet opened is bold. The count and
+// the status are their own screen-reader names, so that a reader hears them change.
 class RequestsPage final : public DeskPage {
     Q_OBJECT
 
@@ -51,6 +55,12 @@ public:
     // Shows the request at `row` in its own window and counts it as seen.
     void openRequest(int row);
     void fetchNewRequests();
+    // Reads mail files and folders (.eml, mbox, Maildir) into the archive in a thread of its own,
+    // as “收取新申请” reads the mailbox.
+    void importMailFiles(const QStringList& paths);
+    // The deployment's provinces, in the order the customers' window offers them: the 省份
+    // filter lists them so, the others after.
+    void setProvinceOrder(const QStringList& provinces);
 
 private:
     void applyFilter();
@@ -59,12 +69,16 @@ private:
     void exportTable();
     void editMailboxSettings();
     void fetchFinished(const MailboxCollection& collection, const QString& problem);
+    QPushButton* makeImportButton();
+    void importFinished(const MailFileImport& import);
     QString rawMailFile(qint64 id);
 
     RequestsPageEnvironment m_environment;
+    QStringList m_provinceOrder;
     RequestArchive m_archive;
     std::unique_ptr<RequestTableModel> m_model;
     MailboxFetch* m_fetch;
+    MailFileImportRun* m_import;               // made with its button
     std::unique_ptr<QTemporaryDir> m_rawMails; // the .eml files opened this session
     QTimer* m_typing;
     QLineEdit* m_search;
@@ -76,9 +90,11 @@ private:
     QLabel* m_count;
     QTableView* m_table;
     QPushButton* m_fetchButton;
+    QPushButton* m_importButton;
     QPushButton* m_cancelButton;
     QProgressBar* m_progress;
     QPushButton* m_exportButton;
     QPushButton* m_settingsButton;
     QLabel* m_status;
+    QLabel* m_emptyGuide; // what to do first, while the archive holds no request
 };

@@ -7,6 +7,7 @@
 #include "form/QtMessageBoxes.h"
 #include "form/ToolkitTranslation.h"
 #include "maker/archive/RequestArchive.h"
+#include "maker/deployment/ProvinceOrder.h"
 #include "maker/mailbox/MailboxSettingsSaving.h"
 
 #include <QApplication>
@@ -30,10 +31,18 @@ int main(int argc, char* argv[]) {
         &window);
     window.insertPage(-1, deployment);
     // The requests first: the archive the collect command fills, and its mailbox.ini beside it.
-    window.insertPage(
-        0, new RequestsPage({&messageBoxes, RequestArchive::defaultPath(), defaultMailboxIniPath()},
-                            &window));
+    auto* requests = new RequestsPage(
+        {&messageBoxes, RequestArchive::defaultPath(), defaultMailboxIniPath()}, &window);
+    window.insertPage(0, requests);
     window.tabs()->setCurrentIndex(0);
+    // The 省份 filter in the order the customers' window offers the provinces: the shipped
+    // list's until a deployment folder is open, then that folder's.
+    const QStringList shippedProvinces = deploymentProvinces(u":/examples/config.xml"_s);
+    requests->setProvinceOrder(shippedProvinces);
+    QObject::connect(window.tabs(), &QTabWidget::currentChanged, requests, [=] {
+        const QStringList opened = deployment->provinceNames();
+        requests->setProvinceOrder(opened.isEmpty() ? shippedProvinces : opened);
+    });
     messageBoxes.setWindow(&window);
     changesQuestion.setWindow(&window);
 

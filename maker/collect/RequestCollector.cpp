@@ -184,6 +184,8 @@ struct MailReading {
     static void add(RequestCollector& collector, GMimeMessage* message,
                     const ParserWarnings& warnings, const QString& origin) {
         ++collector.m_mails;
+        if (collector.m_progress)
+            collector.m_progress(collector.m_mails);
         if (markedAsTest(message)) {
             ++collector.m_testMails;
             return;
@@ -265,7 +267,15 @@ bool RequestCollector::isRegularFile(const QFileInfo& info) {
     return false;
 }
 
+void RequestCollector::watch(std::function<void(int mails)> progress,
+                             const std::atomic<bool>* cancel) {
+    m_progress = std::move(progress);
+    m_cancel = cancel;
+}
+
 void RequestCollector::addPath(const QString& path) {
+    if (stopped())
+        return;
     const QFileInfo info(path);
     if (!info.exists()) {
         problem(path, u"找不到该文件或文件夹"_s);
@@ -273,7 +283,7 @@ void RequestCollector::addPath(const QString& path) {
         const int mailsBefore = m_mails;
         const qsizetype problemsBefore = m_problems.size();
         addFolder(path);
-        if (m_mails == mailsBefore && m_problems.size() == problemsBefore)
+        if (m_mails == mailsBefore && m_problems.size() == problemsBefore && !stopped())
             problem(path, u"文件夹中没有邮件"_s);
     } else {
         addFile(path);
@@ -290,6 +300,8 @@ void RequestCollector::addFolder(const QString& path) {
     const QFileInfoList entries =
         folder.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo& entry : entries) {
+        if (stopped())
+            return;
         if (entry.isDir()) {
             if (!entry.isSymLink()) // a link back up would never end
                 addFolder(entry.filePath());
@@ -311,8 +323,11 @@ void RequestCollector::addMaildir(const QString& path) {
     for (const QString& part : {u"cur"_s, u"new"_s}) {
         const QFileInfoList entries =
             QDir(QDir(path).filePath(part)).entryInfoList(QDir::Files, QDir::Name);
-        for (const QFileInfo& entry : entries)
+        for (const QFileInfo& entry : entries) {
+            if (stopped())
+                return;
             addFile(entry.filePath());
+        }
     }
 }
 
@@ -371,11 +386,16 @@ void RequestCollector::addMbox(const QString& path) {
     GPtr<GMimeStream> stream(g_mime_stream_substream(whole.get(), 0, end));
     Parser parser(stream.get(), GMIME_FORMAT_MBOX);
     int count = 0;
-    while (const GPtr<GMimeMessage> message = parser.next()) {
+    while (!stopped()) {
+        const GPtr<GMimeMessage> message = parser.next();
+        if (!message)
+            break;
         ++count;
         MailReading::add(*this, message.get(), parser.warnings(),
                          u"%1（第 %2 封）"_s.arg(path).arg(count));
     }
+    if (stopped())
+        return;
     if (count == 0)
         problem(path, u"不是 mbox 邮件文件"_s);
     else if (cutShort)

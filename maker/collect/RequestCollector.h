@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <functional>
 #include <vector>
 
 // One request recovered from a mail.
@@ -34,6 +36,10 @@ public:
     void addPath(const QString& path);
     // One mail held in memory; origin names it in problems.
     void addMessage(const QByteArray& mail, const QString& origin);
+    // `progress` hears how many mails were read, after each one; once `cancel` holds true the
+    // reading stops before the next mail, and what was read stays.
+    void watch(std::function<void(int mails)> progress, const std::atomic<bool>* cancel = nullptr);
+    bool stopped() const { return m_cancel && *m_cancel; }
 
     // One row per request, sorted by date (mails without one last), in the order read where
     // dates are equal. Copies of one mail (the same Message-ID and the same content) make one
@@ -70,4 +76,6 @@ private:
     int m_mails = 0;
     int m_skipped = 0;
     int m_testMails = 0;
+    std::function<void(int)> m_progress;
+    const std::atomic<bool>* m_cancel = nullptr;
 };

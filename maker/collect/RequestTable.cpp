@@ -1,5 +1,6 @@
 #include "maker/collect/RequestTable.h"
 
+#include "maker/collect/RequestReply.h"
 #include "maker/collect/ZipEntry.h"
 #include "request/RequestMail.h"
 
@@ -167,7 +168,8 @@ QStringList requestTableRow(const CollectedRequest& request) {
     QStringList row{
         request.sent.isValid() ? request.sent.toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss"_s)
                                : QString(),
-        request.replyAddress,
+        // Where an answer goes, not the mail's sender: that is the maker's own account.
+        replyAddressOf(request.texts).address,
     };
     for (const RequestField& field : requestFields) {
         const QString& text = request.texts.*field.text;

@@ -7,9 +7,10 @@
 
 #include <vector>
 
-// The table of requests: the date the mail was sent, the address an answer goes to, then the
-// form's fields (requestFields, headed by their headings) in the order the body holds them. Every
-// cell is text; a memo's final line break is left out, its inner ones stay.
+// The table of requests: the date the mail was sent, the address an answer goes to
+// (replyAddressOf: empty when the request names none), then the form's fields (requestFields,
+// headed by their headings) in the order the body holds them. Every cell is text; a memo's final
+// line break is left out, its inner ones stay.
 QStringList requestTableHeadings();
 QStringList requestTableRow(const CollectedRequest& request);
 

@@ -7,8 +7,11 @@
 #include "desk/MailboxSettingsDialog.h"
 #include "desk/RequestTableModel.h"
 #include "desk/RequestsPage.h"
+#include "mail/ComposeMessage.h"
+#include "maker/collect/RequestCollector.h"
 #include "maker/mailbox/MailboxPassword.h"
 #include "maker/mailbox/MailboxSettings.h"
+#include "request/RequestBody.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/ToolRun.h"
 #include "support/UnnamedControls.h"
@@ -16,6 +19,7 @@
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -68,6 +72,11 @@ private Q_SLOTS:
     void missingSettingsSaySo();
     void everyControlIsNamedAndThePageFits();
     void mailboxSettingsSavedWithoutThePassword();
+    void emptyDeskSaysWhatToDoFirst();
+    void importReadsMailFilesWhileTheWindowAnswers();
+    void countAndStatusAreSpokenAsTheyChange();
+    void provincesInTheDeploymentsOrder();
+    void refusedDateIsSaidUntilMended();
 
 private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
@@ -78,6 +87,8 @@ private:
     // Clicks “收取新申请” and waits for the reading to end; the times the window's own timer
     // ran meanwhile.
     int fetchAndCountTicks();
+    // Starts reading `paths` as “导入邮件文件…” does and waits for its end.
+    bool importAndWait(const QStringList& paths);
 
     QTemporaryDir m_base;
     DovecotServer m_dovecot;
@@ -147,6 +158,12 @@ int TestRequestsPage::fetchAndCountTicks() {
     if (!ended.wait(120'000))
         return -1;
     return ticks;
+}
+
+bool TestRequestsPage::importAndWait(const QStringList& paths) {
+    QSignalSpy ended(m_page->model(), &RequestTableModel::matchingChanged);
+    m_page->importMailFiles(paths);
+    return ended.wait(60'000);
 }
 
 void TestRequestsPage::searchNarrowsTheCountAndExportWritesTheShownRows() {
@@ -296,6 +313,106 @@ void TestRequestsPage::mailboxSettingsSavedWithoutThePassword() {
     QFile written(ini);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QVERIFY(!written.readAll().contains(password.toUtf8()));
+}
+
+void TestRequestsPage::emptyDeskSaysWhatToDoFirst() {
+    auto* guide = m_page->findChild<QLabel*>(u"emptyGuide"_s);
+    QVERIFY(guide->isVisible());
+    for (const QString& step : {u"邮箱设置"_s, u"收取新申请"_s, u"导入邮件文件"_s})
+        QVERIFY2(guide->text().contains(step), qPrintable(guide->text()));
+    QVERIFY(importAndWait({QStringLiteral(TEST_FIXTURES_DIR "/mail/maildir")}));
+    QVERIFY(!guide->isVisible());
+    // A search that finds nothing is no empty archive.
+    m_page->findChild<QLineEdit*>(u"search"_s)->setText(u"找不到的词"_s);
+    QTRY_COMPARE(count()->text(), u"显示 0 份申请"_s);
+    QVERIFY(!guide->isVisible());
+}
+
+void TestRequestsPage::importReadsMailFilesWhileTheWindowAnswers() {
+    // An mbox, a Maildir and a file that is not a mail: the requests arrive, the problem is said.
+    const QString notMail = path(u"notes.eml"_s);
+    QFile notes(notMail);
+    QVERIFY(notes.open(QIODevice::WriteOnly) && notes.write("just some notes\n") > 0);
+    notes.close();
+    const QStringList inputs{QStringLiteral(TEST_FIXTURES_DIR "/mail/thunderbird.mbox"),
+                             QStringLiteral(TEST_FIXTURES_DIR "/mail/maildir"), notMail};
+    RequestCollector expected;
+    for (const QString& input : inputs)
+        expected.addPath(input);
+    const qsizetype requests = qsizetype(expected.rows().size());
+    QVERIFY(requests > 0);
+
+    QVERIFY(importAndWait(inputs));
+    QCOMPARE(count()->text(), u"显示 %1 份申请"_s.arg(requests));
+    const QString status = m_page->findChild<QLabel*>(u"status"_s)->text();
+    QVERIFY2(status.contains(u"新申请 %1 份"_s.arg(requests)) && status.contains(u"1 个问题"_s) &&
+                 status.contains(u"notes.eml"_s),
+             qPrintable(status));
+    QVERIFY(button(u"importMailFiles"_s)->isEnabled());
+    QVERIFY(button(u"fetch"_s)->isEnabled());
+    QVERIFY(!m_page->findChild<QProgressBar*>(u"fetchProgress"_s)->isVisible());
+
+    // The same files again: nothing twice.
+    QVERIFY(importAndWait(inputs));
+    QCOMPARE(m_page->model()->matching(), qint64(requests));
+    QVERIFY(m_page->findChild<QLabel*>(u"status"_s)->text().contains(u"新申请 0 份"_s));
+}
+
+void TestRequestsPage::countAndStatusAreSpokenAsTheyChange() {
+    // Their text is their name, so a reader says what they say now (QLabel tells it of each new
+    // text while no fixed name stands in the way); the description says what they are.
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY(importAndWait({QStringLiteral(TEST_FIXTURES_DIR "/mail/maildir")}));
+        for (const char* name : {"count", "status"}) {
+            auto* label = m_page->findChild<QLabel*>(QString::fromLatin1(name));
+            QVERIFY(!label->text().isEmpty());
+            QVERIFY(label->accessibleName().isEmpty());
+            QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(label);
+            QCOMPARE(spoken->text(QAccessible::Name), label->text());
+            QVERIFY(!spoken->text(QAccessible::Description).isEmpty());
+        }
+    }
+}
+
+void TestRequestsPage::provincesInTheDeploymentsOrder() {
+    // Customers of three provinces, one of them no longer in the deployment's list.
+    const QStringList provinces{u"浙江省"_s, u"北京市"_s, u"火星"_s};
+    const QString folder = path(u"mails"_s);
+    QVERIFY(QDir().mkpath(folder));
+    for (int n = 0; n < provinces.size(); ++n) {
+        RequestTexts texts;
+        texts.edt_Company = numberedCompany(n);
+        texts.cbb_Region1 = provinces.at(n);
+        const QByteArray mail = composeMessage(
+            {u"requests@example.com"_s, u"samples@example.com"_s, composeRequestMail(texts)},
+            QDateTime(QDate(2026, 5, 1), QTime(9, n), Qt::UTC));
+        QFile file(QDir(folder).filePath(u"%1.eml"_s.arg(n)));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(mail) == mail.size());
+    }
+    QVERIFY(importAndWait({folder}));
+    // Not the archive's own order, by code point: 北京市 before 浙江省.
+    m_page->setProvinceOrder({u"浙江省"_s, u"上海市"_s, u"北京市"_s});
+    auto* choice = m_page->findChild<QComboBox*>(u"province"_s);
+    QStringList listed;
+    for (int i = 1; i < choice->count(); ++i)
+        listed << choice->itemText(i);
+    QCOMPARE(listed, (QStringList{u"浙江省"_s, u"北京市"_s, u"火星"_s}));
+}
+
+void TestRequestsPage::refusedDateIsSaidUntilMended() {
+    m_page->findChild<QCheckBox*>(u"byDate"_s)->setChecked(true);
+    auto* from = m_page->findChild<DateField*>(u"fromDate"_s);
+    auto* status = m_page->findChild<QLabel*>(u"status"_s);
+    from->setFocus();
+    from->selectAll();
+    QTest::keyClicks(from, u"2027-02-30"_s);
+    QTest::keyClick(from, Qt::Key_Return);
+    QVERIFY2(status->text().contains(u"不是一个日期"_s), qPrintable(status->text()));
+    from->selectAll();
+    QTest::keyClicks(from, u"2026-02-28"_s);
+    QTest::keyClick(from, Qt::Key_Return);
+    QCOMPARE(status->text(), QString());
+    QCOMPARE(m_page->model()->filter().from, QDate(2026, 2, 28));
 }
 
 QTEST_MAIN(TestRequestsPage)

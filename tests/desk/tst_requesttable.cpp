@@ -353,6 +353,7 @@ void TestRequestTable::firstFormatArchiveUpgraded() {
 void TestRequestTable::replyLinkEncodesEverything() {
     RequestRow request;
     request.replyAddress = u"a&b?c@example.com"_s;
+    request.texts.edt_EMail = request.replyAddress;
     request.texts.edt_Company = u"星河&电子"_s;
     request.texts.edt_Proposer = u"王 小明"_s;
     const QUrl link = replyLink(request);

@@ -2,6 +2,8 @@
 #include "MailSink.h"
 #include "mail/ComposeMessage.h"
 #include "mail/SendMail.h"
+#include "maker/archive/RequestArchive.h"
+#include "maker/collect/MailFileImport.h"
 #include "maker/collect/RequestCollector.h"
 #include "maker/collect/RequestTable.h"
 #include "request/RequestBody.h"
@@ -176,6 +178,7 @@ private Q_SLOTS:
     void requestsThatCannotBeRead_data();
     void requestsThatCannotBeRead();
     void mboxMaildirAndFolders();
+    void importStopsAtACancelAndGoesOn();
     void hostileBodies_data();
     void hostileBodies();
     void badInputsStillWriteWhatWasRead_data();
@@ -372,6 +375,31 @@ void TestCollect::requestsThatCannotBeRead() {
 
 // Thunderbird's mbox (LF lines, a newsletter between two requests, one of them quoted-printable
 // gb18030), a Maildir holding the first request again and another, and a folder of .eml files.
+// What the desk's “导入邮件文件…” does: a cancel stops before the next mail and stores what was
+// read; the next import stores the rest, and nothing twice.
+void TestCollect::importStopsAtACancelAndGoesOn() {
+    RequestArchive archive;
+    QCOMPARE(archive.open(path(u"import.sqlite"_s)), QString());
+    const QStringList inputs{fixtures + u"/thunderbird.mbox"_s, fixtures + u"/maildir"_s};
+    std::atomic<bool> cancel = false;
+    const MailFileImport first = importMailFiles(
+        inputs, archive, [&](int mails) { cancel = mails >= 1; }, &cancel);
+    QVERIFY(first.cancelled);
+    QCOMPARE(first.mails, 1);
+    QVERIFY(first.problems.isEmpty());
+    QCOMPARE(first.archiveProblem, QString());
+    QCOMPARE(qsizetype(archive.requests().size()), qsizetype(first.newRequests));
+
+    int heard = 0;
+    const MailFileImport whole =
+        importMailFiles(inputs, archive, [&](int mails) { heard = mails; });
+    QVERIFY(!whole.cancelled);
+    QCOMPARE(heard, whole.mails);
+    QVERIFY(whole.mails > 1);
+    QCOMPARE(whole.newRequests, whole.requests - first.newRequests);
+    QCOMPARE(qsizetype(archive.requests().size()), qsizetype(whole.requests));
+}
+
 void TestCollect::mboxMaildirAndFolders() {
     if (runsUnderWine())
         QSKIP(wineLacksGb18030); // the mbox holds a subject in gb18030

@@ -2,6 +2,7 @@
 
 #include "maker/archive/RequestArchive.h"
 #include "maker/collect/ArchiveReading.h"
+#include "maker/collect/MailFileImport.h"
 #include "maker/collect/MailboxCollection.h"
 #include "maker/collect/RequestTable.h"
 #include "maker/mailbox/MailboxPassword.h"
@@ -142,25 +143,17 @@ int runWithArchive(const ArchiveRunOptions& options) {
     int newRequests = 0;
     // Mail files: read as without the archive, their requests kept in it.
     if (!options.inputs.isEmpty()) {
-        RequestCollector collector;
-        for (const QString& input : options.inputs)
-            collector.addPath(input);
-        for (const QString& problem : collector.problems())
+        const MailFileImport read = importMailFiles(options.inputs, archive);
+        for (const QString& problem : read.problems)
             err << problem << '\n';
-        for (const QString& warning : collector.warnings())
+        for (const QString& warning : read.warnings)
             err << u"⚠ "_s << warning << '\n';
-        complete = collector.problems().isEmpty();
-        std::vector<ArchiveMail> mails;
-        for (const CollectedRequest& request : collector.rows())
-            mails.push_back({{{}, {}, 0, 0, request.origin}, {}, 0, readingOf(request)});
-        const RequestArchive::StoreResult stored = archive.store(mails);
-        if (!stored.problem.isEmpty()) {
-            err << stored.problem << '\n';
+        if (!read.archiveProblem.isEmpty()) {
+            err << read.archiveProblem << '\n';
             return 1;
         }
-        newRequests += stored.newRequests;
-        for (const QString& warning : stored.warnings)
-            err << u"⚠ "_s << warning << '\n';
+        complete = read.problems.isEmpty();
+        newRequests += read.newRequests;
     }
 
     MailboxRun mailbox;

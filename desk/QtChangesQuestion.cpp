@@ -1,13 +1,15 @@
 #include "desk/QtChangesQuestion.h"
 
+#include "desk/DeskWindow.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
 
 ChangesQuestion::Answer QtChangesQuestion::ask(const QString& text) {
-    QMessageBox box(QMessageBox::Question, u"样品申请管理"_s, text, QMessageBox::NoButton,
-                    m_window);
+    QMessageBox box(QMessageBox::Question, DeskWindow::applicationTitle(), text,
+                    QMessageBox::NoButton, m_window);
     QPushButton* save = box.addButton(u"保存(&S)"_s, QMessageBox::AcceptRole);
     QPushButton* discard = box.addButton(u"不保存(&N)"_s, QMessageBox::DestructiveRole);
     QPushButton* cancel = box.addButton(u"取消"_s, QMessageBox::RejectRole);

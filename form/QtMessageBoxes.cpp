@@ -1,17 +1,15 @@
 #include "form/QtMessageBoxes.h"
 
+#include "form/MainFrmLayoutTable.h"
+
 #include <QMessageBox>
 
-using namespace Qt::StringLiterals;
-
-namespace {
-const QString boxTitle = u"Norvane-样品申请"_s;
-}
+QtMessageBoxes::QtMessageBoxes() : m_title(QStringView(formtable::windowTitle).toString()) {}
 
 void QtMessageBoxes::information(const QString& text) {
-    QMessageBox::information(m_window, boxTitle, text);
+    QMessageBox::information(m_window, m_title, text);
 }
 
 void QtMessageBoxes::error(const QString& text) {
-    QMessageBox::critical(m_window, boxTitle, text);
+    QMessageBox::critical(m_window, m_title, text);
 }

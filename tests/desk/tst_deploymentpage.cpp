@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -145,6 +146,7 @@ private Q_SLOTS:
     void recipientTheWindowWouldCutIsWarned();
     void handoutRunsOffTheWindowThreadWithProgress();
     void handoutStopsAtACheckFailure();
+    void desksBoxesCarryItsOwnTitle();
 
 private:
     // A folder with the shipped config.xml (or `configFixture`) and the example mail.ini without
@@ -478,6 +480,24 @@ void TestDeploymentPage::handoutStopsAtACheckFailure() {
     QCOMPARE(desk.boxes.errors.size(), 1);
     QVERIFY(desk.boxes.errors.first().contains(u"未通过"_s));
     QVERIFY(QDir(output).entryList(QDir::Files).isEmpty());
+}
+
+// The desk's boxes say they come from 样品申请管理, not from the customers' program.
+void TestDeploymentPage::desksBoxesCarryItsOwnTitle() {
+    DeskWindow window;
+    window.show();
+    QString title;
+    QWidget* parent = nullptr;
+    QTimer::singleShot(0, &window, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        title = box->windowTitle();
+        parent = box->parentWidget();
+        box->accept();
+    });
+    window.messageBoxes().error(u"无法写入"_s);
+    QCOMPARE(title, u"样品申请管理"_s);
+    QCOMPARE(parent, &window);
 }
 
 QTEST_MAIN(TestDeploymentPage)

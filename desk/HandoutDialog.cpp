@@ -1,5 +1,6 @@
 #include "desk/HandoutDialog.h"
 
+#include "desk/BrowseRow.h"
 #include "desk/FileChooser.h"
 
 #include <QCheckBox>
@@ -7,39 +8,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <functional>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-QWidget* withBrowseButton(QLineEdit* edit, const QString& accessibleName,
-                          const std::function<QString()>& browse, QWidget* parent) {
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* button = new QPushButton(u"浏览…"_s, row);
-    button->setAccessibleName(accessibleName);
-    button->setAutoDefault(false);
-    layout->addWidget(edit, 1);
-    layout->addWidget(button);
-    // The row's label leads to the field.
-    row->setFocusProxy(edit);
-    QObject::connect(button, &QPushButton::clicked, edit, [edit, browse] {
-        const QString chosen = browse();
-        if (!chosen.isEmpty())
-            edit->setText(QDir::toNativeSeparators(chosen));
-    });
-    return row;
-}
-
-} // namespace
 
 HandoutDialog::HandoutDialog(const HandoutChoice& previous, QWidget* parent)
     : QDialog(parent),

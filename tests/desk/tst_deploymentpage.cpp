@@ -147,6 +147,7 @@ private Q_SLOTS:
     void handoutRunsOffTheWindowThreadWithProgress();
     void handoutStopsAtACheckFailure();
     void desksBoxesCarryItsOwnTitle();
+    void handoutDialogsLettersLeadToTheFields();
 
 private:
     // A folder with the shipped config.xml (or `configFixture`) and the example mail.ini without
@@ -498,6 +499,18 @@ void TestDeploymentPage::desksBoxesCarryItsOwnTitle() {
     window.messageBoxes().error(u"无法写入"_s);
     QCOMPARE(title, u"样品申请管理"_s);
     QCOMPARE(parent, &window);
+}
+
+// A field with a 浏览… button beside it is still reached by its label's letter.
+void TestDeploymentPage::handoutDialogsLettersLeadToTheFields() {
+    HandoutDialog dialog({});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    for (const auto& [letter, field] : {std::pair{Qt::Key_C, u"handoutCertificate"_s},
+                                        std::pair{Qt::Key_O, u"handoutOutput"_s}}) {
+        QTest::keyClick(&dialog, letter, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), dialog.findChild<QLineEdit*>(field));
+    }
 }
 
 QTEST_MAIN(TestDeploymentPage)

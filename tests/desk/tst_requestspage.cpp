@@ -18,8 +18,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -68,6 +70,7 @@ private Q_SLOTS:
     void missingSettingsSaySo();
     void everyControlIsNamedAndThePageFits();
     void mailboxSettingsSavedWithoutThePassword();
+    void mailboxSettingsChooseTheCertificateByKeyboard();
 
 private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
@@ -296,6 +299,35 @@ void TestRequestsPage::mailboxSettingsSavedWithoutThePassword() {
     QFile written(ini);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QVERIFY(!written.readAll().contains(password.toUtf8()));
+}
+
+// Every row answers to a letter of its own, the buttons too, and the root certificate is
+// chosen in a file dialog rather than typed.
+void TestRequestsPage::mailboxSettingsChooseTheCertificateByKeyboard() {
+    MailboxSettingsDialog dialog(path(u"chooser/mailbox.ini"_s));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QStringList problems = unnamedControls(dialog) + clashingMnemonics(dialog);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+    for (const QDialogButtonBox::StandardButton which :
+         {QDialogButtonBox::Ok, QDialogButtonBox::Cancel})
+        QVERIFY(dialog.findChild<QDialogButtonBox*>()->button(which)->text().contains(u'&'));
+
+    auto* caFile = dialog.findChild<QLineEdit*>(u"caFile"_s);
+    QTest::keyClick(&dialog, Qt::Key_C, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), caFile);
+    const QString chosen = m_dovecot.caFile();
+    QTimer::singleShot(0, &dialog, [&] {
+        auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(files);
+        files->selectFile(chosen);
+        QMetaObject::invokeMethod(files, "accept");
+    });
+    auto* browse = dialog.findChild<QPushButton*>(u"caFileBrowse"_s);
+    QVERIFY(browse);
+    QTest::mouseClick(browse, Qt::LeftButton);
+    QCOMPARE(QFileInfo(QDir::fromNativeSeparators(caFile->text())).canonicalFilePath(),
+             QFileInfo(chosen).canonicalFilePath());
 }
 
 QTEST_MAIN(TestRequestsPage)

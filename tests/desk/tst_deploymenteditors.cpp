@@ -98,6 +98,8 @@ private Q_SLOTS:
     void entryRules();
     void paste_data();
     void paste();
+    void pasteOfSeveralColumns_data();
+    void pasteOfSeveralColumns();
     void modelEditing();
     void folderFromTheExamples();
 };
@@ -428,6 +430,41 @@ void TestDeploymentEditors::paste() {
     QVERIFY2(problem.isEmpty() ? pasted.problem.isEmpty() : pasted.problem.contains(problem),
              qPrintable(pasted.problem));
     QCOMPARE(model.entries(), QStringList{u"甲型"_s} + entries);
+}
+
+void TestDeploymentEditors::pasteOfSeveralColumns_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("columns"); // the places of the columns that hold text
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<QStringList>("entries");
+
+    QTest::newRow("model and count, the first chosen")
+        << u"丙型\t2\r\n丁型\t\r\n\r\n戊型\t5\r\n"_s << QList<int>{0, 1} << 0
+        << QStringList{u"丙型"_s, u"丁型"_s, u"戊型"_s};
+    QTest::newRow("count and model, the second chosen")
+        << u"2\t丙型\n5\t 丁型 \n"_s << QList<int>{0, 1} << 1 << QStringList{u"丙型"_s, u"丁型"_s};
+    QTest::newRow("only one column holds text")
+        << u"\t丙型\t\n\t丁型\t\n"_s << QList<int>{1} << 1 << QStringList{u"丙型"_s, u"丁型"_s};
+    QTest::newRow("a row shorter than the others")
+        << u"丙型\n丁型\t2\n"_s << QList<int>{0, 1} << 1 << QStringList{u"2"_s};
+}
+
+// Columns copied from a spreadsheet are told apart, and the one chosen pastes as a column would.
+void TestDeploymentEditors::pasteOfSeveralColumns() {
+    QFETCH(QString, text);
+    QFETCH(QList<int>, columns);
+    QFETCH(int, chosen);
+    QFETCH(QStringList, entries);
+
+    QList<int> found;
+    for (const PastedColumn& column : pastedColumns(text))
+        found << column.index;
+    QCOMPARE(found, columns);
+    PickListModel model;
+    model.setEntries({u"甲型"_s});
+    const PastedEntries pasted = model.paste(pastedColumnText(text, chosen));
+    QVERIFY2(pasted.problem.isEmpty(), qPrintable(pasted.problem));
+    QCOMPARE(pasted.entries, entries);
 }
 
 void TestDeploymentEditors::modelEditing() {

@@ -6,6 +6,7 @@
 #include "desk/DeploymentPage.h"
 #include "desk/DeskWindow.h"
 #include "desk/HandoutDialog.h"
+#include "desk/PasteColumnDialog.h"
 #include "desk/PickListEditor.h"
 #include "desk/RequestsPage.h"
 #include "mail/MailSettingsFile.h"
@@ -306,6 +307,23 @@ void TestDeploymentPage::pastingManyCitiesAtOnce() {
     pick(provinces, 1);
     QCOMPARE(cities->model().rowCount(), 4);
     QVERIFY(desk.page->isModified());
+
+    // Two columns copied from a spreadsheet: the maker is asked which one, and only it goes in.
+    QGuiApplication::clipboard()->setText(u"廊坊市\t0316\r\n沧州市\t0317\r\n"_s);
+    QString asked;
+    QTimer::singleShot(0, cities, [&] {
+        auto* question = qobject_cast<PasteColumnDialog*>(QApplication::activeModalWidget());
+        QVERIFY(question);
+        auto* columns = question->findChild<QListWidget*>(u"pastedColumns"_s);
+        QCOMPARE(columns->count(), 2);
+        asked = columns->item(0)->text();
+        columns->setCurrentRow(0);
+        question->accept();
+    });
+    QTest::mouseClick(cities->findChild<QAbstractButton*>(u"pasteButton"_s), Qt::LeftButton);
+    QVERIFY2(asked.contains(u"廊坊市、沧州市"_s), qPrintable(asked));
+    QCOMPARE(cities->model().entries(), (QStringList{u"石家庄市"_s, u"唐山市"_s, u"保定市"_s,
+                                                     u"邯郸市"_s, u"廊坊市"_s, u"沧州市"_s}));
 }
 
 void TestDeploymentPage::unsavedChangesAtClose_data() {

@@ -7,6 +7,7 @@
 #include "form/Guarded.h"
 #include "form/MailboxLines.h"
 #include "form/MessageBoxes.h"
+#include "maker/check/AccountFieldNames.h"
 #include "maker/check/CheckLineText.h"
 #include "maker/deployment/DeploymentFolder.h"
 #include "maker/mailbox/CredentialStore.h"
@@ -299,6 +300,8 @@ void DeploymentPage::startCheck(bool sendTest) {
     // The same warning as the command for an address the request window would cut; measuring
     // in the window's fonts needs no widget, so it may run in the check's thread.
     options.linesCuttingMailbox = linesCuttingMailbox;
+    // The lines speak of the account form's fields, which the maker fills in here.
+    options.keyNames = accountFieldName;
     m_check.start(options);
     m_busyText->setText(sendTest ? u"正在检查并发送测试邮件…"_s : u"正在检查…"_s);
     refreshState();
@@ -326,6 +329,7 @@ void DeploymentPage::startHandout(const HandoutChoice& choice) {
     HandoutOptions options;
     options.check.folder = m_editor.folder();
     options.check.linesCuttingMailbox = linesCuttingMailbox;
+    options.check.keyNames = accountFieldName;
     options.kit = handoutKitIn(m_environment.kitFolder);
     options.outputFolder = choice.outputFolder;
     if (!choice.pkcs12.isEmpty()) {

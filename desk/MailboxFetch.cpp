@@ -41,7 +41,7 @@ bool MailboxFetch::start(const QString& iniPath, const QString& archivePath) {
                 },
                 Qt::QueuedConnection);
         };
-        const MailboxSettingsLoad load = loadMailboxSettings(iniPath);
+        const MailboxSettingsLoad load = loadMailboxSettings(iniPath, mailboxFieldName);
         if (!load.problem.isEmpty()) {
             problem = load.problem;
             return finish();

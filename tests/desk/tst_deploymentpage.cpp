@@ -181,7 +181,7 @@ QString TestDeploymentPage::deployment(const QString& name, const QString& confi
 void TestDeploymentPage::checkRunsOffTheWindowThreadAndShowsAMissingHost() {
     Desk desk;
     QVERIFY(desk.page->openFolder(deployment(u"no-host"_s, {}, {"host"})));
-    QVERIFY(desk.child<QLabel>(u"notes"_s)->text().contains(u"缺少 host"_s));
+    QVERIFY(desk.child<QLabel>(u"notes"_s)->text().contains(u"缺少发送服务器"_s));
     QCOMPARE(desk.field(u"hostEdit"_s)->text(), QString());
 
     desk.click(u"checkButton"_s);
@@ -197,7 +197,7 @@ void TestDeploymentPage::checkRunsOffTheWindowThreadAndShowsAMissingHost() {
     QTRY_VERIFY(!desk.page->isBusy());
     const QStringList lines = desk.results();
     const QString failed = lineStartingWith(lines, u"✗ mail.ini："_s);
-    QVERIFY2(failed.contains(u"缺少 host"_s), qPrintable(lines.join(u'\n')));
+    QVERIFY2(failed.contains(u"缺少发送服务器"_s), qPrintable(lines.join(u'\n')));
     QVERIFY(failed.contains(u" → "_s)); // with what to do
     QVERIFY(!lineStartingWith(lines, u"✓ config.xml"_s).isEmpty());
     QVERIFY(!lineStartingWith(lines, u"⚠ 账户"_s).isEmpty());
@@ -423,7 +423,7 @@ void TestDeploymentPage::recipientTheWindowWouldCutIsWarned() {
     desk.click(u"checkButton"_s);
     QTRY_VERIFY_WITH_TIMEOUT(!desk.page->isBusy(), 30000);
     const QStringList lines = desk.results();
-    const QString warned = lineStartingWith(lines, u"⚠ recipientAddress"_s);
+    const QString warned = lineStartingWith(lines, u"⚠ 收件地址"_s);
     QVERIFY2(warned.contains(u"截断"_s), qPrintable(lines.join(u'\n')));
 }
 
@@ -469,7 +469,7 @@ void TestDeploymentPage::handoutRunsOffTheWindowThreadWithProgress() {
     QTRY_VERIFY_WITH_TIMEOUT(!desk.page->isBusy(), 30000);
     const QStringList lines = desk.results();
     QVERIFY2(!lineStartingWith(lines, u"✓ 登录"_s).isEmpty(), qPrintable(lines.join(u'\n')));
-    QVERIFY(!lineStartingWith(lines, u"⚠ tls=none"_s).isEmpty());
+    QVERIFY(!lineStartingWith(lines, u"⚠ 加密方式“不加密”"_s).isEmpty());
     QVERIFY2(desk.boxes.errors.isEmpty(), qPrintable(desk.boxes.errors.join(u'\n')));
     QCOMPARE(desk.boxes.informations.size(), 2); // the refused close, then the result
     const QString setup = QDir(output).filePath(u"sample-request-1.0.0.71-r1-setup.exe"_s);
@@ -494,7 +494,7 @@ void TestDeploymentPage::handoutStopsAtACheckFailure() {
     desk.click(u"handoutButton"_s);
     QTRY_VERIFY_WITH_TIMEOUT(!desk.page->isBusy(), 30000);
     const QStringList lines = desk.results();
-    QVERIFY2(lineStartingWith(lines, u"✗ mail.ini："_s).contains(u"缺少 host"_s),
+    QVERIFY2(lineStartingWith(lines, u"✗ mail.ini："_s).contains(u"缺少发送服务器"_s),
              qPrintable(lines.join(u'\n')));
     QCOMPARE(desk.boxes.errors.size(), 1);
     QVERIFY(desk.boxes.errors.first().contains(u"未通过"_s));

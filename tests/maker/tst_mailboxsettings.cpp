@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -18,6 +19,7 @@ private Q_SLOTS:
     void load_data();
     void load();
     void missingFile();
+    void deskNamesTheDialogsFields();
     void shippedExample();
     void folderName_data();
     void folderName();
@@ -103,6 +105,21 @@ void TestMailboxSettings::load() {
         QVERIFY2(load.problem.contains(problem), qPrintable(load.problem));
     if (!problems.isEmpty())
         QVERIFY(load.problem.contains(QDir::toNativeSeparators(path)));
+}
+
+// The desk's maker fills in 邮箱设置, not the file: its fields are named, not the keys.
+void TestMailboxSettings::deskNamesTheDialogsFields() {
+    const QString path = m_dir.filePath(u"mailbox%1.ini"_s.arg(++m_files));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) &&
+            file.write("[Mailbox]\nfolder=INBOX\ntls=ssl\nport=0\ntimeoutSeconds=-1\n") > 0);
+    file.close();
+    const QString problem = loadMailboxSettings(path, mailboxFieldName).problem;
+    for (const QString& named : {u"缺少服务器"_s, u"缺少用户名"_s, u"加密方式应为"_s,
+                                 u"端口应为 1 到 65535 之间的整数"_s, u"超时应为"_s})
+        QVERIFY2(problem.contains(named), qPrintable(problem));
+    static const QRegularExpression keys(u"\\b(host|userName|tls|port|timeoutSeconds)\\b"_s);
+    QVERIFY2(!problem.contains(keys), qPrintable(problem));
 }
 
 void TestMailboxSettings::missingFile() {

@@ -72,7 +72,7 @@ bool MailboxFetch::start(const QString& iniPath, const QString& archivePath) {
                     this, [this, now] { Q_EMIT progress(now.fetched, now.total); },
                     Qt::QueuedConnection);
             },
-            limits, &m_cancel);
+            limits, &m_cancel, mailboxFieldName);
         finish();
     });
     m_thread->start();

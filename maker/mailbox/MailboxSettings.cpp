@@ -37,9 +37,10 @@ QString MailboxSettings::account() const {
 
 QString mailboxFieldName(QStringView key) {
     static const std::pair<QStringView, QString> names[] = {
-        {u"host", u"服务器"_s},         {u"port", u"端口"_s},     {u"tls", u"加密方式"_s},
-        {u"userName", u"用户名"_s},     {u"folder", u"文件夹"_s}, {u"caFile", u"根证书文件"_s},
-        {u"timeoutSeconds", u"超时"_s},
+        {u"host", u"服务器"_s},       {u"port", u"端口"_s},
+        {u"tls", u"加密方式"_s},      {u"tls=implicit", u"加密方式“加密连接”"_s},
+        {u"userName", u"用户名"_s},   {u"folder", u"文件夹"_s},
+        {u"caFile", u"根证书文件"_s}, {u"timeoutSeconds", u"超时"_s},
     };
     for (const auto& [name, field] : names) {
         if (name == key)

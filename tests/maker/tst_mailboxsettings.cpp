@@ -20,6 +20,7 @@ private Q_SLOTS:
     void load();
     void missingFile();
     void deskNamesTheDialogsFields();
+    void failuresInTheDesksWords();
     void shippedExample();
     void folderName_data();
     void folderName();
@@ -120,6 +121,32 @@ void TestMailboxSettings::deskNamesTheDialogsFields() {
         QVERIFY2(problem.contains(named), qPrintable(problem));
     static const QRegularExpression keys(u"\\b(host|userName|tls|port|timeoutSeconds)\\b"_s);
     QVERIFY2(!problem.contains(keys), qPrintable(problem));
+}
+
+// What to look at after a failed session: mailbox.ini's keys for the collect tool, the
+// dialog's fields in the desk, for every kind of failure.
+void TestMailboxSettings::failuresInTheDesksWords() {
+    MailboxSettings settings;
+    settings.host = u"imap.example.com"_s;
+    settings.userName = u"maker@example.com"_s;
+    static const QRegularExpression keys(
+        u"\\b(host|port|tls|userName|folder|caFile|timeoutSeconds)\\b|mailbox\\.ini"_s);
+    QStringList keysNamed;
+    for (int kind = int(ImapFailure::Kind::NoConnection); kind <= int(ImapFailure::Kind::Protocol);
+         ++kind) {
+        const ImapFailure failure{ImapFailure::Kind(kind), u"细节"_s};
+        const QString desk = imapFailureText(failure, settings, mailboxFieldName);
+        QVERIFY(!desk.isEmpty());
+        if (desk.contains(keys))
+            keysNamed << desk;
+        if (imapFailureText(failure, settings).contains(keys))
+            keysNamed << u"(tool) "_s;
+    }
+    QVERIFY2(keysNamed.count(u"(tool) "_s) == 6, qPrintable(keysNamed.join(u'\n')));
+    QCOMPARE(keysNamed.size(), 6);
+    QCOMPARE(
+        imapFailureText({ImapFailure::Kind::NoConnection, {}}, settings, mailboxFieldName),
+        u"无法连接邮箱服务器 imap.example.com:993，请检查“邮箱设置”里的服务器和端口以及网络"_s);
 }
 
 void TestMailboxSettings::missingFile() {

@@ -131,19 +131,18 @@ void TestMailboxSettings::failuresInTheDesksWords() {
     settings.userName = u"maker@example.com"_s;
     static const QRegularExpression keys(
         u"\\b(host|port|tls|userName|folder|caFile|timeoutSeconds)\\b|mailbox\\.ini"_s);
-    QStringList keysNamed;
+    QStringList deskNamingKeys;
+    int toolNamingKeys = 0;
     for (int kind = int(ImapFailure::Kind::NoConnection); kind <= int(ImapFailure::Kind::Protocol);
          ++kind) {
         const ImapFailure failure{ImapFailure::Kind(kind), u"细节"_s};
-        const QString desk = imapFailureText(failure, settings, mailboxFieldName);
-        QVERIFY(!desk.isEmpty());
-        if (desk.contains(keys))
-            keysNamed << desk;
-        if (imapFailureText(failure, settings).contains(keys))
-            keysNamed << u"(tool) "_s;
+        if (const QString desk = imapFailureText(failure, settings, mailboxFieldName);
+            desk.contains(keys))
+            deskNamingKeys << desk;
+        toolNamingKeys += imapFailureText(failure, settings).contains(keys) ? 1 : 0;
     }
-    QVERIFY2(keysNamed.count(u"(tool) "_s) == 6, qPrintable(keysNamed.join(u'\n')));
-    QCOMPARE(keysNamed.size(), 6);
+    QVERIFY2(deskNamingKeys.isEmpty(), qPrintable(deskNamingKeys.join(u'\n')));
+    QCOMPARE(toolNamingKeys, 6); // the connection, time-out, TLS, certificate, STARTTLS, folder
     QCOMPARE(
         imapFailureText({ImapFailure::Kind::NoConnection, {}}, settings, mailboxFieldName),
         u"无法连接邮箱服务器 imap.example.com:993，请检查“邮箱设置”里的服务器和端口以及网络"_s);

@@ -180,7 +180,7 @@ bool DeploymentPage::mayClose() {
     }
     if (isBusy()) {
         m_environment.messageBoxes->information(
-            u"检查还没有结束，请等它结束后再关闭（每一步最多等待 mail.ini 里的 timeoutSeconds 秒）。"_s);
+            u"检查还没有结束，请等它结束后再关闭（每一步最多等待邮件账户里“等待时间”那么多秒）。"_s);
         return false;
     }
     return settleChanges();

@@ -40,7 +40,7 @@ HandoutDialog::HandoutDialog(const HandoutChoice& previous, QWidget* parent)
     m_timestamp->setPlaceholderText(u"可不填；证书提供商给的 RFC 3161 地址，例如 http://…"_s);
 
     auto* explanation = new QLabel(
-        u"先检查发布文件夹（有 ✗ 则不生成），再把程序和这个文件夹的 config.xml、mail.ini、caFile "
+        u"先检查发布文件夹（有 ✗ 则不生成），再把程序和这个文件夹的 config.xml、mail.ini 和证书文件"
         "做成给客户的安装程序和绿色版压缩包，发布次数加一。"_s,
         this);
     explanation->setWordWrap(true);

@@ -239,8 +239,11 @@ private:
         if (without.isEmpty())
             pass(u"城市"_s, u"%1 个省份都有城市"_s.arg(provinces.size()));
         else
-            fail(u"城市"_s, u"这些省份没有城市：%1"_s.arg(shortList(without)),
-                 u"在 CBB_REGION 下为每个省份加一个元素，parentText 写省份名，items 写城市。"_s);
+            fail(
+                u"城市"_s, u"这些省份没有城市：%1"_s.arg(shortList(without)),
+                m_desk
+                    ? u"在“省份”列表里选中这些省份，在右边给每个加上城市，再保存。"_s
+                    : u"在 CBB_REGION 下为每个省份加一个元素，parentText 写省份名，items 写城市。"_s);
     }
 
     // An empty entry ("||", or a "|" at either end) is a blank line in the customer's pick list.

@@ -7,6 +7,7 @@
 #include "form/Guarded.h"
 #include "form/MailboxLines.h"
 #include "form/MessageBoxes.h"
+#include "maker/check/AccountFieldNames.h"
 #include "maker/check/CheckLineText.h"
 #include "maker/deployment/DeploymentFolder.h"
 #include "maker/mailbox/CredentialStore.h"
@@ -190,7 +191,7 @@ bool DeploymentPage::mayClose() {
     }
     if (isBusy()) {
         m_environment.messageBoxes->information(
-            u"检查还没有结束，请等它结束后再关闭（每一步最多等待 mail.ini 里的 timeoutSeconds 秒）。"_s);
+            u"检查还没有结束，请等它结束后再关闭（每一步最多等待邮件账户里“等待时间”那么多秒）。"_s);
         return false;
     }
     return settleChanges();
@@ -310,6 +311,8 @@ void DeploymentPage::startCheck(bool sendTest) {
     // The same warning as the command for an address the request window would cut; measuring
     // in the window's fonts needs no widget, so it may run in the check's thread.
     options.linesCuttingMailbox = linesCuttingMailbox;
+    // The lines speak of the account form's fields, which the maker fills in here.
+    options.keyNames = accountFieldName;
     m_check.start(options);
     m_busyText->setText(sendTest ? u"正在检查并发送测试邮件…"_s : u"正在检查…"_s);
     refreshState();
@@ -337,6 +340,7 @@ void DeploymentPage::startHandout(const HandoutChoice& choice) {
     HandoutOptions options;
     options.check.folder = m_editor.folder();
     options.check.linesCuttingMailbox = linesCuttingMailbox;
+    options.check.keyNames = accountFieldName;
     options.kit = handoutKitIn(m_environment.kitFolder);
     options.outputFolder = choice.outputFolder;
     if (!choice.pkcs12.isEmpty()) {

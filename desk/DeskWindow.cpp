@@ -8,13 +8,15 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-const QString applicationTitle = u"样品申请管理"_s;
+QString DeskWindow::applicationTitle() {
+    return u"样品申请管理"_s;
 }
 
-DeskWindow::DeskWindow(QWidget* parent) : QWidget(parent), m_tabs(new QTabWidget(this)) {
+DeskWindow::DeskWindow(QWidget* parent)
+    : QWidget(parent), m_tabs(new QTabWidget(this)), m_messageBoxes(applicationTitle()) {
+    m_messageBoxes.setWindow(this);
     setObjectName(u"deskWindow"_s);
-    setWindowTitle(applicationTitle + u"[*]"_s);
+    setWindowTitle(applicationTitle() + u"[*]"_s);
     m_tabs->setObjectName(u"pages"_s);
     m_tabs->setAccessibleName(u"页面"_s);
     m_tabs->setDocumentMode(true);
@@ -44,8 +46,8 @@ void DeskWindow::insertPage(int index, DeskPage* page) {
 
 void DeskWindow::showCaption(DeskPage* page) {
     const QString caption = page->windowTitle();
-    setWindowTitle(caption.isEmpty() ? applicationTitle + u"[*]"_s
-                                     : caption + u"[*] — "_s + applicationTitle);
+    setWindowTitle(caption.isEmpty() ? applicationTitle() + u"[*]"_s
+                                     : caption + u"[*] — "_s + applicationTitle());
 }
 
 void DeskWindow::closeEvent(QCloseEvent* event) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "form/QtMessageBoxes.h"
+
 #include <QList>
 #include <QWidget>
 
@@ -13,6 +15,11 @@ class DeskWindow final : public QWidget {
 public:
     explicit DeskWindow(QWidget* parent = nullptr);
 
+    // 样品申请管理: the window's title and that of every box the desk shows.
+    static QString applicationTitle();
+    // The desk's message boxes: centred on this window, under its title.
+    MessageBoxes& messageBoxes() { return m_messageBoxes; }
+
     // Adds a page as the tab at `index` (at the end when -1); the window owns it.
     void insertPage(int index, DeskPage* page);
     QTabWidget* tabs() const { return m_tabs; }
@@ -25,4 +32,5 @@ private:
 
     QTabWidget* m_tabs;
     QList<DeskPage*> m_pages;
+    QtMessageBoxes m_messageBoxes;
 };

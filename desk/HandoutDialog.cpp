@@ -1,5 +1,6 @@
 #include "desk/HandoutDialog.h"
 
+#include "desk/BrowseRow.h"
 #include "desk/FileChooser.h"
 #include "form/PlainMessageBox.h"
 
@@ -8,38 +9,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <functional>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-QWidget* withBrowseButton(QLineEdit* edit, const QString& accessibleName,
-                          const std::function<QString()>& browse, QWidget* parent) {
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* button = new QPushButton(u"浏览…"_s, row);
-    button->setAccessibleName(accessibleName);
-    button->setAutoDefault(false);
-    layout->addWidget(edit, 1);
-    layout->addWidget(button);
-    // The row's label leads to the field.
-    row->setFocusProxy(edit);
-    QObject::connect(button, &QPushButton::clicked, edit, [edit, browse] {
-        const QString chosen = browse();
-        if (!chosen.isEmpty())
-            edit->setText(QDir::toNativeSeparators(chosen));
-    });
-    return row;
-}
-
-} // namespace
 
 HandoutDialog::HandoutDialog(const HandoutChoice& previous, QWidget* parent)
     : QDialog(parent),
@@ -65,7 +40,7 @@ HandoutDialog::HandoutDialog(const HandoutChoice& previous, QWidget* parent)
     m_timestamp->setPlaceholderText(u"可不填；证书提供商给的 RFC 3161 地址，例如 http://…"_s);
 
     auto* explanation = new QLabel(
-        u"先检查发布文件夹（有 ✗ 则不生成），再把程序和这个文件夹的 config.xml、mail.ini、caFile "
+        u"先检查发布文件夹（有 ✗ 则不生成），再把程序和这个文件夹的 config.xml、mail.ini 和证书文件"
         "做成给客户的安装程序和绿色版压缩包，发布次数加一。"_s,
         this);
     explanation->setWordWrap(true);

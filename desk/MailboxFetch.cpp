@@ -41,7 +41,7 @@ bool MailboxFetch::start(const QString& iniPath, const QString& archivePath) {
                 },
                 Qt::QueuedConnection);
         };
-        const MailboxSettingsLoad load = loadMailboxSettings(iniPath);
+        const MailboxSettingsLoad load = loadMailboxSettings(iniPath, mailboxFieldName);
         if (!load.problem.isEmpty()) {
             problem = load.problem;
             return finish();
@@ -72,7 +72,7 @@ bool MailboxFetch::start(const QString& iniPath, const QString& archivePath) {
                     this, [this, now] { Q_EMIT progress(now.fetched, now.total); },
                     Qt::QueuedConnection);
             },
-            limits, &m_cancel);
+            limits, &m_cancel, mailboxFieldName);
         finish();
     });
     m_thread->start();

@@ -1,5 +1,7 @@
 #include "desk/MailboxSettingsDialog.h"
 
+#include "desk/BrowseRow.h"
+#include "desk/FileChooser.h"
 #include "form/PlainMessageBox.h"
 #include "maker/mailbox/MailboxPassword.h"
 #include "maker/mailbox/MailboxSettingsSaving.h"
@@ -53,7 +55,7 @@ MailboxSettingsDialog::MailboxSettingsDialog(const QString& iniPath, QWidget* pa
     for (int i = 0; i < int(std::size(fields)); ++i) {
         fields[i].widget->setObjectName(QString::fromLatin1(fields[i].name));
         fields[i].widget->setAccessibleName(fields[i].accessible);
-        form->addRow(labels.at(i), fields[i].widget);
+        form->addRow(labels.at(i), fields[i].widget == m_caFile ? caFileRow() : fields[i].widget);
     }
 
     // What the file holds now; a missing file gives the defaults.
@@ -68,14 +70,29 @@ MailboxSettingsDialog::MailboxSettingsDialog(const QString& iniPath, QWidget* pa
     m_timeout->setValue(s.timeoutSeconds);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(u"保存"_s);
+    // C is the root certificate's letter; Q (quit) is free for cancelling.
+    buttons->button(QDialogButtonBox::Ok)->setText(u"保存(&S)"_s);
     buttons->button(QDialogButtonBox::Ok)->setAccessibleName(u"保存邮箱设置"_s);
-    buttons->button(QDialogButtonBox::Cancel)->setText(u"取消"_s);
+    buttons->button(QDialogButtonBox::Cancel)->setText(u"取消(&Q)"_s);
     buttons->button(QDialogButtonBox::Cancel)->setAccessibleName(u"取消"_s);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     form->addRow(buttons);
     setLayout(form);
+}
+
+QWidget* MailboxSettingsDialog::caFileRow() {
+    return withBrowseButton(
+        m_caFile, u"选择根证书文件"_s,
+        [this] {
+            // From the file named now, else from the folder mailbox.ini lies in.
+            const QString current = QDir::fromNativeSeparators(m_caFile->text().trimmed());
+            return chooseOpenFile(this, u"选择根证书文件"_s,
+                                  current.isEmpty() ? QFileInfo(m_iniPath).absolutePath()
+                                                    : QFileInfo(current).path(),
+                                  u"PEM 证书 (*.pem *.crt *.cer);;所有文件 (*)"_s);
+        },
+        this);
 }
 
 QString MailboxSettingsDialog::save() {

@@ -22,6 +22,9 @@ public:
     void accept() override;
 
 private:
+    // The root certificate's field with a button that chooses the file.
+    QWidget* caFileRow();
+
     QString m_iniPath;
     QLineEdit* m_host;
     QSpinBox* m_port;

@@ -1,5 +1,6 @@
 #include "desk/PickListEditor.h"
 
+#include "desk/PasteColumnDialog.h"
 #include "form/MessageBoxes.h"
 
 #include <QClipboard>
@@ -50,7 +51,8 @@ PickListEditor::PickListEditor(const QString& title, MessageBoxes& messageBoxes,
     m_remove->setToolTip(u"删除所选的项（Delete）"_s);
     m_up->setToolTip(u"把所选的项上移一位（Ctrl+↑）"_s);
     m_down->setToolTip(u"把所选的项下移一位（Ctrl+↓）"_s);
-    m_paste->setToolTip(u"把剪贴板里的多行文字加到列表末尾，每行一项（Ctrl+V）；重复的项会跳过"_s);
+    m_paste->setToolTip(u"把剪贴板里的多行文字加到列表末尾，每行一项（Ctrl+V）；重复的项会跳过。"
+                        u"从表格里复制了几列时，先问用哪一列"_s);
     m_view->setToolTip(u"双击或按 F2 修改一项；Insert 到新项输入框"_s);
 
     auto* entryRow = new QHBoxLayout;
@@ -99,6 +101,7 @@ PickListEditor::PickListEditor(const QString& title, MessageBoxes& messageBoxes,
 }
 
 void PickListEditor::setTitle(const QString& title) {
+    m_title = title;
     m_view->setAccessibleName(u"%1列表"_s.arg(title));
     m_entry->setAccessibleName(u"新的%1"_s.arg(title));
     m_add->setAccessibleName(u"添加到%1列表"_s.arg(title));
@@ -168,7 +171,20 @@ void PickListEditor::moveCurrent(int offset) {
 }
 
 void PickListEditor::pasteText(const QString& text) {
-    const PastedEntries pasted = m_model.paste(text);
+    // A spreadsheet's rows of several cells: one column of them makes the entries.
+    QString lines = text;
+    if (text.contains(u'\t')) {
+        const QList<PastedColumn> columns = pastedColumns(text);
+        int column = columns.isEmpty() ? 0 : columns.first().index;
+        if (columns.size() > 1) {
+            PasteColumnDialog question(columns, m_title, this);
+            if (question.exec() != QDialog::Accepted)
+                return;
+            column = question.chosenColumn();
+        }
+        lines = pastedColumnText(text, column);
+    }
+    const PastedEntries pasted = m_model.paste(lines);
     if (!pasted.problem.isEmpty()) {
         m_messageBoxes.error(pasted.problem);
         return;

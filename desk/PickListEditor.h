@@ -30,7 +30,8 @@ public:
     void addEntry();
     void removeSelected();
     void moveCurrent(int offset);
-    // Adds the lines of `text` (the clipboard's, from the button).
+    // Adds the lines of `text` (the clipboard's, from the button); of a paste of several columns
+    // the one the maker chooses (PasteColumnDialog), or the only one that holds text.
     void pasteText(const QString& text);
 
 Q_SIGNALS:
@@ -44,6 +45,7 @@ private:
     void setNotice(const QString& text);
 
     MessageBoxes& m_messageBoxes;
+    QString m_title;
     PickListModel m_model;
     QLineEdit* m_entry;
     QToolButton* m_add;

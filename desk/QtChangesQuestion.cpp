@@ -1,5 +1,6 @@
 #include "desk/QtChangesQuestion.h"
 
+#include "desk/DeskWindow.h"
 #include "form/PlainMessageBox.h"
 
 #include <QMessageBox>
@@ -8,8 +9,8 @@
 using namespace Qt::StringLiterals;
 
 ChangesQuestion::Answer QtChangesQuestion::ask(const QString& text) {
-    QMessageBox box(QMessageBox::Question, u"样品申请管理"_s, QString(), QMessageBox::NoButton,
-                    m_window);
+    QMessageBox box(QMessageBox::Question, DeskWindow::applicationTitle(), QString(),
+                    QMessageBox::NoButton, m_window);
     setPlainMessage(box, text);
     QPushButton* save = box.addButton(u"保存(&S)"_s, QMessageBox::AcceptRole);
     QPushButton* discard = box.addButton(u"不保存(&N)"_s, QMessageBox::DestructiveRole);

@@ -4,7 +4,6 @@
 #include "desk/DeskWindow.h"
 #include "desk/QtChangesQuestion.h"
 #include "desk/RequestsPage.h"
-#include "form/QtMessageBoxes.h"
 #include "form/ToolkitTranslation.h"
 #include "maker/archive/RequestArchive.h"
 #include "maker/deployment/ProvinceOrder.h"
@@ -23,9 +22,9 @@ int main(int argc, char* argv[]) {
     application.setWindowIcon(QIcon(u":/images/icon.png"_s));
     installToolkitTranslation(application);
 
-    QtMessageBoxes messageBoxes;
-    QtChangesQuestion changesQuestion;
     DeskWindow window;
+    MessageBoxes& messageBoxes = window.messageBoxes();
+    QtChangesQuestion changesQuestion;
     auto* deployment = new DeploymentPage(
         {&messageBoxes, &changesQuestion, u":/examples"_s, QCoreApplication::applicationDirPath()},
         &window);
@@ -43,7 +42,6 @@ int main(int argc, char* argv[]) {
         const QStringList opened = deployment->provinceNames();
         requests->setProvinceOrder(opened.isEmpty() ? shippedProvinces : opened);
     });
-    messageBoxes.setWindow(&window);
     changesQuestion.setWindow(&window);
 
     // A folder named on the command line opens at once (a shortcut can carry it).

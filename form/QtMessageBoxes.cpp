@@ -1,17 +1,14 @@
 #include "form/QtMessageBoxes.h"
 
+#include "form/MainFrmLayoutTable.h"
 #include "form/PlainMessageBox.h"
 
-using namespace Qt::StringLiterals;
-
-namespace {
-const QString boxTitle = u"Norvane-样品申请"_s;
-}
+QtMessageBoxes::QtMessageBoxes() : m_title(QStringView(formtable::windowTitle).toString()) {}
 
 void QtMessageBoxes::information(const QString& text) {
-    plainMessageBox(m_window, QMessageBox::Information, boxTitle, text);
+    plainMessageBox(m_window, QMessageBox::Information, m_title, text);
 }
 
 void QtMessageBoxes::error(const QString& text) {
-    plainMessageBox(m_window, QMessageBox::Critical, boxTitle, text);
+    plainMessageBox(m_window, QMessageBox::Critical, m_title, text);
 }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStringList>
 
@@ -13,7 +14,8 @@ namespace {
 
 class Reader {
 public:
-    explicit Reader(const QString& path) : m_ini(path, QSettings::IniFormat) {
+    Reader(const QString& path, IniKeyNames names)
+        : m_ini(path, QSettings::IniFormat), m_names(names) {
         m_ini.beginGroup(u"MailSettings"_s);
     }
 
@@ -25,29 +27,29 @@ public:
     // and a recipient.
     QString required(const QString& name) {
         if (!m_ini.contains(name)) {
-            m_problems << u"缺少 %1"_s.arg(name);
+            note(u"缺少 {%1}"_s, name);
             return {};
         }
         const QString value = iniText(m_ini, name);
         if (value.trimmed().isEmpty())
-            m_problems << u"%1 为空"_s.arg(name);
+            note(u"{%1} 为空"_s, name);
         return value;
     }
 
     int number(const QString& name, int fallback, int minimum, int maximum, bool isRequired) {
         if (!m_ini.contains(name)) {
             if (isRequired)
-                m_problems << u"缺少 %1"_s.arg(name);
+                note(u"缺少 {%1}"_s, name);
             return fallback;
         }
         bool ok = false;
         const int value = iniText(m_ini, name).trimmed().toInt(&ok);
         if (!ok) {
-            m_problems << u"%1 不是数字"_s.arg(name);
+            note(u"{%1} 不是数字"_s, name);
             return fallback;
         }
         if (value < minimum || value > maximum) {
-            m_problems << u"%1 应在 %2 到 %3 之间"_s.arg(name).arg(minimum).arg(maximum);
+            note(u"{%1} 应在 %2 到 %3 之间"_s.arg(name).arg(minimum).arg(maximum));
             return fallback;
         }
         return value;
@@ -64,7 +66,7 @@ public:
             names << known.name.toString();
         }
         const QString last = names.takeLast();
-        m_problems << u"tls 应为 %1 或 %2"_s.arg(names.join(u"、"_s), last);
+        note(u"{tls} 应为 %1 或 %2"_s.arg(names.join(u"、"_s), last));
         return tlsNames.front().tls;
     }
 
@@ -74,18 +76,24 @@ public:
             return {};
         const QString path = QDir::cleanPath(QDir(applicationDir).absoluteFilePath(value));
         if (!QFileInfo(path).isFile())
-            m_problems << u"caFile 指向的文件不存在"_s;
+            note(u"{caFile} 指向的文件不存在"_s);
         return path;
     }
 
 private:
+    // A problem whose template names keys in braces: "缺少 {%1}" with the key as its argument.
+    void note(const QString& text, const QString& key = {}) {
+        m_problems << withKeyNames(key.isEmpty() ? text : text.arg(key), m_names);
+    }
+
     QSettings m_ini;
+    IniKeyNames m_names;
     QStringList m_problems;
 };
 
 } // namespace
 
-MailSettingsLoad loadMailSettings(const QString& applicationDir) {
+MailSettingsLoad loadMailSettings(const QString& applicationDir, IniKeyNames names) {
     const QString path = QDir(applicationDir).absoluteFilePath(u"mail.ini"_s);
     MailSettingsLoad load;
     if (!QFileInfo(path).isFile()) {
@@ -94,7 +102,7 @@ MailSettingsLoad loadMailSettings(const QString& applicationDir) {
         return load;
     }
 
-    Reader reader(path);
+    Reader reader(path, names);
     MailSettings& s = load.settings;
     s.host = reader.required(u"host"_s).trimmed();
     s.port = reader.number(u"port"_s, s.port, 1, 65535, true);
@@ -115,6 +123,35 @@ MailSettingsLoad loadMailSettings(const QString& applicationDir) {
             QDir::toNativeSeparators(path), problems.join(u'\n'));
     }
     return load;
+}
+
+QString withKeyNames(const QString& text, IniKeyNames names) {
+    static const QRegularExpression key(u"\\{([A-Za-z]+(?:=[a-z]+)?)\\}"_s);
+    const auto wide = [](QChar c) {
+        return c.unicode() > 0x7F;
+    };
+    QString named;
+    bool chineseName = false; // the name written last
+    qsizetype from = 0;
+    // The text from `from` to `to`, without a space between a Chinese name and Chinese text.
+    const auto take = [&](qsizetype to) {
+        QStringView piece = QStringView(text).sliced(from, to - from);
+        if (chineseName && piece.size() > 1 && piece.front() == u' ' && wide(piece.at(1)))
+            piece = piece.sliced(1);
+        named += piece;
+    };
+    for (const QRegularExpressionMatch& match : key.globalMatch(text)) {
+        take(match.capturedStart());
+        const QString name = names ? names(match.capturedView(1)) : match.captured(1);
+        chineseName = !name.isEmpty() && wide(name.front());
+        if (chineseName && named.size() > 1 && named.back() == u' ' &&
+            wide(named.at(named.size() - 2)))
+            named.chop(1);
+        named += name;
+        from = match.capturedEnd();
+    }
+    take(text.size());
+    return named;
 }
 
 QString iniText(const QSettings& ini, const QString& name) {

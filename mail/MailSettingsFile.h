@@ -17,7 +17,18 @@ struct MailSettingsLoad {
     QString problem;
 };
 
-MailSettingsLoad loadMailSettings(const QString& applicationDir);
+// What a message calls a key of an ini file. Without names (nullptr), the key itself: the
+// customer's program and the tools speak to someone who edits the file. The desk passes the
+// names of its form's fields, since its maker never sees the keys.
+using IniKeyNames = QString (*)(QStringView key);
+
+MailSettingsLoad loadMailSettings(const QString& applicationDir, IniKeyNames names = nullptr);
+
+// `text` with each {key} in it named by `names` (the key itself without them); {key=value}
+// names a key's value the same way ("tls=implicit"). A space between a
+// Chinese name and Chinese text goes, as Chinese is written: "缺少 {host}" reads "缺少 host" or
+// "缺少发送服务器".
+QString withKeyNames(const QString& text, IniKeyNames names);
 
 // The values mail.ini's tls takes, compared without case; an empty or missing tls means the first.
 struct TlsName {

@@ -118,7 +118,8 @@ class Check {
 public:
     Check(const DeploymentCheckOptions& options,
           const std::function<void(const CheckLine&)>& report)
-        : m_options(options), m_report(report), m_folder(QDir(options.folder).absolutePath()) {}
+        : m_options(options), m_report(report), m_folder(QDir(options.folder).absolutePath()),
+          m_desk(options.keyNames != nullptr) {}
 
     bool run() {
         if (loadConfig()) {
@@ -140,7 +141,7 @@ public:
             checkCaFile();
         } else {
             skip(u"解密"_s, u"mail.ini"_s);
-            skip(u"caFile"_s, u"mail.ini"_s);
+            skip(named(u"{caFile}"_s), u"mail.ini"_s);
         }
         if (!settingsUsable || !accountUsable) {
             skip(u"服务器"_s, settingsUsable ? u"解密"_s : u"mail.ini"_s);
@@ -152,9 +153,13 @@ public:
         } else if (m_options.sendTest) {
             skip(u"测试邮件"_s, u"服务器或登录"_s);
         }
-        warn(u"账户"_s, u"mail.ini 里的加密只防随便一看：拿到这个文件夹的人都能还原出用户名和密码"
-                        u"（程序自己就要还原它们，key 也在同一个文件里），所以只用一个专门发送申请"
-                        u"的邮箱和可以随时撤销的授权码（见 docs/maker.md 的 mail.ini 一节）。"_s);
+        warn(u"账户"_s,
+             m_desk ? u"mail.ini 里的加密只防随便一看：拿到这个文件夹的人都能还原出用户名和授权码"
+                      u"（程序自己就要还原它们，密钥也在同一个文件里），所以只用一个专门发送申请"
+                      u"的邮箱和可以随时撤销的授权码。"_s
+                    : u"mail.ini 里的加密只防随便一看：拿到这个文件夹的人都能还原出用户名和密码"
+                      u"（程序自己就要还原它们，key 也在同一个文件里），所以只用一个专门发送申请"
+                      u"的邮箱和可以随时撤销的授权码（见 docs/maker.md 的 mail.ini 一节）。"_s);
         return m_passed;
     }
 
@@ -174,6 +179,12 @@ private:
     }
     QString path(const QString& name) const {
         return QDir::toNativeSeparators(QDir(m_folder).filePath(name));
+    }
+    // The text with each {key} of mail.ini in the words of whoever reads the lines.
+    QString named(const QString& text) const { return withKeyNames(text, m_options.keyNames); }
+    // A value of tls alone, as named() names {tls=implicit} in a text.
+    QString tlsSetting(MailSettings::Tls tls) const {
+        return named(u"{tls=%1}"_s.arg(tlsName(tls)));
     }
 
     bool loadConfig() {
@@ -228,8 +239,11 @@ private:
         if (without.isEmpty())
             pass(u"城市"_s, u"%1 个省份都有城市"_s.arg(provinces.size()));
         else
-            fail(u"城市"_s, u"这些省份没有城市：%1"_s.arg(shortList(without)),
-                 u"在 CBB_REGION 下为每个省份加一个元素，parentText 写省份名，items 写城市。"_s);
+            fail(
+                u"城市"_s, u"这些省份没有城市：%1"_s.arg(shortList(without)),
+                m_desk
+                    ? u"在“省份”列表里选中这些省份，在右边给每个加上城市，再保存。"_s
+                    : u"在 CBB_REGION 下为每个省份加一个元素，parentText 写省份名，items 写城市。"_s);
     }
 
     // An empty entry ("||", or a "|" at either end) is a blank line in the customer's pick list.
@@ -293,21 +307,24 @@ private:
     }
 
     bool loadMailSettings() {
-        const MailSettingsLoad load = ::loadMailSettings(m_folder);
+        const MailSettingsLoad load = ::loadMailSettings(m_folder, m_options.keyNames);
         m_settings = load.settings;
         if (!load.problem.isEmpty()) {
             fail(u"mail.ini"_s, QString(load.problem).replace(u'\n', u' '),
-                 u"改正上面列出的各项；各项的写法见 %1 的 mail.ini 一节（userName、password、"
-                 u"senderAddress 用 sample-request-encipher 加密）。"_s.arg(guideName()));
+                 m_desk ? u"在“邮件账户”里填好上面列出的各项，再保存。"_s
+                        : u"改正上面列出的各项；各项的写法见 %1 的 mail.ini 一节（userName、"
+                          u"password、senderAddress 用 sample-request-encipher 加密）。"_s.arg(
+                              guideName()));
             return false;
         }
-        pass(u"mail.ini"_s, u"设置齐全：服务器 %1:%2，tls=%3"_s.arg(m_settings.host)
+        pass(u"mail.ini"_s, u"设置齐全：服务器 %1:%2，%3"_s.arg(m_settings.host)
                                 .arg(m_settings.port)
-                                .arg(tlsName(m_settings.tls)));
+                                .arg(tlsSetting(m_settings.tls)));
         checkRecipientShown();
         if (m_settings.tls == MailSettings::Tls::None)
-            warn(u"tls=none"_s, u"用户名和密码将以明文在网络上传输，路上的任何人都能读到。只在"
-                                u"可信的内部网络里这样设置。"_s);
+            warn(tlsSetting(MailSettings::Tls::None),
+                 u"用户名和密码将以明文在网络上传输，路上的任何人都能读到。只在"
+                 u"可信的内部网络里这样设置。"_s);
         return true;
     }
 
@@ -321,7 +338,7 @@ private:
         QStringList lines;
         for (const QString& line : cut)
             lines << u"“%1”"_s.arg(line);
-        warn(u"recipientAddress"_s,
+        warn(named(u"{recipientAddress}"_s),
              u"“%1”太长，窗口里%2后面显示不下，地址会被截断，客户看不全申请发到哪里。换一个短些"
              u"的收件地址。"_s.arg(outsideText(m_settings.recipientAddress), lines.join(u"和"_s)));
     }
@@ -330,7 +347,7 @@ private:
     // user name, a password or an address is made of.
     bool decipherAccount() {
         if (m_settings.key.isEmpty()) {
-            skip(u"解密"_s, u"mail.ini 的 key"_s);
+            skip(u"解密"_s, named(u"mail.ini 的 {key}"_s));
             return false;
         }
         struct Value {
@@ -349,8 +366,8 @@ private:
             try {
                 value.plain = UnEncryptString(value.enciphered, m_settings.key);
             } catch (const std::exception&) {
-                problems << u"%1 无法解密（不是加密后的十六进制文字）"_s.arg(
-                    QLatin1StringView(value.name));
+                problems << named(u"{%1} 无法解密（不是加密后的十六进制文字）"_s.arg(
+                    QLatin1StringView(value.name)));
                 continue;
             }
             const bool printable = std::all_of(value.plain.begin(), value.plain.end(), [](QChar c) {
@@ -361,27 +378,31 @@ private:
             const bool looksRight =
                 value.address ? isPlainAddress(value.plain) : printable && !value.plain.isEmpty();
             if (!looksRight)
-                problems << u"%1 解密后不像%2，key 可能不对"_s.arg(
-                    QLatin1StringView(value.name), value.address ? u"邮件地址"_s : u"账户信息"_s);
+                problems << named(u"{%1} 解密后不像%2，{key} 可能不对"_s.arg(
+                    QLatin1StringView(value.name), value.address ? u"邮件地址"_s : u"账户信息"_s));
         }
         m_envelope.to = m_settings.recipientAddress;
         if (!problems.isEmpty()) {
-            fail(u"解密"_s, problems.join(u"；"_s),
-                 u"用 sample-request-encipher --key 和 mail.ini 里相同的 key 重新加密这几项。"_s);
+            fail(
+                u"解密"_s, problems.join(u"；"_s),
+                m_desk
+                    ? u"在“邮件账户”里重新填写这几项，再保存：保存时用新的密钥重新加密。"_s
+                    : u"用 sample-request-encipher --key 和 mail.ini 里相同的 key 重新加密这几项。"_s);
             return false;
         }
-        pass(u"解密"_s, u"userName、password、senderAddress 都能用 key 解密"_s);
+        pass(u"解密"_s, named(u"{userName}、{password}、{senderAddress} 都能用 {key} 解密"_s));
         return true;
     }
 
     void checkCaFile() {
+        const QString step = named(u"{caFile}"_s);
         if (m_settings.caFile.isEmpty())
-            return pass(u"caFile"_s, u"未设置：只信任系统的根证书"_s);
+            return pass(step, u"未设置：只信任系统的根证书"_s);
         const ShippedCaFile caFile = readShippedCaFile(m_folder, m_settings.caFile);
         if (!caFile.problem.isEmpty())
-            return fail(u"caFile"_s, caFile.problem, caFile.advice);
-        pass(u"caFile"_s, u"%1 含 %2 个证书"_s.arg(QDir::toNativeSeparators(m_settings.caFile))
-                              .arg(caFile.certificates));
+            return fail(step, caFile.problem, caFile.advice);
+        pass(step, u"%1 含 %2 个证书"_s.arg(QDir::toNativeSeparators(m_settings.caFile))
+                       .arg(caFile.certificates));
     }
 
     // What the server said when open() failed, before any login.
@@ -407,11 +428,11 @@ private:
             skip(u"登录"_s, u"服务器"_s);
             return false;
         }
-        QString security = u"未加密（tls=none）"_s;
+        QString security = named(u"未加密（{tls=none}）"_s);
         if (client.encrypted())
             security = u"已加密，证书已验证"_s;
         else if (m_settings.tls == MailSettings::Tls::Auto)
-            security = u"未加密：服务器不提供 STARTTLS（tls=auto）"_s;
+            security = named(u"未加密：服务器不提供 STARTTLS（{tls=auto}）"_s);
         pass(u"服务器"_s, u"已连接 %1，%2"_s.arg(where, security));
 
         const bool verified = runSmtpStep(client, [&] { client.verify(m_envelope); });
@@ -421,8 +442,10 @@ private:
         if (!verified) {
             if (error == SmtpClient::Error::AuthRefused)
                 fail(u"登录"_s, u"服务器拒绝了登录（%1）"_s.arg(code),
-                     u"检查 userName 和 password（用 key 重新加密），以及邮箱是否开启了 SMTP "
-                     u"服务；有的服务商要用授权码代替密码。"_s);
+                     m_desk ? u"检查用户名和授权码，以及邮箱是否开启了 SMTP 服务；有的服务商要用"
+                              u"授权码代替密码。"_s
+                            : u"检查 userName 和 password（用 key 重新加密），以及邮箱是否开启了 "
+                              u"SMTP 服务；有的服务商要用授权码代替密码。"_s);
             else if (error == SmtpClient::Error::Rejected)
                 fail(u"登录"_s, u"登录时出错（%1，%2）"_s.arg(errorName(error), code),
                      u"稍后重试；如果一再出现，把这一行发给邮件服务商。"_s);
@@ -463,11 +486,12 @@ private:
         switch (client.error()) {
         case SmtpClient::Error::Connect:
             return fail(step, u"无法连接到 %1"_s.arg(where),
-                        u"检查 host、port、网络和防火墙（STARTTLS 通常用 587 或 25 端口，"
-                        u"tls=implicit 通常用 465）。"_s);
+                        named(u"检查 {host}、{port}、网络和防火墙（STARTTLS 通常用 587 或 25 端口，"
+                              u"{tls=implicit} 通常用 465）。"_s));
         case SmtpClient::Error::Timeout:
             return fail(step, u"%1 在 %2 秒内没有回应"_s.arg(where).arg(m_settings.timeoutSeconds),
-                        u"检查 host 和 port 以及 tls 是否与端口相配，或加大 timeoutSeconds。"_s);
+                        named(u"检查 {host} 和 {port} 以及 {tls} 是否与端口相配，或加大 "
+                              u"{timeoutSeconds}。"_s));
         case SmtpClient::Error::Greeting:
             return fail(step, u"服务器的问候不是 220：%1"_s.arg(openingReply(client)),
                         u"服务器暂时不接受连接，或这不是 SMTP 端口。"_s);
@@ -475,16 +499,18 @@ private:
             return fail(step, u"服务器拒绝了 EHLO 和 HELO：%1"_s.arg(openingReply(client)),
                         u"把这一行发给邮件服务商。"_s);
         case SmtpClient::Error::TlsUnavailable:
-            return fail(step, u"服务器不提供 STARTTLS，而 mail.ini 要求 tls=starttls"_s,
-                        u"改用服务商的加密端口（tls=implicit，通常 465）；只在可信的内部网络里才"
-                        u"用 tls=none。"_s);
+            return fail(step, named(u"服务器不提供 STARTTLS，而 mail.ini 要求 {tls=starttls}"_s),
+                        named(u"改用服务商的加密端口（{tls=implicit}，通常 465）；只在可信的内部"
+                              u"网络里才用 {tls=none}。"_s));
         case SmtpClient::Error::Tls:
-            return fail(step, u"TLS 加密失败：服务器证书无法验证，或握手被拒绝"_s,
-                        u"服务器的证书应由受信任的机构签发，且与 host 相符；自签名证书请用 caFile "
-                        u"指向它的 PEM 文件。tls=implicit 只用于 465 这类加密端口。"_s);
+            return fail(
+                step, u"TLS 加密失败：服务器证书无法验证，或握手被拒绝"_s,
+                named(u"服务器的证书应由受信任的机构签发，且与 {host} 相符；自签名证书请用 "
+                      u"{caFile} 指向它的 PEM 文件。{tls=implicit} 只用于 465 这类加密端口。"_s));
         default:
             return fail(step, u"%1：%2"_s.arg(errorName(client.error()), openingReply(client)),
-                        u"检查 port 与 tls 是否相配（465 端口用 tls=implicit），或稍后重试。"_s);
+                        named(u"检查 {port} 与 {tls} 是否相配（465 端口用 {tls=implicit}），或稍后"
+                              u"重试。"_s));
         }
     }
 
@@ -504,13 +530,14 @@ private:
                  u"已发送到 %1，主题“%2”"_s.arg(m_settings.recipientAddress, subject));
         else
             fail(u"测试邮件"_s, shown.join(u' '),
-                 u"服务器接受了登录却拒绝了邮件：检查 senderAddress 是否是登录账户的地址，"
-                 u"recipientAddress 是否正确。"_s);
+                 named(u"服务器接受了登录却拒绝了邮件：检查 {senderAddress} 是否是登录账户的地址，"
+                       u"{recipientAddress} 是否正确。"_s));
     }
 
     const DeploymentCheckOptions& m_options;
     const std::function<void(const CheckLine&)>& m_report;
     const QString m_folder;
+    const bool m_desk; // the lines speak of the desk's form, not of mail.ini's keys
     SettingsDocument m_config;
     MailSettings m_settings;
     SmtpClient::Envelope m_envelope;

@@ -28,6 +28,10 @@ struct DeploymentCheckOptions {
     // The lines of the request window that would cut a mailbox address (linesCuttingMailbox,
     // which measures in the window's fonts); recipientAddress is not measured without it.
     std::function<QStringList(const QString& mailbox)> linesCuttingMailbox;
+    // How the lines name what mail.ini holds (an IniKeyNames, mail/MailSettingsFile.h): without
+    // names, by its keys and values (host, tls=implicit), for the maker who edits the file; the
+    // desk passes accountFieldName, and its lines speak of the account form's fields instead.
+    QString (*keyNames)(QStringView key) = nullptr;
 };
 
 // Checks a deployment as the program would see it: config.xml, mail.ini, the SMTP server with

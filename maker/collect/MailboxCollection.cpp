@@ -7,17 +7,18 @@
 MailboxCollection collectMailbox(const MailboxSettings& settings, const QString& password,
                                  RequestArchive& archive,
                                  const std::function<void(const SyncProgress&)>& progress,
-                                 SyncLimits limits, const std::atomic<bool>* cancel) {
+                                 SyncLimits limits, const std::atomic<bool>* cancel,
+                                 QString (*names)(QStringView key)) {
     MailboxCollection run;
     run.attempted = true;
     ImapReader reader(settings);
     if (const ImapFailure failure = reader.open(password)) {
-        run.failure = imapFailureText(failure, settings);
+        run.failure = imapFailureText(failure, settings, names);
         return run;
     }
     run.outcome =
         syncMailbox(reader, archive, settings, readMailForArchive, progress, limits, cancel);
     if (run.outcome.failure)
-        run.failure = imapFailureText(run.outcome.failure, settings);
+        run.failure = imapFailureText(run.outcome.failure, settings, names);
     return run;
 }

@@ -94,14 +94,50 @@ int displayWidth(QStringView line) {
     return width;
 }
 
+// A text Excel shows as it stands once stored as a number (in the General format): digits
+// without a leading zero, perhaps a fraction not ending in zero, within the 15 digits a number
+// keeps exactly. "007", "2.50" or "1e3" would come back otherwise, so they are text.
+bool isPlainNumber(QStringView text) {
+    const qsizetype point = text.indexOf(u'.');
+    const QStringView whole = point < 0 ? text : text.first(point);
+    const QStringView fraction = point < 0 ? QStringView() : text.sliced(point + 1);
+    const auto digits = [](QStringView part) {
+        return std::all_of(part.begin(), part.end(),
+                           [](QChar c) { return c >= u'0' && c <= u'9'; });
+    };
+    return !whole.isEmpty() && digits(whole) && (whole.size() == 1 || whole.front() != u'0') &&
+           (point < 0 || (!fraction.isEmpty() && digits(fraction) && fraction.back() != u'0')) &&
+           whole.size() + fraction.size() <= 15;
+}
+
+// A phone number is text even when it is all digits: it is never summed, and a later one may
+// start with 0.
+bool mayHoldNumbers(const RequestField& field) {
+    return !holdsLineBreaks(field) && field.text != &RequestTexts::edt_CompanyPhone &&
+           field.text != &RequestTexts::edt_Phone;
+}
+
+// What the workbook makes of each column, from all its rows before the first is written.
+struct ColumnShapes {
+    std::vector<double> widths;
+    std::vector<bool> numbers; // every value a plain number: the column holds numbers
+};
+
 // Each column as wide as its widest line, heading included, yet no narrower than 8 (a column
 // of short values stays easy to hit) and no wider than 60 (a long description leaves room for
-// the other columns on screen).
-std::vector<double> columnWidths(const QStringList& headings,
-                                 const std::vector<CollectedRequest>& rows) {
+// the other columns on screen). A column of counts or amounts holds numbers, so that a
+// spreadsheet sums them; one value that is not a plain number keeps the whole column text.
+ColumnShapes columnShapes(const QStringList& headings, const std::vector<CollectedRequest>& rows) {
     constexpr int narrowest = 8;
     constexpr int widest = 60;
-    std::vector<int> widths(std::size_t(headings.size()), narrowest);
+    const std::size_t columns = std::size_t(headings.size());
+    std::vector<int> widths(columns, narrowest);
+    std::vector<bool> numbers(columns, !rows.empty());
+    constexpr std::size_t firstField = 2; // after the date sent and the reply address
+    for (std::size_t column = 0; column < columns; ++column)
+        numbers[column] = numbers[column] && column >= firstField &&
+                          column - firstField < requestFields.size() &&
+                          mayHoldNumbers(requestFields[column - firstField]);
     auto measure = [&](const QStringList& cells) {
         for (qsizetype column = 0; column < qMin(cells.size(), headings.size()); ++column) {
             for (QStringView line : QStringView(cells.at(column)).split(u'\n')) {
@@ -113,9 +149,15 @@ std::vector<double> columnWidths(const QStringList& headings,
         }
     };
     measure(headings);
-    for (const CollectedRequest& request : rows)
-        measure(requestTableRow(request));
-    return {widths.begin(), widths.end()};
+    for (const CollectedRequest& request : rows) {
+        const QStringList cells = requestTableRow(request);
+        measure(cells);
+        for (qsizetype column = 0; column < qMin(cells.size(), headings.size()); ++column) {
+            if (numbers[std::size_t(column)] && !isPlainNumber(cells.at(column)))
+                numbers[std::size_t(column)] = false;
+        }
+    }
+    return {{widths.begin(), widths.end()}, numbers};
 }
 
 // Characters XML 1.0 cannot hold, so neither can an XLSX cell: C0 controls other than tab, line
@@ -242,12 +284,16 @@ QString writeXlsx(const QString& path, const std::vector<CollectedRequest>& rows
         lxw_format* heading = workbook_add_format(workbook.get());
         format_set_num_format(heading, "@");
         format_set_bold(heading);
+        lxw_format* number = workbook_add_format(workbook.get());
+        format_set_num_format(number, "General");
 
         const QStringList headings = requestTableHeadings();
-        // Cells typed in later are text as well, so a phone number keeps its leading zero.
-        const std::vector<double> widths = columnWidths(headings, rows);
-        for (lxw_col_t column = 0; column < lxw_col_t(widths.size()); ++column)
-            worksheet_set_column(sheet, column, column, widths[column], text);
+        // Cells typed in later take their column's kind: a phone number keeps its leading zero,
+        // a count added by hand is summed with the others.
+        const ColumnShapes shapes = columnShapes(headings, rows);
+        for (lxw_col_t column = 0; column < lxw_col_t(shapes.widths.size()); ++column)
+            worksheet_set_column(sheet, column, column, shapes.widths[column],
+                                 shapes.numbers[column] ? number : text);
         worksheet_freeze_panes(sheet, 1, 0);
 
         auto write = [&](lxw_row_t row, lxw_col_t column, const QString& value,
@@ -280,8 +326,11 @@ QString writeXlsx(const QString& path, const std::vector<CollectedRequest>& rows
                         << u"%1：“%2”含有 XLSX 无法保存的控制字符，已换成 \uFFFD（CSV 中原样保留）"_s
                                .arg(QDir::toNativeSeparators(request.origin), headings.at(column));
                 const QString& cell = cells.at(column);
-                if (const lxw_error error =
-                        write(row, column, cell, cell.contains(u'\n') ? lines : text))
+                const lxw_error error =
+                    shapes.numbers[column]
+                        ? worksheet_write_number(sheet, row, column, cell.toDouble(), number)
+                        : write(row, column, cell, cell.contains(u'\n') ? lines : text);
+                if (error)
                     return u"无法写入 %1：%2"_s.arg(nativePath, xlsxError(error));
             }
             ++row;

@@ -9,8 +9,8 @@
 
 // The table of requests: the date the mail was sent, the address an answer goes to
 // (replyAddressOf: empty when the request names none), then the form's fields (requestFields,
-// headed by their headings) in the order the body holds them. Every cell is text; a memo's final
-// line break is left out, its inner ones stay.
+// headed by their headings) in the order the body holds them. Every cell is the field's text; a
+// memo's final line break is left out, its inner ones stay.
 QStringList requestTableHeadings();
 QStringList requestTableRow(const CollectedRequest& request);
 
@@ -19,8 +19,10 @@ QStringList requestTableRow(const CollectedRequest& request);
 
 // UTF-8 with a byte-order mark (Excel then reads Chinese text right), RFC 4180 quoting, CR LF.
 QString writeCsv(const QString& path, const std::vector<CollectedRequest>& rows);
-// One sheet (requestSheetName), the heading row frozen, every cell a text cell; line breaks in a
-// cell are LF, and such a cell wraps, so that Excel shows its lines. Each column is as wide as
+// One sheet (requestSheetName), the heading row frozen. A column whose every value is a plain
+// number (digits, no leading zero, perhaps a fraction: 申请数量, 预计用量 …) holds numbers, so
+// that a spreadsheet sums it; every other cell is a text cell, phone numbers always. Line breaks
+// in a cell are LF, and such a cell wraps, so that Excel shows its lines. Each column is as wide as
 // its widest line, heading included, within 8 to 60 characters. What the workbook could not hold
 // as it is (a control character, a text beyond Excel's limit for a cell) is changed, and said in
 // `notes`, one line each, naming the mail or the row: the file is written all the same.

@@ -3,6 +3,7 @@
 #include "mail/MailSettingsFile.h"
 #include "mail/PlainAddress.h"
 #include "mail/UnEncryptString.h"
+#include "maker/check/AccountFieldNames.h"
 #include "maker/deployment/MailIniText.h"
 #include "maker/encipher/EncryptString.h"
 #include "settings/ConfigFile.h"
@@ -52,7 +53,8 @@ const AccountText accountTexts[] = {
 } // namespace
 
 MailAccountRead readMailAccount(const QString& folder) {
-    const MailSettingsLoad load = loadMailSettings(folder);
+    // What the file lacks, named as the account form names its fields.
+    const MailSettingsLoad load = loadMailSettings(folder, accountFieldName);
     const MailSettings& s = load.settings;
     MailAccountRead read;
     MailAccount& account = read.account;
@@ -104,10 +106,11 @@ QStringList mailAccountProblems(const MailAccount& account, const QString& folde
             problems << u"请填写%1。"_s.arg(text.title);
             continue;
         }
-        try {
-            EncryptString(value, u"k"_s, 0);
-        } catch (const EncipherError& error) {
-            problems << u"%1：%2"_s.arg(text.title, QString::fromUtf8(error.what()));
+        // Where the character is, never which: the value is account data.
+        if (const qsizetype at = unencipherableAt(value); at >= 0) {
+            problems << u"%1的第 %2 个字符无法加密：只能用英文字母、数字和常见符号（代码 1 到 255 "
+                        u"的字符），不能有汉字。"_s.arg(text.title)
+                            .arg(at + 1);
             continue;
         }
         if (text.address && !isPlainAddress(value))

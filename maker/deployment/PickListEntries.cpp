@@ -1,5 +1,6 @@
 #include "maker/deployment/PickListEntries.h"
 
+#include <QMap>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -24,6 +25,11 @@ QString ruleBroken(const QString& entry) {
     return {};
 }
 
+QStringList pastedLines(const QString& text) {
+    static const QRegularExpression lineBreaks(u"\\r\\n|[\\r\\n\\x{2028}\\x{2029}]"_s);
+    return text.split(lineBreaks);
+}
+
 } // namespace
 
 QString normalizedEntry(const QString& text) {
@@ -40,10 +46,9 @@ QString entryProblem(const QString& text, const QStringList& others) {
 }
 
 PastedEntries pastedEntries(const QString& text, const QStringList& existing) {
-    static const QRegularExpression lineBreaks(u"\\r\\n|[\\r\\n\\x{2028}\\x{2029}]"_s);
     PastedEntries pasted;
     QStringList problems;
-    const QStringList lines = text.split(lineBreaks);
+    const QStringList lines = pastedLines(text);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         for (const QString& piece : lines.at(i).split(u'|')) {
             const QString entry = normalizedEntry(piece);
@@ -79,4 +84,26 @@ QStringList cleanedEntries(const QStringList& entries) {
             cleaned << entry;
     }
     return cleaned;
+}
+
+QList<PastedColumn> pastedColumns(const QString& text) {
+    QMap<int, QStringList> cellsByColumn;
+    for (const QString& line : pastedLines(text)) {
+        const QStringList cells = line.split(u'\t');
+        for (int index = 0; index < int(cells.size()); ++index) {
+            if (const QString cell = cells.at(index).trimmed(); !cell.isEmpty())
+                cellsByColumn[index] << cell;
+        }
+    }
+    QList<PastedColumn> columns;
+    for (auto column = cellsByColumn.cbegin(); column != cellsByColumn.cend(); ++column)
+        columns.append({column.key(), column.value()});
+    return columns;
+}
+
+QString pastedColumnText(const QString& text, int index) {
+    QStringList column;
+    for (const QString& line : pastedLines(text))
+        column << line.split(u'\t').value(index);
+    return column.join(u'\n');
 }

@@ -25,6 +25,21 @@ struct PastedEntries {
 // Blank lines are skipped.
 PastedEntries pastedEntries(const QString& text, const QStringList& existing);
 
+// A column of a paste copied from a spreadsheet, which separates cells by tabs and rows by line
+// breaks: its place from 0, and its cells that hold text, top to bottom.
+struct PastedColumn {
+    int index = 0;
+    QStringList cells;
+};
+
+// The columns of such a paste that hold some text; a text without tabs is one column. A paste
+// of several lets the maker choose the column, where pastedEntries would refuse every line.
+QList<PastedColumn> pastedColumns(const QString& text);
+
+// Column `index` of the paste alone, a row a line (rows without it as empty lines), for
+// pastedEntries: its line numbers stay those of the paste.
+QString pastedColumnText(const QString& text, int index);
+
 // The entries as the customer's window should get them: normalized, without empty ones or
 // repeats, and without any that break a rule.
 QStringList cleanedEntries(const QStringList& entries);

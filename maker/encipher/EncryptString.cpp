@@ -36,6 +36,15 @@ void checkEncipherKey(const QString& Key) {
     }
 }
 
+qsizetype unencipherableAt(const QString& Text) {
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const char16_t code = Text.at(i).unicode();
+        if (code == 0 || code > 255)
+            return i;
+    }
+    return -1;
+}
+
 QString EncryptString(const QString& Text, const QString& Key, int startValue) {
     if (startValue < 0 || startValue > 255)
         throw EncipherError(
@@ -44,11 +53,8 @@ QString EncryptString(const QString& Text, const QString& Key, int startValue) {
     if (Text.isEmpty())
         throw EncipherError("空文字无法加密：解密至少需要一个字符 / an empty text cannot be "
                             "enciphered: deciphering needs one character");
-    for (qsizetype i = 0; i < Text.size(); ++i) {
-        const char16_t code = Text.at(i).unicode();
-        if (code == 0 || code > 255)
-            throw EncipherError(describe("文字", "text", i, 1));
-    }
+    if (const qsizetype at = unencipherableAt(Text); at >= 0)
+        throw EncipherError(describe("文字", "text", at, 1));
 
     QString out = QString::number(startValue, 16).rightJustified(2, u'0');
     int previous = startValue;

@@ -326,6 +326,15 @@ HandoutKit handoutKitIn(const QString& folder) {
 }
 
 QString handoutKitProblem(const HandoutKit& kit) {
+#ifndef Q_OS_WIN
+    // A desk built from source on Linux has no kit beside it: no reinstalling brings one. Setup
+    // programs come from the kit on Windows, or from the packing on a Linux machine.
+    if (!QFileInfo::exists(QFileInfo(kit.setupProgram).absolutePath()) &&
+        !QFileInfo::exists(kit.programFolder))
+        return u"安装程序在 Windows 上生成：请在 Windows 电脑上用制作者工具包里的“样品申请管理”"
+               u"（或 sample-request-handout.exe）生成。在 Linux 的打包机上，用源代码里的 "
+               u"scripts/windows --ship 发布文件夹 生成客户的安装程序。"_s;
+#endif
     QStringList missing;
     if (!QFileInfo(QDir(kit.programFolder).filePath(u"sample-request.exe"_s)).isFile())
         missing.append(shown(QDir(kit.programFolder).filePath(u"sample-request.exe"_s)));

@@ -22,7 +22,8 @@ struct HandoutKit {
 // The kit's parts in `folder` (the desk's own folder in the kit): customer/ and
 // customer-setup/{setup.exe,Uninstall.exe,version.txt}.
 HandoutKit handoutKitIn(const QString& folder);
-// What is missing of the kit, in Chinese; empty when it is whole.
+// What is missing of the kit, in Chinese; empty when it is whole. Outside Windows, where no kit
+// is installed, a folder without any of it is told where setup programs are made instead.
 QString handoutKitProblem(const HandoutKit& kit);
 
 struct HandoutOptions {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 struct MailboxSettings;
 
@@ -28,5 +29,8 @@ struct ImapFailure {
 };
 
 // One Chinese sentence for the maker: what failed, with which server, and what to look at. It
-// never holds a password; a server's own text is not shown where it could echo one.
-QString imapFailureText(const ImapFailure& failure, const MailboxSettings& settings);
+// never holds a password; a server's own text is not shown where it could echo one. What to look
+// at is named by `names` (an IniKeyNames, mail/MailSettingsFile.h): mailbox.ini's keys without,
+// the fields of the desk's 邮箱设置 with mailboxFieldName.
+QString imapFailureText(const ImapFailure& failure, const MailboxSettings& settings,
+                        QString (*names)(QStringView key) = nullptr);

@@ -7,6 +7,8 @@
 #include <QSettings>
 #include <QStringList>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -33,7 +35,21 @@ QString MailboxSettings::account() const {
     return u"%1@%2:%3"_s.arg(userName, host).arg(port);
 }
 
-MailboxSettingsLoad loadMailboxSettings(const QString& iniPath) {
+QString mailboxFieldName(QStringView key) {
+    static const std::pair<QStringView, QString> names[] = {
+        {u"host", u"服务器"_s},       {u"port", u"端口"_s},
+        {u"tls", u"加密方式"_s},      {u"tls=implicit", u"加密方式“加密连接”"_s},
+        {u"userName", u"用户名"_s},   {u"folder", u"文件夹"_s},
+        {u"caFile", u"根证书文件"_s}, {u"timeoutSeconds", u"超时"_s},
+    };
+    for (const auto& [name, field] : names) {
+        if (name == key)
+            return field;
+    }
+    return key.toString();
+}
+
+MailboxSettingsLoad loadMailboxSettings(const QString& iniPath, QString (*names)(QStringView key)) {
     MailboxSettingsLoad load;
     const QString shownPath = QDir::toNativeSeparators(iniPath);
     const QFileInfo file(iniPath);
@@ -54,7 +70,7 @@ MailboxSettingsLoad loadMailboxSettings(const QString& iniPath) {
     auto required = [&](const QString& key) {
         const QString text = value(ini, key);
         if (text.isEmpty())
-            problems << u"缺少 %1"_s.arg(key);
+            problems << withKeyNames(u"缺少 {%1}"_s.arg(key), names);
         return text;
     };
     auto number = [&](const QString& key, int fallback, int lowest, int highest) {
@@ -65,7 +81,8 @@ MailboxSettingsLoad loadMailboxSettings(const QString& iniPath) {
         const int number = text.toInt(&ok);
         if (ok && number >= lowest && number <= highest)
             return number;
-        problems << u"%1 应为 %2 到 %3 之间的整数"_s.arg(key).arg(lowest).arg(highest);
+        problems << withKeyNames(
+            u"{%1} 应为 %2 到 %3 之间的整数"_s.arg(key).arg(lowest).arg(highest), names);
         return fallback;
     };
 
@@ -80,7 +97,7 @@ MailboxSettingsLoad loadMailboxSettings(const QString& iniPath) {
                 choice = &known;
         }
         if (!choice) {
-            problems << u"tls 应为 implicit、starttls 或 none"_s;
+            problems << withKeyNames(u"{tls} 应为 implicit、starttls 或 none"_s, names);
             choice = &tlsChoices[0];
         }
     }
@@ -93,7 +110,8 @@ MailboxSettingsLoad loadMailboxSettings(const QString& iniPath) {
     if (const QString caFile = value(ini, u"caFile"_s); !caFile.isEmpty()) {
         s.caFile = QDir::cleanPath(file.absoluteDir().absoluteFilePath(caFile));
         if (!QFileInfo(s.caFile).isFile())
-            problems << u"caFile 指向的文件 %1 不存在"_s.arg(QDir::toNativeSeparators(s.caFile));
+            problems << withKeyNames(u"{caFile} 指向的文件 %1 不存在"_s, names)
+                            .arg(QDir::toNativeSeparators(s.caFile));
     }
 
     if (!problems.isEmpty())

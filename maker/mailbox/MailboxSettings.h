@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 // Where the request mails wait: mailbox.ini, kept by the maker beside their other files.
 //   [Mailbox]
@@ -38,4 +39,11 @@ struct MailboxSettingsLoad {
     QString problem;
 };
 
-MailboxSettingsLoad loadMailboxSettings(const QString& iniPath);
+// `names` (an IniKeyNames, mail/MailSettingsFile.h) names the keys in `problem`: without, as the
+// file writes them, for the collect tool's maker, who edits it; mailboxFieldName for the desk.
+MailboxSettingsLoad loadMailboxSettings(const QString& iniPath,
+                                        QString (*names)(QStringView key) = nullptr);
+
+// What the desk's 邮箱设置 calls each key of mailbox.ini (host → 服务器 …); a key it has no field
+// for keeps its name.
+QString mailboxFieldName(QStringView key);

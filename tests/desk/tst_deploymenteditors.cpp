@@ -4,6 +4,8 @@
 #include "charset/Charset.h"
 #include "mail/MailSettingsFile.h"
 #include "mail/UnEncryptString.h"
+#include "maker/check/AccountFieldNames.h"
+#include "maker/check/DeploymentCheck.h"
 #include "maker/deployment/DeploymentEditor.h"
 #include "maker/deployment/DeploymentFolder.h"
 #include "maker/deployment/MailIniText.h"
@@ -98,6 +100,10 @@ private Q_SLOTS:
     void entryRules();
     void paste_data();
     void paste();
+    void pasteOfSeveralColumns_data();
+    void pasteOfSeveralColumns();
+    void checkLinesInTheDesksWords_data();
+    void checkLinesInTheDesksWords();
     void modelEditing();
     void folderFromTheExamples();
 };
@@ -194,7 +200,8 @@ void TestDeploymentEditors::accountProblems_data() {
     QTest::newRow("no host") << u"host"_s << u"  "_s << u"请填写服务器地址"_s;
     QTest::newRow("space in host") << u"host"_s << u"smtp example"_s << u"空格"_s;
     QTest::newRow("no password") << u"password"_s << QString() << u"请填写授权码"_s;
-    QTest::newRow("Chinese password") << u"password"_s << u"授权码"_s << u"授权码：文字的第 1"_s;
+    QTest::newRow("Chinese password")
+        << u"password"_s << u"授权码"_s << u"授权码的第 1 个字符无法加密"_s;
     QTest::newRow("sender not an address")
         << u"senderAddress"_s << u"requests"_s << u"不是一个邮件地址"_s;
     QTest::newRow("no recipient") << u"recipientAddress"_s << QString() << u"请填写收件地址"_s;
@@ -430,6 +437,41 @@ void TestDeploymentEditors::paste() {
     QCOMPARE(model.entries(), QStringList{u"甲型"_s} + entries);
 }
 
+void TestDeploymentEditors::pasteOfSeveralColumns_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("columns"); // the places of the columns that hold text
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<QStringList>("entries");
+
+    QTest::newRow("model and count, the first chosen")
+        << u"丙型\t2\r\n丁型\t\r\n\r\n戊型\t5\r\n"_s << QList<int>{0, 1} << 0
+        << QStringList{u"丙型"_s, u"丁型"_s, u"戊型"_s};
+    QTest::newRow("count and model, the second chosen")
+        << u"2\t丙型\n5\t 丁型 \n"_s << QList<int>{0, 1} << 1 << QStringList{u"丙型"_s, u"丁型"_s};
+    QTest::newRow("only one column holds text")
+        << u"\t丙型\t\n\t丁型\t\n"_s << QList<int>{1} << 1 << QStringList{u"丙型"_s, u"丁型"_s};
+    QTest::newRow("a row shorter than the others")
+        << u"丙型\n丁型\t2\n"_s << QList<int>{0, 1} << 1 << QStringList{u"2"_s};
+}
+
+// Columns copied from a spreadsheet are told apart, and the one chosen pastes as a column would.
+void TestDeploymentEditors::pasteOfSeveralColumns() {
+    QFETCH(QString, text);
+    QFETCH(QList<int>, columns);
+    QFETCH(int, chosen);
+    QFETCH(QStringList, entries);
+
+    QList<int> found;
+    for (const PastedColumn& column : pastedColumns(text))
+        found << column.index;
+    QCOMPARE(found, columns);
+    PickListModel model;
+    model.setEntries({u"甲型"_s});
+    const PastedEntries pasted = model.paste(pastedColumnText(text, chosen));
+    QVERIFY2(pasted.problem.isEmpty(), qPrintable(pasted.problem));
+    QCOMPARE(pasted.entries, entries);
+}
+
 void TestDeploymentEditors::modelEditing() {
     PickListModel model;
     model.setEntries({u"北京市"_s, u"河北省"_s, u"山西省"_s},
@@ -486,6 +528,61 @@ void TestDeploymentEditors::folderFromTheExamples() {
         QVERIFY(QString::fromUtf8(error.what()).contains(u"已经有 config.xml"_s));
     }
     QCOMPARE(fileBytes(folder + u"/mail.ini"_s), QByteArray("mine"));
+}
+
+void TestDeploymentEditors::checkLinesInTheDesksWords_data() {
+    QTest::addColumn<QByteArrayList>("iniChanges"); // lines replacing the example's of that key
+    QTest::addColumn<QString>("failedStep");
+
+    QTest::newRow("values missing or wrong")
+        << QByteArrayList{"host=", "port=many", "tls=sometimes", "timeoutSeconds=0",
+                          "caFile=none.pem"}
+        << u"mail.ini"_s;
+    QTest::newRow("enciphered under another key") << QByteArrayList{"key=OtherKey"} << u"解密"_s;
+    // Nothing listens on port 1 of the loopback address: refused at once.
+    QTest::newRow("server refuses")
+        << QByteArrayList{"host=127.0.0.1", "port=1", "tls=none", "timeoutSeconds=5"}
+        << u"服务器"_s;
+}
+
+// The desk's maker fills in the account form and never sees mail.ini's keys: the check's lines
+// speak of the form's fields there, while the command's name the keys it edits.
+void TestDeploymentEditors::checkLinesInTheDesksWords() {
+    QFETCH(QByteArrayList, iniChanges);
+    QFETCH(QString, failedStep);
+
+    QTemporaryDir dir;
+    const QString folder = dir.path();
+    QVERIFY(QFile::copy(sourceFile(u"resources/config.xml"_s), folder + u"/config.xml"_s));
+    QVERIFY(QFile::copy(sourceFile(u"packaging/mail.ini"_s), folder + u"/mail.ini"_s));
+    QByteArrayList lines = fileBytes(folder + u"/mail.ini"_s).split('\n');
+    for (QByteArray& line : lines) {
+        for (const QByteArray& change : iniChanges) {
+            if (line.startsWith(change.left(change.indexOf('=') + 1)))
+                line = change;
+        }
+    }
+    QVERIFY(writeBytes(folder + u"/mail.ini"_s, lines.join('\n')));
+
+    static const QRegularExpression keys(u"\\b(host|port|tls|userName|password|senderAddress|"
+                                         u"recipientAddress|caFile|timeoutSeconds|key)\\b|"
+                                         u"sample-request-encipher"_s);
+    for (const bool desk : {true, false}) {
+        DeploymentCheckOptions options;
+        options.folder = folder;
+        options.keyNames = desk ? accountFieldName : nullptr;
+        QStringList keysNamed;
+        bool failed = false;
+        checkDeployment(options, [&](const CheckLine& line) {
+            failed = failed || (line.mark == CheckLine::Mark::Failed && line.step == failedStep);
+            QString text = line.step + u' ' + line.detail + u' ' + line.advice;
+            text.remove(QDir::toNativeSeparators(folder));
+            if (text.contains(keys))
+                keysNamed << text;
+        });
+        QVERIFY(failed);
+        QVERIFY2(desk == keysNamed.isEmpty(), qPrintable(keysNamed.join(u'\n')));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDeploymentEditors)

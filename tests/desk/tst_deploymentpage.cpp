@@ -6,6 +6,7 @@
 #include "desk/DeploymentPage.h"
 #include "desk/DeskWindow.h"
 #include "desk/HandoutDialog.h"
+#include "desk/PasteColumnDialog.h"
 #include "desk/PickListEditor.h"
 #include "desk/RequestsPage.h"
 #include "mail/MailSettingsFile.h"
@@ -29,6 +30,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -145,6 +147,8 @@ private Q_SLOTS:
     void recipientTheWindowWouldCutIsWarned();
     void handoutRunsOffTheWindowThreadWithProgress();
     void handoutStopsAtACheckFailure();
+    void desksBoxesCarryItsOwnTitle();
+    void handoutDialogsLettersLeadToTheFields();
 
 private:
     // A folder with the shipped config.xml (or `configFixture`) and the example mail.ini without
@@ -177,7 +181,7 @@ QString TestDeploymentPage::deployment(const QString& name, const QString& confi
 void TestDeploymentPage::checkRunsOffTheWindowThreadAndShowsAMissingHost() {
     Desk desk;
     QVERIFY(desk.page->openFolder(deployment(u"no-host"_s, {}, {"host"})));
-    QVERIFY(desk.child<QLabel>(u"notes"_s)->text().contains(u"缺少 host"_s));
+    QVERIFY(desk.child<QLabel>(u"notes"_s)->text().contains(u"缺少发送服务器"_s));
     QCOMPARE(desk.field(u"hostEdit"_s)->text(), QString());
 
     desk.click(u"checkButton"_s);
@@ -193,7 +197,7 @@ void TestDeploymentPage::checkRunsOffTheWindowThreadAndShowsAMissingHost() {
     QTRY_VERIFY(!desk.page->isBusy());
     const QStringList lines = desk.results();
     const QString failed = lineStartingWith(lines, u"✗ mail.ini："_s);
-    QVERIFY2(failed.contains(u"缺少 host"_s), qPrintable(lines.join(u'\n')));
+    QVERIFY2(failed.contains(u"缺少发送服务器"_s), qPrintable(lines.join(u'\n')));
     QVERIFY(failed.contains(u" → "_s)); // with what to do
     QVERIFY(!lineStartingWith(lines, u"✓ config.xml"_s).isEmpty());
     QVERIFY(!lineStartingWith(lines, u"⚠ 账户"_s).isEmpty());
@@ -303,6 +307,23 @@ void TestDeploymentPage::pastingManyCitiesAtOnce() {
     pick(provinces, 1);
     QCOMPARE(cities->model().rowCount(), 4);
     QVERIFY(desk.page->isModified());
+
+    // Two columns copied from a spreadsheet: the maker is asked which one, and only it goes in.
+    QGuiApplication::clipboard()->setText(u"廊坊市\t0316\r\n沧州市\t0317\r\n"_s);
+    QString asked;
+    QTimer::singleShot(0, cities, [&] {
+        auto* question = qobject_cast<PasteColumnDialog*>(QApplication::activeModalWidget());
+        QVERIFY(question);
+        auto* columns = question->findChild<QListWidget*>(u"pastedColumns"_s);
+        QCOMPARE(columns->count(), 2);
+        asked = columns->item(0)->text();
+        columns->setCurrentRow(0);
+        question->accept();
+    });
+    QTest::mouseClick(cities->findChild<QAbstractButton*>(u"pasteButton"_s), Qt::LeftButton);
+    QVERIFY2(asked.contains(u"廊坊市、沧州市"_s), qPrintable(asked));
+    QCOMPARE(cities->model().entries(), (QStringList{u"石家庄市"_s, u"唐山市"_s, u"保定市"_s,
+                                                     u"邯郸市"_s, u"廊坊市"_s, u"沧州市"_s}));
 }
 
 void TestDeploymentPage::unsavedChangesAtClose_data() {
@@ -402,7 +423,7 @@ void TestDeploymentPage::recipientTheWindowWouldCutIsWarned() {
     desk.click(u"checkButton"_s);
     QTRY_VERIFY_WITH_TIMEOUT(!desk.page->isBusy(), 30000);
     const QStringList lines = desk.results();
-    const QString warned = lineStartingWith(lines, u"⚠ recipientAddress"_s);
+    const QString warned = lineStartingWith(lines, u"⚠ 收件地址"_s);
     QVERIFY2(warned.contains(u"截断"_s), qPrintable(lines.join(u'\n')));
 }
 
@@ -448,7 +469,7 @@ void TestDeploymentPage::handoutRunsOffTheWindowThreadWithProgress() {
     QTRY_VERIFY_WITH_TIMEOUT(!desk.page->isBusy(), 30000);
     const QStringList lines = desk.results();
     QVERIFY2(!lineStartingWith(lines, u"✓ 登录"_s).isEmpty(), qPrintable(lines.join(u'\n')));
-    QVERIFY(!lineStartingWith(lines, u"⚠ tls=none"_s).isEmpty());
+    QVERIFY(!lineStartingWith(lines, u"⚠ 加密方式“不加密”"_s).isEmpty());
     QVERIFY2(desk.boxes.errors.isEmpty(), qPrintable(desk.boxes.errors.join(u'\n')));
     QCOMPARE(desk.boxes.informations.size(), 2); // the refused close, then the result
     const QString setup = QDir(output).filePath(u"sample-request-1.0.0.71-r1-setup.exe"_s);
@@ -473,11 +494,41 @@ void TestDeploymentPage::handoutStopsAtACheckFailure() {
     desk.click(u"handoutButton"_s);
     QTRY_VERIFY_WITH_TIMEOUT(!desk.page->isBusy(), 30000);
     const QStringList lines = desk.results();
-    QVERIFY2(lineStartingWith(lines, u"✗ mail.ini："_s).contains(u"缺少 host"_s),
+    QVERIFY2(lineStartingWith(lines, u"✗ mail.ini："_s).contains(u"缺少发送服务器"_s),
              qPrintable(lines.join(u'\n')));
     QCOMPARE(desk.boxes.errors.size(), 1);
     QVERIFY(desk.boxes.errors.first().contains(u"未通过"_s));
     QVERIFY(QDir(output).entryList(QDir::Files).isEmpty());
+}
+
+// The desk's boxes say they come from 样品申请管理, not from the customers' program.
+void TestDeploymentPage::desksBoxesCarryItsOwnTitle() {
+    DeskWindow window;
+    window.show();
+    QString title;
+    QWidget* parent = nullptr;
+    QTimer::singleShot(0, &window, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        title = box->windowTitle();
+        parent = box->parentWidget();
+        box->accept();
+    });
+    window.messageBoxes().error(u"无法写入"_s);
+    QCOMPARE(title, u"样品申请管理"_s);
+    QCOMPARE(parent, &window);
+}
+
+// A field with a 浏览… button beside it is still reached by its label's letter.
+void TestDeploymentPage::handoutDialogsLettersLeadToTheFields() {
+    HandoutDialog dialog({});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    for (const auto& [letter, field] : {std::pair{Qt::Key_C, u"handoutCertificate"_s},
+                                        std::pair{Qt::Key_O, u"handoutOutput"_s}}) {
+        QTest::keyClick(&dialog, letter, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), dialog.findChild<QLineEdit*>(field));
+    }
 }
 
 QTEST_MAIN(TestDeploymentPage)

@@ -22,8 +22,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -77,6 +79,7 @@ private Q_SLOTS:
     void countAndStatusAreSpokenAsTheyChange();
     void provincesInTheDeploymentsOrder();
     void refusedDateIsSaidUntilMended();
+    void mailboxSettingsChooseTheCertificateByKeyboard();
 
 private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
@@ -413,6 +416,35 @@ void TestRequestsPage::refusedDateIsSaidUntilMended() {
     QTest::keyClick(from, Qt::Key_Return);
     QCOMPARE(status->text(), QString());
     QCOMPARE(m_page->model()->filter().from, QDate(2026, 2, 28));
+}
+
+// Every row answers to a letter of its own, the buttons too, and the root certificate is
+// chosen in a file dialog rather than typed.
+void TestRequestsPage::mailboxSettingsChooseTheCertificateByKeyboard() {
+    MailboxSettingsDialog dialog(path(u"chooser/mailbox.ini"_s));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QStringList problems = unnamedControls(dialog) + clashingMnemonics(dialog);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+    for (const QDialogButtonBox::StandardButton which :
+         {QDialogButtonBox::Ok, QDialogButtonBox::Cancel})
+        QVERIFY(dialog.findChild<QDialogButtonBox*>()->button(which)->text().contains(u'&'));
+
+    auto* caFile = dialog.findChild<QLineEdit*>(u"caFile"_s);
+    QTest::keyClick(&dialog, Qt::Key_C, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), caFile);
+    const QString chosen = m_dovecot.caFile();
+    QTimer::singleShot(0, &dialog, [&] {
+        auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(files);
+        files->selectFile(chosen);
+        QMetaObject::invokeMethod(files, "accept");
+    });
+    auto* browse = dialog.findChild<QPushButton*>(u"caFileBrowse"_s);
+    QVERIFY(browse);
+    QTest::mouseClick(browse, Qt::LeftButton);
+    QCOMPARE(QFileInfo(QDir::fromNativeSeparators(caFile->text())).canonicalFilePath(),
+             QFileInfo(chosen).canonicalFilePath());
 }
 
 QTEST_MAIN(TestRequestsPage)

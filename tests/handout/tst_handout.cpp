@@ -95,6 +95,7 @@ private Q_SLOTS:
     void signsWithTheMakersCertificate();
     void timeStampedWhenAServerIsNamed();
     void unpackingRefusesNamesLeadingOut();
+    void kitProblemSaysWhatToDo();
 
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
@@ -500,6 +501,28 @@ void TestHandout::timeStampedWhenAServerIsNamed() {
 }
 
 // A payload whose names lead out of the install folder writes nothing there.
+// A kit with a part missing is reinstalled; a desk with no kit at all beside it (built from
+// source on Linux) is told where setup programs are made, since reinstalling brings nothing.
+void TestHandout::kitProblemSaysWhatToDo() {
+    QCOMPARE(handoutKitProblem(handoutKitIn(m_kitFolder)), QString());
+
+    const QString partial = path(u"kit-partial"_s);
+    QVERIFY(writeHandoutKit(partial));
+    QVERIFY(QFile::remove(QDir(partial).filePath(u"customer-setup/Uninstall.exe"_s)));
+    const QString reinstall = handoutKitProblem(handoutKitIn(partial));
+    QVERIFY2(reinstall.contains(u"Uninstall.exe"_s) && reinstall.contains(u"重新安装"_s),
+             qPrintable(reinstall));
+
+    const QString none = handoutKitProblem(handoutKitIn(path(u"no-kit"_s)));
+#ifdef Q_OS_WIN
+    QVERIFY2(none.contains(u"重新安装"_s), qPrintable(none));
+#else
+    QVERIFY2(!none.contains(u"重新安装"_s) && none.contains(u"Windows"_s) &&
+                 none.contains(u"scripts/windows --ship"_s),
+             qPrintable(none));
+#endif
+}
+
 void TestHandout::unpackingRefusesNamesLeadingOut() {
     QVERIFY(writeFile(path(u"evil.txt"_s), "evil"));
     const QString payload = path(u"evil.zip"_s);

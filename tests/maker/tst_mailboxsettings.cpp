@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -18,6 +19,8 @@ private Q_SLOTS:
     void load_data();
     void load();
     void missingFile();
+    void deskNamesTheDialogsFields();
+    void failuresInTheDesksWords();
     void shippedExample();
     void folderName_data();
     void folderName();
@@ -103,6 +106,46 @@ void TestMailboxSettings::load() {
         QVERIFY2(load.problem.contains(problem), qPrintable(load.problem));
     if (!problems.isEmpty())
         QVERIFY(load.problem.contains(QDir::toNativeSeparators(path)));
+}
+
+// The desk's maker fills in 邮箱设置, not the file: its fields are named, not the keys.
+void TestMailboxSettings::deskNamesTheDialogsFields() {
+    const QString path = m_dir.filePath(u"mailbox%1.ini"_s.arg(++m_files));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) &&
+            file.write("[Mailbox]\nfolder=INBOX\ntls=ssl\nport=0\ntimeoutSeconds=-1\n") > 0);
+    file.close();
+    const QString problem = loadMailboxSettings(path, mailboxFieldName).problem;
+    for (const QString& named : {u"缺少服务器"_s, u"缺少用户名"_s, u"加密方式应为"_s,
+                                 u"端口应为 1 到 65535 之间的整数"_s, u"超时应为"_s})
+        QVERIFY2(problem.contains(named), qPrintable(problem));
+    static const QRegularExpression keys(u"\\b(host|userName|tls|port|timeoutSeconds)\\b"_s);
+    QVERIFY2(!problem.contains(keys), qPrintable(problem));
+}
+
+// What to look at after a failed session: mailbox.ini's keys for the collect tool, the
+// dialog's fields in the desk, for every kind of failure.
+void TestMailboxSettings::failuresInTheDesksWords() {
+    MailboxSettings settings;
+    settings.host = u"imap.example.com"_s;
+    settings.userName = u"maker@example.com"_s;
+    static const QRegularExpression keys(
+        u"\\b(host|port|tls|userName|folder|caFile|timeoutSeconds)\\b|mailbox\\.ini"_s);
+    QStringList deskNamingKeys;
+    int toolNamingKeys = 0;
+    for (int kind = int(ImapFailure::Kind::NoConnection); kind <= int(ImapFailure::Kind::Protocol);
+         ++kind) {
+        const ImapFailure failure{ImapFailure::Kind(kind), u"细节"_s};
+        if (const QString desk = imapFailureText(failure, settings, mailboxFieldName);
+            desk.contains(keys))
+            deskNamingKeys << desk;
+        toolNamingKeys += imapFailureText(failure, settings).contains(keys) ? 1 : 0;
+    }
+    QVERIFY2(deskNamingKeys.isEmpty(), qPrintable(deskNamingKeys.join(u'\n')));
+    QCOMPARE(toolNamingKeys, 6); // the connection, time-out, TLS, certificate, STARTTLS, folder
+    QCOMPARE(
+        imapFailureText({ImapFailure::Kind::NoConnection, {}}, settings, mailboxFieldName),
+        u"无法连接邮箱服务器 imap.example.com:993，请检查“邮箱设置”里的服务器和端口以及网络"_s);
 }
 
 void TestMailboxSettings::missingFile() {

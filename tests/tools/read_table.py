@@ -3,8 +3,8 @@
 
 CSV: Python's csv module; also tells whether the file starts with a UTF-8 byte-order mark and
 whether every line ends in CR LF. XLSX: openpyxl; also tells the frozen panes, the type and
-number format of every cell, the cells that wrap their text (row and column, from 0) and the
-width of every column as stored.
+number format of every cell, each cell's type row by row ("s" text, "n" number), the cells
+that wrap their text (row and column, from 0) and the width of every column as stored.
 """
 
 import csv
@@ -29,9 +29,10 @@ def read_xlsx(path):
     from openpyxl.utils import get_column_letter
 
     sheet = openpyxl.load_workbook(path).active
-    rows, types, formats, wrapped = [], set(), set(), []
+    rows, cell_types, types, formats, wrapped = [], [], set(), set(), []
     for row in sheet.iter_rows():
         rows.append(["" if cell.value is None else cell.value for cell in row])
+        cell_types.append([cell.data_type for cell in row])
         for cell in row:
             if cell.value is not None:
                 types.add(cell.data_type)
@@ -43,6 +44,7 @@ def read_xlsx(path):
         "types": sorted(types),
         "formats": sorted(formats),
         "rows": rows,
+        "cell_types": cell_types,
         "wrapped": wrapped,
         "widths": [
             sheet.column_dimensions[get_column_letter(column)].width

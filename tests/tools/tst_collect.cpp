@@ -120,15 +120,30 @@ QJsonObject readTable(const QString& path) {
     return QJsonDocument::fromJson(json).object();
 }
 
+// The cells as text; a number as a spreadsheet shows it in the General format.
 QStringList strings(const QJsonValue& row) {
     QStringList cells;
     for (const QJsonValue& cell : row.toArray())
-        cells << cell.toString();
+        cells << (cell.isDouble() ? QString::number(cell.toDouble(), 'g', 15) : cell.toString());
     return cells;
 }
 
 qsizetype columnOf(const QString& heading) {
     return requestTableHeadings().indexOf(heading);
+}
+
+// The headings of the columns whose cells below the heading are all numbers.
+QStringList numberColumns(const QJsonObject& xlsx) {
+    const QJsonArray types = xlsx.value(u"cell_types").toArray();
+    QStringList found;
+    for (qsizetype column = 0; column < requestTableHeadings().size(); ++column) {
+        bool numbers = types.size() > 1;
+        for (qsizetype row = 1; row < types.size(); ++row)
+            numbers = numbers && types.at(row).toArray().at(column).toString() == u"n"_s;
+        if (numbers)
+            found << requestTableHeadings().at(column);
+    }
+    return found;
 }
 
 // An earlier request of the same customer, as it might be pasted into a memo whole.
@@ -199,6 +214,8 @@ private Q_SLOTS:
     void usageErrors();
     void xlsxColumnWidths_data();
     void xlsxColumnWidths();
+    void xlsxNumbersWhereAColumnHoldsOnlyNumbers_data();
+    void xlsxNumbersWhereAColumnHoldsOnlyNumbers();
 
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
@@ -718,8 +735,11 @@ void TestCollect::deliveredThroughServerToCsvAndXlsx() {
 
     const QJsonObject xlsx = readTable(path(u"requests.xlsx"_s));
     QCOMPARE(xlsx.value(u"frozen").toString(), u"A2"_s);
-    QCOMPARE(xlsx.value(u"types").toArray(), QJsonArray{u"s"_s});
-    QCOMPARE(xlsx.value(u"formats").toArray(), QJsonArray{u"@"_s});
+    // The count, the months and the amount are numbers; every other cell, phones too, is text.
+    QCOMPARE(xlsx.value(u"types").toArray(), (QJsonArray{u"n"_s, u"s"_s}));
+    QCOMPARE(xlsx.value(u"formats").toArray(), (QJsonArray{u"@"_s, u"General"_s}));
+    QCOMPARE(numberColumns(xlsx),
+             (QStringList{u"申请数量"_s, u"项目时间（个月）"_s, u"预计用量"_s}));
     const QJsonArray xlsxRows = xlsx.value(u"rows").toArray();
     QCOMPARE(xlsxRows.size(), 2);
     QCOMPARE(strings(xlsxRows.at(0)), requestTableHeadings());
@@ -968,6 +988,61 @@ void TestCollect::xlsxColumnWidths() {
     const double stored = widths.at(columnOf(heading)).toDouble();
     QVERIFY2(stored > width && stored < width + 1, qPrintable(QString::number(stored)));
     QVERIFY(widths.at(columnOf(u"发送时间"_s)).toDouble() > 19); // "yyyy-MM-dd HH:mm:ss"
+}
+
+void TestCollect::xlsxNumbersWhereAColumnHoldsOnlyNumbers_data() {
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<QStringList>("values"); // one row each
+    QTest::addColumn<bool>("numbers");
+
+    QTest::newRow("counts") << u"申请数量"_s << QStringList{u"1"_s, u"250"_s, u"0"_s} << true;
+    QTest::newRow("amounts with a fraction")
+        << u"预计用量"_s << QStringList{u"2.5"_s, u"20000"_s, u"0.75"_s} << true;
+    QTest::newRow("one amount in words")
+        << u"预计用量"_s << QStringList{u"2.5"_s, u"约3吨"_s} << false;
+    QTest::newRow("a leading zero") << u"申请数量"_s << QStringList{u"1"_s, u"007"_s} << false;
+    QTest::newRow("a fraction's last zero") << u"预计用量"_s << QStringList{u"2.50"_s} << false;
+    QTest::newRow("more digits than a number keeps")
+        << u"预计用量"_s << QStringList{u"1234567890123456"_s} << false;
+    QTest::newRow("an exponent") << u"预计用量"_s << QStringList{u"1e3"_s} << false;
+    QTest::newRow("mobile numbers all digits")
+        << u"手机号码"_s << QStringList{u"13800000000"_s, u"13900000001"_s} << false;
+    QTest::newRow("desk phones all digits")
+        << u"企业座机"_s << QStringList{u"3155550100"_s} << false;
+}
+
+// A column is numbers only when every row's value comes back from a number exactly; one value
+// that would not keeps the whole column text. Read back by openpyxl.
+void TestCollect::xlsxNumbersWhereAColumnHoldsOnlyNumbers() {
+    QFETCH(QString, heading);
+    QFETCH(QStringList, values);
+    QFETCH(bool, numbers);
+
+    std::vector<CollectedRequest> rows;
+    for (const QString& value : values) {
+        CollectedRequest request{QDateTime::currentDateTimeUtc(), makerAccount, {}, filledIn(), {}};
+        request.texts.edt_Count = u"x"_s; // only the column under test may be numbers
+        request.texts.edt_Dur = u"x"_s;
+        request.texts.edt_Dosage = u"x"_s;
+        for (const RequestField& field : requestFields) {
+            if (field.heading == heading)
+                request.texts.*field.text = value;
+        }
+        rows.push_back(request);
+    }
+    const QString xlsx = path(QString::fromLatin1(QTest::currentDataTag()) + u".xlsx"_s);
+    QStringList notes;
+    QCOMPARE(writeXlsx(xlsx, rows, notes), QString());
+
+    const QJsonObject table = readTable(xlsx);
+    QCOMPARE(numberColumns(table), numbers ? QStringList{heading} : QStringList{});
+    const QJsonArray read = table.value(u"rows").toArray();
+    QCOMPARE(read.size(), qsizetype(values.size() + 1));
+    for (qsizetype row = 0; row < values.size(); ++row) {
+        const QJsonValue cell = read.at(row + 1).toArray().at(columnOf(heading));
+        QCOMPARE(cell.isDouble(), numbers);
+        QCOMPARE(strings(QJsonArray{cell}).first(), values.at(row));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCollect)

@@ -400,7 +400,7 @@ private:
             return pass(step, u"未设置：只信任系统的根证书"_s);
         const ShippedCaFile caFile = readShippedCaFile(m_folder, m_settings.caFile);
         if (!caFile.problem.isEmpty())
-            return fail(step, caFile.problem, caFile.advice);
+            return fail(step, caFile.problem, named(caFile.advice));
         pass(step, u"%1 含 %2 个证书"_s.arg(QDir::toNativeSeparators(m_settings.caFile))
                        .arg(caFile.certificates));
     }

@@ -15,7 +15,7 @@ namespace {
 // A bundle of every public root is about 200 KB.
 constexpr qint64 largestCaFile = 4 * 1024 * 1024;
 
-const QString pemAdvice = u"caFile 应指向发布文件夹里一个 PEM 格式的证书文件（相对程序文件夹"
+const QString pemAdvice = u"{caFile} 应指向发布文件夹里一个 PEM 格式的证书文件（相对程序文件夹"
                           u"的路径，例如 ca.pem）。DER 格式的证书可以这样转换：openssl x509 "
                           u"-inform DER -in 证书.cer -out ca.pem"_s;
 
@@ -54,7 +54,7 @@ ShippedCaFile readShippedCaFile(const QString& folder, const QString& path) {
                                   : u"（它实际是 %1）"_s.arg(QDir::toNativeSeparators(target));
         return refusal(u"根证书文件 %1 不在发布文件夹里%2"_s.arg(shown, where),
                        u"客户的程序只在自己的文件夹里找它：请把证书文件本身（不是链接）复制进"
-                       u"发布文件夹，caFile 写相对路径，例如 ca.pem。"_s);
+                       u"发布文件夹，{caFile} 写相对路径，例如 ca.pem。"_s);
     }
     QFile source(path);
     if (!source.open(QIODevice::ReadOnly))

@@ -9,7 +9,7 @@ struct ShippedCaFile {
     QByteArray bytes; // what ships, when it may
     qsizetype certificates = 0;
     QString problem; // in the maker's words; empty when it may ship
-    QString advice;  // what to do about the problem
+    QString advice; // what to do about the problem; names mail.ini's key as {caFile} (withKeyNames)
 };
 
 // The caFile `path` (absolute, as mail.ini's reader makes it) of the deployment `folder`. The

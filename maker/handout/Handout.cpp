@@ -39,7 +39,8 @@ DeploymentFiles deploymentFiles(const QString& folder) {
         return files;
     const ShippedCaFile read = readShippedCaFile(folder, caFile);
     if (!read.problem.isEmpty()) {
-        files.problem = u"mail.ini 的 caFile：%1。%2"_s.arg(read.problem, read.advice);
+        files.problem =
+            u"mail.ini 的 caFile：%1。%2"_s.arg(read.problem, withKeyNames(read.advice, nullptr));
         return files;
     }
     files.caFileName = QDir(folder).relativeFilePath(caFile);

@@ -195,6 +195,9 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
         m_status->setText(opened);
         m_fetchButton->setEnabled(false);
         m_exportButton->setEnabled(false);
+    } else if (!m_archive.isWritable()) {
+        m_status->setText(m_archive.readOnlyNote());
+        m_fetchButton->setEnabled(false);
     }
 }
 

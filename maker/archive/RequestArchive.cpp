@@ -166,16 +166,19 @@ QString RequestArchive::open(const QString& path) {
     if (path.isEmpty())
         return u"系统没有提供存放档案的文件夹，请用 --archive 指定档案文件"_s;
     const QFileInfo info(path);
-    if (!makeOwnerOnlyFolderFor(path))
+    // SQLite's name for an archive in memory, which has no file (the fuzz target's).
+    const bool inMemory = path == u":memory:"_s;
+    if (!inMemory && !makeOwnerOnlyFolderFor(path))
         return u"无法建立档案所在的文件夹 %1"_s.arg(QDir::toNativeSeparators(info.absolutePath()));
     // The default folder is the program's own: one made before its rights were kept is made
     // private now. A folder the maker chose keeps the rights the maker gave it.
     if (const QString standard = defaultPath();
         !standard.isEmpty() && QFileInfo(standard).absolutePath() == info.absolutePath())
         restrictToOwner(info.absolutePath());
-    if (info.exists() && !info.isFile())
+    if (!inMemory && info.exists() && !info.isFile())
         return u"档案 %1 不是普通文件"_s.arg(this->path());
-    keepArchiveForOwner(path);
+    if (!inMemory)
+        keepArchiveForOwner(path);
 
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,

@@ -126,6 +126,7 @@ private Q_SLOTS:
     void mailIniValues_data();
     void mailIniValues();
     void accountSavedReadsBackThroughTheProgramsReader();
+    void exampleNoteGoesWithItsAccount();
     void accountProblems_data();
     void accountProblems();
     void listsEditedAreWrittenInTheFilesEncoding();
@@ -206,7 +207,9 @@ void TestDeploymentEditors::accountSavedReadsBackThroughTheProgramsReader() {
     QCOMPARE(s.caFile, QDir(folder).filePath(u"certs/ca.pem"_s));
     QCOMPARE(s.timeoutSeconds, account.timeoutSeconds);
     QVERIFY(!first.contains("ExampleKey"));
-    QCOMPARE(commentLines(first), commentLines(original));
+    // The example's note naming its own account gives way (exampleNoteGoesWithItsAccount); the
+    // other comments stay.
+    QCOMPARE(commentLines(first).mid(3), commentLines(original).mid(3));
 
     // The desk reads back what it wrote; a second save draws another key. (Read from the bytes:
     // the INI reader keeps a file it read in this process while its size and time stamp stay.)
@@ -222,8 +225,51 @@ void TestDeploymentEditors::accountSavedReadsBackThroughTheProgramsReader() {
     // Without a mail.ini, the template's comments come along.
     QVERIFY(QFile::remove(folder + u"/mail.ini"_s));
     saveMailAccount(folder, account, original);
-    QCOMPARE(commentLines(fileBytes(folder + u"/mail.ini"_s)), commentLines(original));
+    QCOMPARE(commentLines(fileBytes(folder + u"/mail.ini"_s)).mid(3),
+             commentLines(original).mid(3));
     QCOMPARE(readMailAccount(folder).account, account);
+}
+
+// The example's note spells out its example account, which the maker's replaces: the note
+// would be wrong, and a note naming a real password would show it in the clear.
+void TestDeploymentEditors::exampleNoteGoesWithItsAccount() {
+    // The comment lines, without the CR of the file's CR LF.
+    const auto comments = [](const QByteArray& ini) {
+        QStringList lines = commentLines(ini);
+        for (QString& line : lines) {
+            if (line.endsWith(u'\r'))
+                line.chop(1);
+        }
+        return lines;
+    };
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(u"mail.ini"_s);
+    QByteArray example = fileBytes(sourceFile(u"packaging/mail.ini"_s));
+    const QByteArray newLine = example.contains("\r\n") ? "\r\n" : "\n";
+    example += newLine + "; the port is the provider's" + newLine + newLine +
+               "; written down: example-password" + newLine;
+    QVERIFY(writeBytes(ini, example));
+
+    MailAccount account = someAccount();
+    saveMailAccount(dir.path(), account, {});
+    const QByteArray saved = fileBytes(ini);
+    for (const QByteArray example :
+         {"user@example.com", "example-password", "requests@example.com", "An example"})
+        QVERIFY2(!saved.contains(example), saved.constData());
+    QVERIFY(saved.startsWith("; Where requests go." + newLine));
+    QCOMPARE(saved.count(newLine), saved.count('\n'));
+    // The example's three lines make way for the desk's three; the last note goes; the rest stay.
+    QStringList expected = comments(example);
+    expected.removeLast();
+    expected.remove(0, 3);
+    QCOMPARE(comments(saved).mid(3), expected);
+    QCOMPARE(readMailAccount(dir.path()).account, account);
+
+    // A note naming none of the values replaced stays, the maker's own as the desk's.
+    account.password = u"another-code"_s;
+    QVERIFY(writeBytes(ini, saved + "; kept for maker@example.net" + newLine));
+    saveMailAccount(dir.path(), account, {});
+    QCOMPARE(comments(fileBytes(ini)), comments(saved) << u"; kept for maker@example.net"_s);
 }
 
 void TestDeploymentEditors::accountProblems_data() {

@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -66,35 +65,6 @@ const char* const backToFirstFormat =
     "DROP TABLE unseen; DROP TABLE request_search;"
     "DROP INDEX mail_requests_newest; DROP INDEX mail_requests_by_province;"
     "DROP INDEX mail_requests_by_model; PRAGMA user_version = 1;";
-
-// Keeps a file from being written for as long as it lives, root included (chattr, where the
-// rights do not stop it); false from holds() where neither does.
-class ReadOnlyFile {
-public:
-    explicit ReadOnlyFile(const QString& path)
-        : m_path(path), m_permissions(QFile::permissions(path)) {
-        QFile::setPermissions(m_path, QFile::ReadOwner);
-        if (!holds())
-            m_immutable = QProcess::execute(u"chattr"_s, {u"+i"_s, m_path}) == 0;
-    }
-    ~ReadOnlyFile() {
-        if (m_immutable)
-            QProcess::execute(u"chattr"_s, {u"-i"_s, m_path});
-        QFile::setPermissions(m_path, m_permissions);
-    }
-    ReadOnlyFile(const ReadOnlyFile&) = delete;
-    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-
-    bool holds() const {
-        QFile probe(m_path);
-        return !probe.open(QIODevice::ReadWrite);
-    }
-
-private:
-    QString m_path;
-    QFileDevice::Permissions m_permissions;
-    bool m_immutable = false;
-};
 
 } // namespace
 
@@ -362,11 +332,11 @@ void TestRequestArchive::readOnlyArchiveIsShown() {
     const QByteArray original = before.readAll();
     before.close();
 
-    ReadOnlyFile readOnlyFile(file);
+    const ReadOnlyFolder readOnlyFile(file);
     std::optional<ReadOnlyFolder> readOnlyFolder;
     if (folderToo)
         readOnlyFolder.emplace(folder);
-    if (!readOnlyFile.holds() || (readOnlyFolder && !readOnlyFolder->refusesWrites()))
+    if (!readOnlyFile.refusesWrites() || (readOnlyFolder && !readOnlyFolder->refusesWrites()))
         QSKIP("neither the rights nor chattr keep this user from writing");
 
     RequestArchive archive;

@@ -188,9 +188,9 @@ QString prepareArchiveSchema(sqlite3* db, int schemaVersion, bool readOnly) {
         return {};
     if (readOnly)
         return state.tables == 0
-                   ? u"档案是只读的，无法在其中建立档案"_s
-                   : u"档案的格式（版本 %1）需要升级后才能打开，但档案是只读的：请让本用户可以写入"
-                     u"档案和它所在的文件夹"_s.arg(state.version);
+                   ? u"文件不能写入（或它所在的文件夹不能写入），无法在其中建立档案"_s
+                   : u"档案的格式版本 %1 要升级后才能打开，但它不能写入：请让本用户可以写入档案和"
+                     u"它所在的文件夹"_s.arg(state.version);
 
     // Another program may be making or upgrading the same archive at this moment: what to do is
     // decided again inside the write transaction, on what the file holds then, and done in it.

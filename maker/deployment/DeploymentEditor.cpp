@@ -80,7 +80,7 @@ QStringList DeploymentEditor::save(const MailAccount& account, const PickListCon
             case ConflictChoice::KeepFile:
                 merge = mergePickLists(m_lists, lists, onDisk, PickListWinner::Theirs);
                 meanwhile +=
-                    u"两边都改过的列表（%1）保留了文件里的内容，左边已随之更新。"_s.arg(both);
+                    u"两边都改过的列表（%1）保留了文件里的内容，你对它们的修改已放弃。"_s.arg(both);
                 break;
             case ConflictChoice::Cancel:
                 throw SaveCancelled();

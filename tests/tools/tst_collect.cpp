@@ -6,6 +6,7 @@
 #include "maker/collect/RequestTable.h"
 #include "request/RequestBody.h"
 #include "support/MailTestAccount.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/ToolRun.h"
 #include "support/UnderWine.h"
 
@@ -192,6 +193,7 @@ private Q_SLOTS:
     void outputNeverOverwritesAnInput();
     void outputNeverOverwritesTheArchive_data();
     void outputNeverOverwritesTheArchive();
+    void nothingIsReadIntoAnArchiveThatCannotBeWritten();
     void usageErrors_data();
     void usageErrors();
     void xlsxColumnWidths_data();
@@ -874,6 +876,29 @@ void TestCollect::outputNeverOverwritesTheArchive() {
              qPrintable(run.errorOutput));
     QCOMPARE(QFile::exists(archive), existed);
     QCOMPARE(fileBytes(archive), before);
+}
+
+void TestCollect::nothingIsReadIntoAnArchiveThatCannotBeWritten() {
+    const QString folder = path(u"read-only-archive"_s);
+    QVERIFY(QDir().mkpath(folder));
+    const QString mail = path(u"read-only-archive.eml"_s);
+    QVERIFY(writeFile(mail, requestMail(filledIn(), QDateTime())));
+    const QString archive = folder + u"/requests.sqlite"_s;
+    const CollectRun earlier =
+        runCollect({u"--archive"_s, archive, u"--csv"_s, path(u"earlier.csv"_s), mail});
+    QVERIFY2(earlier.exitCode == 0, qPrintable(earlier.errorOutput));
+    const QByteArray before = fileBytes(archive);
+
+    const ReadOnlyFolder readOnly(folder);
+    if (!readOnly.refusesWrites())
+        QSKIP("neither the rights nor chattr keep this user from writing");
+    const QString csv = path(u"from-read-only.csv"_s);
+    const CollectRun run = runCollect({u"--archive"_s, archive, u"--csv"_s, csv, mail});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.errorOutput.contains(u"只读"_s) && !run.errorOutput.contains(u"已写入"_s),
+             qPrintable(run.errorOutput));
+    QCOMPARE(fileBytes(archive), before);
+    QVERIFY(!QFile::exists(csv));
 }
 
 void TestCollect::usageErrors_data() {

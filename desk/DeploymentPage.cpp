@@ -283,12 +283,36 @@ bool DeploymentPage::save() {
         return false;
     QFile example(QDir(m_environment.examplesDir).filePath(u"mail.ini"_s));
     const QByteArray templateIni = example.open(QIODevice::ReadOnly) ? example.readAll() : "";
+    // Another program changed a list of config.xml that the maker changed too.
+    const auto askConflict = [this](const QStringList& lists) {
+        switch (m_environment.changesQuestion->ask(
+            u"config.xml 在打开后被别的程序改过，其中这些列表你也改了：%1。\n\n"
+            u"保存：这些列表按你的修改保存；\n"
+            u"不保存：这些列表保留文件里的内容，放弃你对它们的修改；\n"
+            u"取消：什么也不保存。\n\n"
+            u"文件里别的改动都会保留。"_s.arg(lists.join(u"、"_s)))) {
+        case ChangesQuestion::Answer::Save:
+            return DeploymentEditor::ConflictChoice::KeepMine;
+        case ChangesQuestion::Answer::Discard:
+            return DeploymentEditor::ConflictChoice::KeepFile;
+        case ChangesQuestion::Answer::Cancel:
+            break;
+        }
+        return DeploymentEditor::ConflictChoice::Cancel;
+    };
     try {
-        QStringList notes = m_editor.save(m_account->account(), m_lists->content(), templateIni);
+        QStringList notes =
+            m_editor.save(m_account->account(), m_lists->content(), templateIni, askConflict);
+        // What another program changed meanwhile is in the file now, and in the lists shown.
+        if (m_editor.hasLists() && m_lists->content() != m_editor.lists())
+            m_lists->setContent(m_editor.lists());
         // What was wrong with an account left as it was still is.
         if (!m_editor.accountProblem().isEmpty())
             notes << m_editor.accountProblem();
         setNotes(notes);
+    } catch (const SaveCancelled&) {
+        refreshState();
+        return false;
     } catch (const std::exception& error) {
         m_environment.messageBoxes->error(QString::fromUtf8(error.what()));
         refreshState();

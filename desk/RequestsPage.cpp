@@ -249,6 +249,10 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
         m_fetchButton->setEnabled(false);
         m_importButton->setEnabled(false);
         m_exportButton->setEnabled(false);
+    } else if (!m_archive.isWritable()) {
+        showStatus(m_status, m_archive.readOnlyNote());
+        m_fetchButton->setEnabled(false);
+        m_importButton->setEnabled(false);
     }
 }
 
@@ -396,7 +400,7 @@ void RequestsPage::fetchNewRequests() {
 }
 
 void RequestsPage::fetchFinished(const MailboxCollection& collection, const QString& problem) {
-    m_fetchButton->setEnabled(true);
+    m_fetchButton->setEnabled(m_archive.isWritable());
     m_cancelButton->setVisible(false);
     m_progress->setVisible(false);
     m_model->reload();
@@ -474,8 +478,8 @@ void RequestsPage::importMailFiles(const QStringList& paths) {
 }
 
 void RequestsPage::importFinished(const MailFileImport& import) {
-    m_fetchButton->setEnabled(true);
-    m_importButton->setEnabled(true);
+    m_fetchButton->setEnabled(m_archive.isWritable());
+    m_importButton->setEnabled(m_archive.isWritable());
     m_cancelButton->setVisible(false);
     m_progress->setVisible(false);
     m_model->reload();

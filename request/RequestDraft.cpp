@@ -1,5 +1,7 @@
 #include "request/RequestDraft.h"
 
+#include "request/OwnerOnlyFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,12 +16,6 @@ namespace {
 
 const QString versionKey = u"version"_s;
 const QString fieldsKey = u"fields"_s;
-
-// What the customer typed concerns nobody else on the computer.
-[[maybe_unused]] constexpr QFileDevice::Permissions ownerOnly =
-    QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-[[maybe_unused]] constexpr QFileDevice::Permissions ownerOnlyFolder =
-    ownerOnly | QFileDevice::ExeOwner;
 
 std::optional<QByteArray> readSmallFile(const QString& fileName) {
     // A FIFO or a device could keep the start waiting: only a regular file is opened.
@@ -68,36 +64,6 @@ QByteArray draftJson(const RequestTexts& texts) {
         .toJson(QJsonDocument::Indented);
 }
 
-// On Unix the draft and its folder are made the owner's alone. On Windows the folder lies in the
-// user's own profile, which is the user's alone already.
-bool makeOwnerOnlyFolder(const QString& folder) {
-#ifdef Q_OS_UNIX
-    return QDir().mkdir(folder, ownerOnlyFolder);
-#else
-    return QDir().mkdir(folder);
-#endif
-}
-
-bool keepForOwner(QSaveFile& file) {
-#ifdef Q_OS_UNIX
-    return file.setPermissions(ownerOnly);
-#else
-    Q_UNUSED(file);
-    return true;
-#endif
-}
-
-bool makeFolderFor(const QString& fileName) {
-    const QString folder = QFileInfo(fileName).absolutePath();
-    if (QFileInfo(folder).isDir())
-        return true;
-    // Only the folder of the draft itself is made owner-only; those above it are the system's.
-    // Another start of the program may make it between the look above and the making here: the
-    // folder that is there then is as good.
-    const QString parent = QFileInfo(folder).absolutePath();
-    return QDir().mkpath(parent) && (makeOwnerOnlyFolder(folder) || QFileInfo(folder).isDir());
-}
-
 } // namespace
 
 QString draftFilePath() {
@@ -121,7 +87,9 @@ std::optional<RequestTexts> readDraft(const QString& fileName) {
 }
 
 bool writeDraft(const QString& fileName, const RequestTexts& texts) {
-    if (!makeFolderFor(fileName))
+    // What the customer typed concerns nobody else on the computer. Only the folder of the draft
+    // itself is made owner-only; those above it are the system's.
+    if (!makeOwnerOnlyFolderFor(fileName))
         return false;
     const QByteArray bytes = draftJson(texts);
     QSaveFile file(fileName);

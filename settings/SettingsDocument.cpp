@@ -30,12 +30,23 @@ private:
     QByteArray m_bytes;
 };
 
-QByteArray utf8Text(const pugi::xml_document& document) {
+QByteArray utf8Text(const pugi::xml_document& document, bool crLf) {
     ByteArrayWriter writer;
     // A file that had no declaration gets none: only the one read, if any, is written back.
     document.save(writer, "\t", pugi::format_default | pugi::format_no_declaration,
                   pugi::encoding_utf8);
-    return writer.bytes();
+    // The parser turns every line break into LF, and the writer writes LF: a file written on
+    // Windows gets its CR LF back, between elements and in a comment alike. (A line break in an
+    // attribute's value is written as a reference, which stays as it is.)
+    if (!crLf)
+        return writer.bytes();
+    return QByteArray(writer.bytes()).replace("\n", "\r\n");
+}
+
+// The line breaks of the file as read are those of its first line.
+bool endsLinesWithCrLf(const QString& text) {
+    const qsizetype newline = text.indexOf(u'\n');
+    return newline > 0 && text.at(newline - 1) == u'\r';
 }
 
 bool hasName(const pugi::xml_node& node, std::string_view name) {
@@ -71,6 +82,7 @@ void SettingsDocument::load(const QString& fileName) {
     m_fileName = fileName;
     m_document.reset();
     m_encoding = {};
+    m_crLf = false;
     m_loadError.clear();
     m_loadFailedOnEncoding = false;
 
@@ -80,6 +92,7 @@ void SettingsDocument::load(const QString& fileName) {
             DecodedXml decoded = decodeXml(content);
             parseInto(m_document, decoded.text.toUtf8());
             m_encoding = decoded.encoding;
+            m_crLf = endsLinesWithCrLf(decoded.text);
         } catch (const XmlFault& fault) {
             // The parser keeps what it read before the error; a later save must never write that
             // truncated tree over the file.
@@ -121,7 +134,7 @@ void SettingsDocument::save() {
 }
 
 void SettingsDocument::write() {
-    const QByteArray utf8 = utf8Text(m_document);
+    const QByteArray utf8 = utf8Text(m_document, m_crLf);
     std::optional<QByteArray> bytes = encodeXml(utf8, m_encoding);
     if (!bytes || !readsBackAs(*bytes, utf8)) {
         // A character the file's encoding lacks, or a declaration that the saved file would
@@ -132,7 +145,7 @@ void SettingsDocument::write() {
             first.type() == pugi::node_declaration)
             first.attribute("encoding").set_value("UTF-8");
         m_encoding = {};
-        bytes = encodeXml(utf8Text(m_document), m_encoding);
+        bytes = encodeXml(utf8Text(m_document, m_crLf), m_encoding);
     }
     replaceConfigFile(m_fileName, *bytes);
 }

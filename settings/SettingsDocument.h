@@ -17,8 +17,9 @@
 class SettingsDocument {
 public:
     // Reads and parses the file in the encoding it declares, replacing the current content.
-    // Comments, processing instructions, the document type and the declaration are kept so that
-    // a save gives them back. After a failed load the document is empty.
+    // Comments, processing instructions, the document type, the declaration and the file's line
+    // breaks (CR LF or LF) are kept so that a save gives them back. After a failed load the
+    // document is empty.
     void load(const QString& fileName);
 
     const QString& fileName() const { return m_fileName; }
@@ -51,6 +52,7 @@ private:
     QString m_fileName;
     pugi::xml_document m_document;
     XmlEncoding m_encoding;
+    bool m_crLf = false; // the file's lines end with CR LF
     QString m_loadError; // why the last load failed; empty after a good one
     bool m_loadFailedOnEncoding = false;
 };

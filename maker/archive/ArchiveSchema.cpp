@@ -3,6 +3,7 @@
 #include "maker/archive/RequestArchive.h"
 #include "request/RequestMail.h"
 
+#include <optional>
 #include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
@@ -16,14 +17,14 @@ constexpr int applicationId = 0x53525141;
 // The raw mail is the last column: reading a row's other columns (the table, the copies' check)
 // then never walks through its overflow pages.
 const char* const createSchema = R"(
-CREATE TABLE folder_state (
+CREATE TABLE IF NOT EXISTS folder_state (
     mailbox TEXT NOT NULL,
     folder TEXT NOT NULL,
     uid_validity INTEGER NOT NULL,
     last_uid INTEGER NOT NULL,
     PRIMARY KEY (mailbox, folder)
 );
-CREATE TABLE mail (
+CREATE TABLE IF NOT EXISTS mail (
     id INTEGER PRIMARY KEY,
     read_at TEXT NOT NULL,
     mailbox TEXT,
@@ -41,7 +42,7 @@ CREATE TABLE mail (
     %1
     raw BLOB
 );
-CREATE INDEX mail_by_message_id ON mail (message_id, kind);
+CREATE INDEX IF NOT EXISTS mail_by_message_id ON mail (message_id, kind);
 )";
 
 // Every column the desk's table shows of a request, as one text in lower case (as LIKE compares
@@ -54,9 +55,9 @@ QByteArray searchedText(const QByteArray& row) {
     return "lower(" + text + ')';
 }
 
-// What each version adds to the one before it, from version 2 on. Each step runs in the
-// transaction that raises user_version, so an archive is at one version or the next, never
-// between. Version 2, for the desk's table: newest first and the pick-list filters without
+// What each version adds to the one before it, from version 2 on. The steps run in the
+// transaction that raises user_version, so an archive is at its old version or the new one,
+// never between. Version 2, for the desk's table: newest first and the pick-list filters without
 // reading every row; the requests not yet seen, in a table of their own so that the raw mail
 // stays the last column of a row; and a trigram index of every shown column, so that a search
 // finds a word of three or more characters without reading the rows (a shorter word reads this
@@ -85,21 +86,9 @@ QByteArray upgradeTo(int version) {
     return {};
 }
 
-QString runInTransaction(sqlite3* db, const QByteArray& statements, int version) {
-    const QByteArray script = "BEGIN IMMEDIATE;" + statements +
-                              "PRAGMA user_version = " + QByteArray::number(version) + ";COMMIT;";
-    char* message = nullptr;
-    if (sqlite3_exec(db, script.constData(), nullptr, nullptr, &message) == SQLITE_OK)
-        return {};
-    const QString why = QString::fromUtf8(message ? message : "");
-    sqlite3_free(message);
-    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    return why;
-}
-
-int pragma(sqlite3* db, const char* name) {
+std::optional<int> pragma(sqlite3* db, const char* name) {
     sqlite3_stmt* statement = nullptr;
-    int value = -1;
+    std::optional<int> value;
     if (sqlite3_prepare_v2(db, (QByteArray("PRAGMA ") + name).constData(), -1, &statement,
                            nullptr) == SQLITE_OK &&
         sqlite3_step(statement) == SQLITE_ROW)
@@ -123,39 +112,113 @@ QString sqliteError(sqlite3* db) {
     return QString::fromUtf8(sqlite3_errmsg(db));
 }
 
-} // namespace
+struct SchemaState {
+    int tables = 0;
+    int version = 0;
+    int id = 0;
+};
 
-QString prepareArchiveSchema(sqlite3* db, int schemaVersion) {
-    // Reading the header is the first access: a file that is not SQLite fails here.
-    const int tables = tableCount(db);
-    if (tables < 0)
+QString unreadable(sqlite3* db) {
+    const int code = sqlite3_errcode(db);
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+        return u"正被另一个程序使用，请稍后再试"_s;
+    if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT)
         return u"不是样品申请档案，或文件已损坏（%1）"_s.arg(sqliteError(db));
-    const int version = pragma(db, "user_version");
-    const int id = pragma(db, "application_id");
-    if (tables > 0 && id != applicationId)
-        return u"不是样品申请档案（是另一个程序的数据库），未作改动"_s;
-    if (version > schemaVersion)
-        return u"档案由较新版本的程序建立（格式版本 %1，本程序只认识到版本 %2），为免损坏未作改动；"
-               "请使用较新版本的 sample-request-collect"_s.arg(version)
-                   .arg(schemaVersion);
-    if (tables > 0 && version == schemaVersion)
-        return {};
-    if (tables > 0 && version < 1)
-        return u"档案的格式版本 %1 无法识别，未作改动"_s.arg(version);
+    return u"无法读取（%1）"_s.arg(sqliteError(db));
+}
 
-    if (tables == 0) {
+// Reading the header is the first access: a file that is not SQLite fails here.
+QString readState(sqlite3* db, SchemaState& state) {
+    state.tables = tableCount(db);
+    if (state.tables < 0)
+        return unreadable(db);
+    const std::optional<int> version = pragma(db, "user_version");
+    const std::optional<int> id = pragma(db, "application_id");
+    if (!version || !id)
+        return unreadable(db);
+    state.version = *version;
+    state.id = *id;
+    return {};
+}
+
+// Why the archive is not to be opened by this program, or empty.
+QString refusal(const SchemaState& state, int schemaVersion) {
+    if (state.tables > 0 && state.id != applicationId)
+        return u"不是样品申请档案（是另一个程序的数据库），未作改动"_s;
+    if (state.version > schemaVersion)
+        return u"档案由较新版本的程序建立（格式版本 %1，本程序只认识到版本 %2），为免损坏未作改动；"
+               "请使用较新版本的 sample-request-collect"_s.arg(state.version)
+                   .arg(schemaVersion);
+    if (state.tables > 0 && state.version < 1)
+        return u"档案的格式版本 %1 无法识别，未作改动"_s.arg(state.version);
+    return {};
+}
+
+bool isCurrent(const SchemaState& state, int schemaVersion) {
+    return state.tables > 0 && state.version == schemaVersion;
+}
+
+// What brings the file from `state` to `schemaVersion`.
+QByteArray schemaChange(const SchemaState& state, int schemaVersion) {
+    QByteArray statements;
+    if (state.tables == 0) {
         // Each of the form's fields in a column of its control's name.
         QByteArray fields;
         for (const RequestField& field : requestFields)
             fields += field.name.toLatin1() + " TEXT NOT NULL,\n    ";
-        const QByteArray create = QByteArray(createSchema).replace("%1", fields.trimmed()) +
-                                  "PRAGMA application_id = " + QByteArray::number(applicationId) +
-                                  ";";
-        if (const QString why = runInTransaction(db, create, 1); !why.isEmpty())
-            return u"无法建立档案（%1）"_s.arg(why);
+        statements = QByteArray(createSchema).replace("%1", fields.trimmed()) +
+                     "PRAGMA application_id = " + QByteArray::number(applicationId) + ";";
     }
-    for (int next = qMax(version, 1) + 1; next <= schemaVersion; ++next)
-        if (const QString why = runInTransaction(db, upgradeTo(next), next); !why.isEmpty())
-            return u"无法把档案升级到格式版本 %1（%2），档案保持原样"_s.arg(next).arg(why);
+    for (int next = qMax(state.version, 1) + 1; next <= schemaVersion; ++next)
+        statements += upgradeTo(next);
+    return statements + "PRAGMA user_version = " + QByteArray::number(schemaVersion) + ";";
+}
+
+} // namespace
+
+QString prepareArchiveSchema(sqlite3* db, int schemaVersion, bool readOnly) {
+    // A first look without the write lock: an archive at this version, the usual case, opens
+    // while another program writes a batch into it.
+    SchemaState state;
+    if (const QString why = readState(db, state); !why.isEmpty())
+        return why;
+    if (const QString refused = refusal(state, schemaVersion); !refused.isEmpty())
+        return refused;
+    if (isCurrent(state, schemaVersion))
+        return {};
+    if (readOnly)
+        return state.tables == 0
+                   ? u"文件不能写入（或它所在的文件夹不能写入），无法在其中建立档案"_s
+                   : u"档案的格式版本 %1 要升级后才能打开，但它不能写入：请让本用户可以写入档案和"
+                     u"它所在的文件夹"_s.arg(state.version);
+
+    // Another program may be making or upgrading the same archive at this moment: what to do is
+    // decided again inside the write transaction, on what the file holds then, and done in it.
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return unreadable(db);
+    const auto finish = [db](const QString& why) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return why;
+    };
+    if (const QString why = readState(db, state); !why.isEmpty())
+        return finish(why);
+    if (const QString refused = refusal(state, schemaVersion); !refused.isEmpty())
+        return finish(refused);
+    if (isCurrent(state, schemaVersion))
+        return finish({});
+
+    const int from = state.tables == 0 ? 0 : state.version;
+    char* message = nullptr;
+    if (sqlite3_exec(db, schemaChange(state, schemaVersion).constData(), nullptr, nullptr,
+                     &message) != SQLITE_OK ||
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, &message) != SQLITE_OK) {
+        const QString why = QString::fromUtf8(message ? message : "");
+        sqlite3_free(message);
+        return finish(from == 0
+                          ? u"无法建立档案（%1）"_s.arg(why)
+                          : u"无法把档案从格式版本 %1 升级到版本 %2（%3），档案保持原样"_s.arg(from)
+                                .arg(schemaVersion)
+                                .arg(why));
+    }
     return {};
 }

@@ -5,6 +5,8 @@
 struct sqlite3;
 
 // Brings a freshly opened archive to the schema this program writes: creates it in an empty
-// file, accepts it as it is, or refuses it (another kind of file, or a newer schema). Empty when
-// usable; otherwise a Chinese text saying why not.
-QString prepareArchiveSchema(sqlite3* db, int schemaVersion);
+// file, upgrades an older one, accepts it as it is, or refuses it (another kind of file, a newer
+// schema, or one opened `readOnly` that needs a change). Whatever the file holds is read again
+// inside the transaction that changes it, so that programs opening one archive at the same
+// moment make or upgrade it once. Empty when usable; otherwise a Chinese text saying why not.
+QString prepareArchiveSchema(sqlite3* db, int schemaVersion, bool readOnly);

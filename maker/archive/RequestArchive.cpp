@@ -4,11 +4,13 @@
 #include "maker/archive/ArchiveSchema.h"
 #include "maker/archive/SearchFunction.h"
 #include "maker/archive/SqliteStatement.h"
+#include "request/OwnerOnlyFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -107,19 +109,76 @@ QString RequestArchive::failure(const QString& doing) const {
         return u"档案 %1 正被另一个程序使用，%2失败，请稍后再试"_s.arg(path(), doing);
     if (code == SQLITE_FULL)
         return u"磁盘已满，档案 %1 %2失败，档案保持原样"_s.arg(path(), doing);
+    if (code == SQLITE_READONLY)
+        return u"档案 %1 是只读的，%2失败，档案保持原样"_s.arg(path(), doing);
     return u"档案 %1 %2失败：%3"_s.arg(path(), doing,
                                        QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : ""));
 }
 
+QString RequestArchive::readOnlyNote() const {
+    if (!m_readOnly)
+        return {};
+    return u"档案 %1 是只读的（文件或它所在的文件夹不能写入）：申请可以查看和导出，"
+           u"但不能收取新申请，也不能标为已读"_s.arg(path());
+}
+
+namespace {
+
+// The first read of a connection: SQLite opens the file, and for an archive in WAL mode its
+// shared-memory file, only then.
+int firstRead(sqlite3* db) {
+    return sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+}
+
+// The file, and the two SQLite keeps beside it while it is open, the owner's alone; SQLite gives
+// those two the rights of the archive when it makes them.
+void keepArchiveForOwner(const QString& path) {
+    if (!QFileInfo::exists(path))
+        makeOwnerOnlyFile(path);
+    for (const QString& file : {path, path + u"-wal"_s, path + u"-shm"_s}) {
+        if (QFileInfo::exists(file))
+            restrictToOwner(file);
+    }
+}
+
+// The switch to WAL needs the file to itself, and SQLite gives up at once instead of waiting
+// when two connections would otherwise wait for each other; a new archive opened by several
+// programs at once meets that. The archive is whole in either mode, and the mode stays in the
+// file: whichever program switches it does so for all, and one that cannot goes on in the old
+// mode, with the full syncing that mode needs.
+void useWriteAheadLog(sqlite3* db) {
+    sqlite3_stmt* statement = nullptr;
+    bool wal = false;
+    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode = WAL", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        wal =
+            qstricmp(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "wal") == 0;
+    sqlite3_finalize(statement);
+    if (wal)
+        sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+}
+
+} // namespace
+
 QString RequestArchive::open(const QString& path) {
     m_path = path;
+    m_readOnly = false;
     if (path.isEmpty())
         return u"系统没有提供存放档案的文件夹，请用 --archive 指定档案文件"_s;
     const QFileInfo info(path);
-    if (!info.dir().exists() && !QDir().mkpath(info.absolutePath()))
+    // SQLite's name for an archive in memory, which has no file (the fuzz target's).
+    const bool inMemory = path == u":memory:"_s;
+    if (!inMemory && !makeOwnerOnlyFolderFor(path))
         return u"无法建立档案所在的文件夹 %1"_s.arg(QDir::toNativeSeparators(info.absolutePath()));
-    if (info.exists() && !info.isFile())
+    // The default folder is the program's own: one made before its rights were kept is made
+    // private now. A folder the maker chose keeps the rights the maker gave it.
+    if (const QString standard = defaultPath();
+        !standard.isEmpty() && QFileInfo(standard).absolutePath() == info.absolutePath())
+        restrictToOwner(info.absolutePath());
+    if (!inMemory && info.exists() && !info.isFile())
         return u"档案 %1 不是普通文件"_s.arg(this->path());
+    if (!inMemory)
+        keepArchiveForOwner(path);
 
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
@@ -127,7 +186,23 @@ QString RequestArchive::open(const QString& path) {
         return failure(u"打开"_s);
     // Another run writing at the same moment is waited for, not failed at once.
     sqlite3_busy_timeout(m_db, 10'000);
-    const QString refused = prepareArchiveSchema(m_db, schemaVersion);
+    // SQLite opens a file it may not write for reading by itself.
+    m_readOnly = sqlite3_db_readonly(m_db, "main") == 1;
+    if (firstRead(m_db) == SQLITE_CANTOPEN && QFileInfo(path).isFile()) {
+        // An archive in a folder that refuses new files: SQLite cannot make the shared-memory
+        // file that WAL needs, not even to read. Nothing can write such an archive without that
+        // file, so it is read as it stands.
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        const QByteArray uri =
+            QUrl::fromLocalFile(info.absoluteFilePath()).toEncoded() + "?immutable=1";
+        if (sqlite3_open_v2(uri.constData(), &m_db,
+                            SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX,
+                            nullptr) != SQLITE_OK)
+            return failure(u"打开"_s);
+        m_readOnly = true;
+    }
+    const QString refused = prepareArchiveSchema(m_db, schemaVersion, m_readOnly);
     if (!refused.isEmpty())
         return u"档案 %1：%2"_s.arg(this->path(), refused);
     if (!addSearchFunction(m_db))
@@ -136,9 +211,8 @@ QString RequestArchive::open(const QString& path) {
     // table can be read while a batch is written. NORMAL keeps every committed batch across a
     // killed process; a power cut may lose the last one, and the folder's state with it, so
     // that batch is read again.
-    if (sqlite3_exec(m_db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;", nullptr,
-                     nullptr, nullptr) != SQLITE_OK)
-        return failure(u"打开"_s);
+    if (!m_readOnly)
+        useWriteAheadLog(m_db);
     return {};
 }
 

@@ -81,11 +81,20 @@ public:
     // desk alike.
     static QString defaultPath();
 
-    // Opens the archive, creating it (and its folder) when missing. Empty when usable; otherwise
-    // a Chinese text saying why not.
+    // Opens the archive, creating it (and its folder) when missing, the owner's alone (a file
+    // made before, readable by others, is made so now). Several programs may open, create or
+    // upgrade one archive at the same moment. An archive that cannot be written (the file, or
+    // its folder) opens for reading: see isWritable(). Empty when usable; otherwise a Chinese
+    // text saying why not.
     QString open(const QString& path);
     // The file given to open().
     const QString& filePath() const { return m_path; }
+    // False for an archive opened for reading only: storing into it fails, and readOnlyNote()
+    // tells the maker why.
+    bool isWritable() const { return !m_readOnly; }
+    // What the maker is told about an archive that cannot be written (Chinese); empty for one
+    // that can.
+    QString readOnlyNote() const;
     // Stops the statement running in another thread at its next step: it fails, and the
     // connection stays usable. For a reading whose answer is no longer wanted.
     void interrupt();
@@ -133,4 +142,5 @@ private:
 
     sqlite3* m_db = nullptr;
     QString m_path;
+    bool m_readOnly = false;
 };

@@ -15,16 +15,21 @@ bool sameFile(const QString& a, const QString& b) {
     if (std::filesystem::equivalent(std::filesystem::path(a.toStdU16String()),
                                     std::filesystem::path(b.toStdU16String()), error))
         return true;
-    return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) ==
+           QDir::cleanPath(QFileInfo(b).absoluteFilePath());
 }
 
-QString outputRefusal(const QString& output, const QStringList& inputs) {
+QString outputRefusal(const QString& output, const QStringList& inputs, const QString& archive) {
     const QString shown = QDir::toNativeSeparators(output);
     for (const QString& input : inputs) {
         if (sameFile(output, input))
             return u"不能写入 %1：它就是输入 %2，写入会覆盖它"_s.arg(
                 shown, QDir::toNativeSeparators(input));
     }
+    // A first run makes the archive before it writes the table: the table would replace it.
+    if (!archive.isEmpty() && sameFile(output, archive))
+        return u"不能写入 %1：它就是档案 %2，写入会用表格替换档案里的全部邮件"_s.arg(
+            shown, QDir::toNativeSeparators(archive));
     const QFileInfo existing(output);
     if (!existing.exists() || (existing.isFile() && isRequestTable(output)))
         return {};

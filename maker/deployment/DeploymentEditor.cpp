@@ -1,10 +1,23 @@
 #include "maker/deployment/DeploymentEditor.h"
 
+#include "maker/deployment/PickListMerge.h"
+#include "settings/SettingsDocument.h"
+
 #include <QDir>
 
-#include <stdexcept>
-
 using namespace Qt::StringLiterals;
+
+SaveCancelled::SaveCancelled()
+    : std::runtime_error(
+          u"没有保存：config.xml 在打开后被别的程序改过，已按你的选择取消保存。"_s.toStdString()) {}
+
+namespace {
+
+QString configPath(const QString& folder) {
+    return QDir(folder).filePath(u"config.xml"_s);
+}
+
+} // namespace
 
 void DeploymentEditor::open(const QString& folder) {
     m_folder = QDir(folder).absolutePath();
@@ -16,8 +29,9 @@ void DeploymentEditor::open(const QString& folder) {
     m_listsProblem.clear();
     m_lists = {};
     try {
-        m_config.load(QDir(m_folder).filePath(u"config.xml"_s));
-        m_lists = readPickListContent(m_config.document());
+        SettingsDocument config;
+        config.load(configPath(m_folder));
+        m_lists = readPickListContent(config.document());
         m_hasLists = true;
     } catch (const std::exception& error) {
         m_listsProblem = QString::fromUtf8(error.what());
@@ -35,28 +49,51 @@ QStringList DeploymentEditor::problems(const MailAccount& account,
 }
 
 QStringList DeploymentEditor::save(const MailAccount& account, const PickListContent& lists,
-                                   const QByteArray& templateIni) {
+                                   const QByteArray& templateIni,
+                                   const ConflictQuestion& askConflict) {
     if (const QStringList found = problems(account, lists); !found.isEmpty())
         throw std::runtime_error((u"没有保存：\n"_s + found.join(u'\n')).toStdString());
 
     QStringList notes;
     if (listsChanged(lists)) {
-        const QByteArray encoding = m_config.encodingName();
+        // Read again: another program (the customer's, recording a send; an editor) may have
+        // changed the file since it was opened. A failed load writes nothing.
+        SettingsDocument config;
+        PickListContent onDisk;
         try {
-            writePickListContent(m_config.document(), m_lists, lists);
-            m_config.save();
-        } catch (const std::exception&) {
-            // The document must hold the file again: a later save writes only what differs
-            // from m_lists, and would carry these changes along even if the maker undid them.
-            try {
-                m_config.load(m_config.fileName());
-            } catch (const std::exception&) {
-                // A document that does not load refuses to be saved: nothing can be wiped out.
-            }
-            throw;
+            config.load(configPath(m_folder));
+            onDisk = readPickListContent(config.document());
+        } catch (const std::exception& error) {
+            throw std::runtime_error((u"没有保存：config.xml 在打开后被改过，现在无法读取。\n"_s +
+                                      QString::fromUtf8(error.what()))
+                                         .toStdString());
         }
-        m_lists = lists;
-        if (m_config.encodingName() != encoding)
+        PickListMerge merge = mergePickLists(m_lists, lists, onDisk, PickListWinner::Mine);
+        const QString both = merge.conflicts.join(u"、"_s);
+        QString meanwhile = u"config.xml 在打开后被别的程序改过：那些改动都已保留，你的修改写在了"
+                            u"它们之上。"_s;
+        if (!merge.conflicts.isEmpty()) {
+            switch (askConflict ? askConflict(merge.conflicts) : ConflictChoice::Cancel) {
+            case ConflictChoice::KeepMine:
+                meanwhile += u"两边都改过的列表（%1）按你的修改保存。"_s.arg(both);
+                break;
+            case ConflictChoice::KeepFile:
+                merge = mergePickLists(m_lists, lists, onDisk, PickListWinner::Theirs);
+                meanwhile +=
+                    u"两边都改过的列表（%1）保留了文件里的内容，你对它们的修改已放弃。"_s.arg(both);
+                break;
+            case ConflictChoice::Cancel:
+                throw SaveCancelled();
+            }
+        }
+        const QByteArray encoding = config.encodingName();
+        writePickListContent(config.document(), onDisk, merge.content);
+        config.save();
+        if (onDisk != m_lists)
+            notes << meanwhile;
+        // As the file now reads: the next save writes what differs from it.
+        m_lists = readPickListContent(config.document());
+        if (config.encodingName() != encoding)
             notes << u"新的选项里有原来的编码没有的字符，config.xml 已改存为 UTF-8（文件开头的"
                      u"声明也随之改了），程序照样能读取。"_s;
     }

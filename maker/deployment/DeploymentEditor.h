@@ -2,11 +2,19 @@
 
 #include "maker/deployment/MailAccount.h"
 #include "maker/deployment/PickListContent.h"
-#include "settings/SettingsDocument.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+#include <stdexcept>
+
+// The maker answered the question about lists both sides changed with 取消: nothing was saved.
+class SaveCancelled : public std::runtime_error {
+public:
+    SaveCancelled();
+};
 
 // The two files of a deployment folder as the maker edits them: the account of mail.ini and the
 // lists of config.xml. Each is written only when it changed, so that saving the lists leaves an
@@ -42,18 +50,30 @@ public:
     // What keeps the changed parts from being saved; empty when nothing does.
     QStringList problems(const MailAccount& account, const PickListContent& lists) const;
 
-    // Writes what changed: config.xml in its own encoding, then mail.ini (from `templateIni`
-    // when the folder has none). Returns notes for the maker (empty when there is nothing to
-    // say). Raises std::runtime_error with a Chinese text when something could not be saved;
-    // what was saved before that counts as saved.
+    // What to do when another program changed config.xml since it was read, in a list the maker
+    // changed too, each in another way: asked with the lists' names (pickListTitle, "…的城市").
+    enum class ConflictChoice {
+        KeepMine, // the maker's lists replace the file's
+        KeepFile, // the file's lists stay, the maker's edits of them are dropped
+        Cancel,   // nothing is saved
+    };
+    using ConflictQuestion = std::function<ConflictChoice(const QStringList& lists)>;
+
+    // Writes what changed: config.xml in its own encoding and with its line breaks, then
+    // mail.ini (from `templateIni` when the folder has none). config.xml is read again first and
+    // the maker's edits are made on what it holds then, so that what another program changed
+    // meanwhile (a comment, the customer's sendDateTime, another list) stays; a list both changed
+    // is settled by `askConflict` (without one, nothing is saved). Returns notes for the maker
+    // (empty when there is nothing to say). Raises std::runtime_error with a Chinese text when
+    // something could not be saved, SaveCancelled when the maker chose to save nothing; what
+    // was saved before that counts as saved.
     QStringList save(const MailAccount& account, const PickListContent& lists,
-                     const QByteArray& templateIni);
+                     const QByteArray& templateIni, const ConflictQuestion& askConflict = {});
 
 private:
     QString m_folder;
     MailAccount m_account;
     QString m_accountProblem;
-    SettingsDocument m_config;
     bool m_hasLists = false;
     QString m_listsProblem;
     PickListContent m_lists; // as in the file

@@ -40,15 +40,47 @@ QString encipher(const QString& text, const QString& key) {
 
 struct AccountText {
     QString MailAccount::*field;
+    QByteArray key; // in mail.ini
     QString title;
     bool address;
 };
 
 const AccountText accountTexts[] = {
-    {&MailAccount::userName, u"用户名"_s, false},
-    {&MailAccount::password, u"授权码"_s, false},
-    {&MailAccount::senderAddress, u"发件地址"_s, true},
+    {&MailAccount::userName, "userName", u"用户名"_s, false},
+    {&MailAccount::password, "password", u"授权码"_s, false},
+    {&MailAccount::senderAddress, "senderAddress", u"发件地址"_s, true},
 };
+
+// What the desk writes above the account in place of a note that spelt out the account it
+// replaces (the example's names its example account).
+const QByteArrayList accountComment{
+    "; Where requests go.",
+    "; userName, password and senderAddress are enciphered under the key below; the desk",
+    "; enciphers them afresh, under a new key, each time it saves the account.",
+};
+
+// Shorter values would be found by chance in a comment's words.
+constexpr qsizetype leastNamedLength = 4;
+
+// The plain values of the account `ini` holds that `account` changes, as a comment may spell
+// them out.
+QStringList replacedValues(const QByteArray& ini, const MailAccount& account) {
+    const QString key = plainMailIniValue(ini, "key");
+    QStringList values;
+    for (const AccountText& text : accountTexts) {
+        const QString enciphered = plainMailIniValue(ini, text.key);
+        if (key.isEmpty() || enciphered.isEmpty())
+            continue;
+        try {
+            const QString plain = UnEncryptString(enciphered, key);
+            if (plain.size() >= leastNamedLength && plain != account.*text.field)
+                values << plain;
+        } catch (const std::exception&) {
+            // Nothing a comment could spell out.
+        }
+    }
+    return values;
+}
 
 } // namespace
 
@@ -149,5 +181,9 @@ void saveMailAccount(const QString& folder, const MailAccount& account,
         {"caFile", QDir::fromNativeSeparators(account.caFile.trimmed())},
         {"timeoutSeconds", QString::number(account.timeoutSeconds)},
     };
-    replaceConfigFile(path, withMailIniValues(original, values));
+    // A note naming the old account (the example's names user@example.com) would now be wrong,
+    // and might show a password in the clear.
+    replaceConfigFile(path,
+                      withCommentsReplaced(withMailIniValues(original, values),
+                                           replacedValues(original, account), accountComment));
 }

@@ -147,3 +147,65 @@ QByteArray withMailIniValues(const QByteArray& ini, const QList<MailIniValue>& v
         result += line.text + line.end;
     return result;
 }
+
+QString plainMailIniValue(const QByteArray& ini, QByteArrayView name) {
+    bool inSection = false;
+    for (const Line& line :
+         splitLines(ini.startsWith(byteOrderMark.toByteArray()) ? ini.sliced(byteOrderMark.size())
+                                                                : ini)) {
+        if (const std::optional<QByteArray> found = sectionName(line.text)) {
+            inSection = *found == section;
+            continue;
+        }
+        const qsizetype equals = line.text.indexOf('=');
+        if (!inSection || isComment(line.text) || equals <= 0 ||
+            line.text.left(equals).trimmed() != name)
+            continue;
+        QByteArray value =
+            line.text.mid(equals + 1, commentStart(line.text, equals + 1) - equals - 1).trimmed();
+        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+            value = value.sliced(1, value.size() - 2);
+        return QString::fromUtf8(value);
+    }
+    return {};
+}
+
+QByteArray withCommentsReplaced(const QByteArray& ini, const QStringList& stale,
+                                const QByteArrayList& comment) {
+    const bool marked = ini.startsWith(byteOrderMark.toByteArray());
+    const QList<Line> lines = splitLines(marked ? ini.sliced(byteOrderMark.size()) : ini);
+    const QByteArray newLine = ini.contains("\r\n") ? "\r\n" : "\n";
+    const auto isCommentLine = [](const Line& line) {
+        const QByteArray text = line.text.trimmed();
+        return text.startsWith(';') || text.startsWith('#');
+    };
+    const auto names = [&](const Line& line) {
+        const QString text = QString::fromUtf8(line.text);
+        return std::ranges::any_of(
+            stale, [&](const QString& value) { return !value.isEmpty() && text.contains(value); });
+    };
+
+    QByteArray result = marked ? byteOrderMark.toByteArray() : QByteArray();
+    bool replaced = false;
+    for (qsizetype i = 0; i < lines.size();) {
+        if (!isCommentLine(lines.at(i))) {
+            result += lines.at(i).text + lines.at(i).end;
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < lines.size() && isCommentLine(lines.at(end)))
+            ++end;
+        const QList<Line> run = lines.mid(i, end - i);
+        if (!std::ranges::any_of(run, names)) {
+            for (const Line& line : run)
+                result += line.text + line.end;
+        } else if (!replaced) {
+            for (const QByteArray& text : comment)
+                result += text + newLine;
+            replaced = true;
+        }
+        i = end;
+    }
+    return result;
+}

@@ -1,6 +1,7 @@
 #include "maker/mailbox/MailboxSettingsSaving.h"
 
 #include "maker/archive/RequestArchive.h"
+#include "request/OwnerOnlyFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,7 +27,8 @@ QString tlsName(MailboxSettings::Tls tls) {
 
 QString saveMailboxSettings(const QString& iniPath, const MailboxSettings& settings) {
     const QFileInfo file(iniPath);
-    if (!QDir().mkpath(file.absolutePath()))
+    // Beside the archive, and as private: the account's name and server.
+    if (!makeOwnerOnlyFolderFor(iniPath))
         return u"无法建立文件夹 %1"_s.arg(QDir::toNativeSeparators(file.absolutePath()));
     QSettings ini(iniPath, QSettings::IniFormat);
     ini.beginGroup(u"Mailbox"_s);
@@ -44,6 +46,8 @@ QString saveMailboxSettings(const QString& iniPath, const MailboxSettings& setti
     ini.sync();
     if (ini.status() != QSettings::NoError)
         return u"无法写入邮箱设置文件 %1"_s.arg(QDir::toNativeSeparators(iniPath));
+    // A new file gets the usual rights; in its owner-only folder nobody else reached it before.
+    restrictToOwner(iniPath);
     return {};
 }
 

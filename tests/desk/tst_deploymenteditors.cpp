@@ -23,6 +23,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <functional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -81,6 +84,41 @@ PickListContent readBack(const QString& path) {
     return readPickListContent(document.document());
 }
 
+// Another program saves config.xml as `change` makes its lists, keeping the rest.
+void changeOnDisk(const QString& path, const std::function<void(PickListContent&)>& change) {
+    SettingsDocument document;
+    document.load(path);
+    const PickListContent before = readPickListContent(document.document());
+    PickListContent after = before;
+    change(after);
+    writePickListContent(document.document(), before, after);
+    document.save();
+}
+
+ProvinceCities& province(PickListContent& lists, const QString& name) {
+    return *std::ranges::find(lists.provinces, name, &ProvinceCities::province);
+}
+
+// The edits of both sides for each kind of list changed on both: `mine` says whose.
+void editBoth(PickListContent& lists, const QString& kind, bool mine) {
+    if (kind == u"list")
+        lists.lists[0] << (mine ? u"我的型号"_s : u"别人的型号"_s);
+    else if (kind == u"cities")
+        province(lists, u"河北省"_s).cities << (mine ? u"保定市"_s : u"邯郸市"_s);
+    else if (mine) // kind "removed": one removes the province whose cities the other changes
+        lists.provinces.removeLast();
+    else
+        province(lists, u"河北省"_s).cities << u"邯郸市"_s;
+}
+
+// What of `theirs` stays when the file's side of the list both changed is kept.
+void keepTheirs(PickListContent& lists, const PickListContent& theirs, const QString& kind) {
+    if (kind == u"list")
+        lists.lists[0] = theirs.lists[0];
+    else
+        lists.provinces = theirs.provinces;
+}
+
 } // namespace
 
 class TestDeploymentEditors : public QObject {
@@ -90,12 +128,16 @@ private Q_SLOTS:
     void mailIniValues_data();
     void mailIniValues();
     void accountSavedReadsBackThroughTheProgramsReader();
+    void exampleNoteGoesWithItsAccount();
     void accountProblems_data();
     void accountProblems();
     void listsEditedAreWrittenInTheFilesEncoding();
     void listsWithCharactersTheEncodingLacksAreWrittenInUtf8();
     void listsAreCleanedOnReading();
     void failedSaveLeavesNothingBehindForTheNext();
+    void editsGoOntoWhatAnotherProgramSaved();
+    void listsChangedOnBothSides_data();
+    void listsChangedOnBothSides();
     void entryRules_data();
     void entryRules();
     void paste_data();
@@ -171,7 +213,9 @@ void TestDeploymentEditors::accountSavedReadsBackThroughTheProgramsReader() {
     QCOMPARE(s.caFile, QDir(folder).filePath(u"certs/ca.pem"_s));
     QCOMPARE(s.timeoutSeconds, account.timeoutSeconds);
     QVERIFY(!first.contains("ExampleKey"));
-    QCOMPARE(commentLines(first), commentLines(original));
+    // The example's note naming its own account gives way (exampleNoteGoesWithItsAccount); the
+    // other comments stay.
+    QCOMPARE(commentLines(first).mid(3), commentLines(original).mid(3));
 
     // The desk reads back what it wrote; a second save draws another key. (Read from the bytes:
     // the INI reader keeps a file it read in this process while its size and time stamp stay.)
@@ -187,8 +231,51 @@ void TestDeploymentEditors::accountSavedReadsBackThroughTheProgramsReader() {
     // Without a mail.ini, the template's comments come along.
     QVERIFY(QFile::remove(folder + u"/mail.ini"_s));
     saveMailAccount(folder, account, original);
-    QCOMPARE(commentLines(fileBytes(folder + u"/mail.ini"_s)), commentLines(original));
+    QCOMPARE(commentLines(fileBytes(folder + u"/mail.ini"_s)).mid(3),
+             commentLines(original).mid(3));
     QCOMPARE(readMailAccount(folder).account, account);
+}
+
+// The example's note spells out its example account, which the maker's replaces: the note
+// would be wrong, and a note naming a real password would show it in the clear.
+void TestDeploymentEditors::exampleNoteGoesWithItsAccount() {
+    // The comment lines, without the CR of the file's CR LF.
+    const auto comments = [](const QByteArray& ini) {
+        QStringList lines = commentLines(ini);
+        for (QString& line : lines) {
+            if (line.endsWith(u'\r'))
+                line.chop(1);
+        }
+        return lines;
+    };
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(u"mail.ini"_s);
+    QByteArray example = fileBytes(sourceFile(u"packaging/mail.ini"_s));
+    const QByteArray newLine = example.contains("\r\n") ? "\r\n" : "\n";
+    example += newLine + "; the port is the provider's" + newLine + newLine +
+               "; written down: example-password" + newLine;
+    QVERIFY(writeBytes(ini, example));
+
+    MailAccount account = someAccount();
+    saveMailAccount(dir.path(), account, {});
+    const QByteArray saved = fileBytes(ini);
+    for (const QByteArray example :
+         {"user@example.com", "example-password", "requests@example.com", "An example"})
+        QVERIFY2(!saved.contains(example), saved.constData());
+    QVERIFY(saved.startsWith("; Where requests go." + newLine));
+    QCOMPARE(saved.count(newLine), saved.count('\n'));
+    // The example's three lines make way for the desk's three; the last note goes; the rest stay.
+    QStringList expected = comments(example);
+    expected.removeLast();
+    expected.remove(0, 3);
+    QCOMPARE(comments(saved).mid(3), expected);
+    QCOMPARE(readMailAccount(dir.path()).account, account);
+
+    // A note naming none of the values replaced stays, the maker's own as the desk's.
+    account.password = u"another-code"_s;
+    QVERIFY(writeBytes(ini, saved + "; kept for maker@example.net" + newLine));
+    saveMailAccount(dir.path(), account, {});
+    QCOMPARE(comments(fileBytes(ini)), comments(saved) << u"; kept for maker@example.net"_s);
 }
 
 void TestDeploymentEditors::accountProblems_data() {
@@ -377,6 +464,126 @@ void TestDeploymentEditors::failedSaveLeavesNothingBehindForTheNext() {
     next.lists[1] << u"外资企业"_s;
     editor.save(editor.account(), next, {});
     QCOMPARE(readBack(folder + u"/config.xml"_s), next);
+}
+
+// The customer's program records a send, an editor adds a comment and changes a list, while the
+// maker edits other lists in the desk: saving keeps all of it, CR LF line breaks too.
+void TestDeploymentEditors::editsGoOntoWhatAnotherProgramSaved() {
+    QTemporaryDir dir;
+    QVERIFY(makeDeployment(dir.path(), u"settings/encodings/gb2312.xml"_s));
+    const QString path = dir.filePath(u"config.xml"_s);
+    const DecodedXml original = decodeXml(fileBytes(path));
+    QVERIFY(writeBytes(path, *encodeXml(QString(original.text).replace(u"\n"_s, u"\r\n"_s).toUtf8(),
+                                        original.encoding)));
+
+    DeploymentEditor editor;
+    editor.open(dir.path());
+    PickListContent mine = editor.lists();
+    mine.lists[0] << u"丙型"_s;
+    mine.lists[3] = {u"采购"_s};
+    province(mine, u"河北省"_s).cities << u"保定市"_s;
+
+    SettingsDocument customer;
+    customer.load(path);
+    customer.recordSend(QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5)), QLocale(u"zh_CN"_s));
+    {
+        SettingsDocument other;
+        other.load(path);
+        other.document().append_child(pugi::node_comment).set_value(" 另一个程序的注释 ");
+        requireChildElement(other.root(), "COMBOBOXS").append_child("EXTRA");
+        other.save();
+    }
+    changeOnDisk(path, [](PickListContent& lists) { lists.lists[1] << u"外资企业"_s; });
+
+    const auto neverAsked = [](const QStringList& lists) {
+        qWarning() << "asked about" << lists;
+        return DeploymentEditor::ConflictChoice::Cancel;
+    };
+    const QStringList notes = editor.save(editor.account(), mine, {}, neverAsked);
+    QCOMPARE(notes.size(), 1);
+    QVERIFY2(notes.first().contains(u"别的程序"_s), qPrintable(notes.first()));
+
+    PickListContent expected = mine;
+    expected.lists[1] << u"外资企业"_s;
+    QCOMPARE(readBack(path), expected);
+    QCOMPARE(editor.lists(), expected);
+    QVERIFY(!editor.isModified(editor.account(), expected));
+    const QString text = decodeXml(fileBytes(path)).text;
+    for (const QString& kept : {u"<!-- 样品申请的下拉列表 -->"_s, u"<!-- 另一个程序的注释 -->"_s,
+                                u"sendDateTime=\"2025/01/02 03:04:05\""_s, u"<EXTRA />"_s})
+        QVERIFY2(text.contains(kept), qPrintable(kept + u"\n"_s + text));
+    QCOMPARE(text.count(u"\r\n"_s), text.count(u'\n'));
+    QCOMPARE(text.count(u'\r'), text.count(u'\n'));
+
+    // Nothing changed on disk since: nothing to say.
+    expected.lists[2] << u"试产"_s;
+    QCOMPARE(editor.save(editor.account(), expected, {}, neverAsked), QStringList());
+    QCOMPARE(readBack(path), expected);
+}
+
+void TestDeploymentEditors::listsChangedOnBothSides_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("asked"); // the list named in the question
+    QTest::addColumn<int>("answer");    // DeploymentEditor::ConflictChoice
+
+    const auto rows = [](const char* name, const QString& kind, const QString& asked) {
+        using Choice = DeploymentEditor::ConflictChoice;
+        for (const auto& [choice, answer] :
+             {std::pair{"mine", Choice::KeepMine}, std::pair{"the file's", Choice::KeepFile},
+              std::pair{"cancelled", Choice::Cancel}})
+            QTest::addRow("%s, %s", name, choice) << kind << asked << int(answer);
+    };
+    rows("one list", u"list"_s, u"申请型号"_s);
+    rows("a province's cities", u"cities"_s, u"河北省的城市"_s);
+    rows("a province removed while its cities changed", u"removed"_s, u"省份"_s);
+}
+
+// Where the other program changed a list the maker changed too, the maker says whose stays;
+// every other change of both sides is saved whatever the answer, unless it is 取消.
+void TestDeploymentEditors::listsChangedOnBothSides() {
+    QFETCH(QString, kind);
+    QFETCH(QString, asked);
+    QFETCH(int, answer);
+    const auto choice = DeploymentEditor::ConflictChoice(answer);
+
+    QTemporaryDir dir;
+    QVERIFY(makeDeployment(dir.path(), u"settings/encodings/gb2312.xml"_s));
+    const QString path = dir.filePath(u"config.xml"_s);
+    DeploymentEditor editor;
+    editor.open(dir.path());
+    PickListContent mine = editor.lists();
+    editBoth(mine, kind, true);
+    mine.lists[3] = {u"采购"_s}; // the other program leaves this one alone
+    changeOnDisk(path, [&](PickListContent& lists) { editBoth(lists, kind, false); });
+    const PickListContent theirs = readBack(path);
+    const QByteArray before = fileBytes(path);
+
+    QStringList questions;
+    const auto ask = [&](const QStringList& lists) {
+        questions << lists;
+        return choice;
+    };
+    if (choice == DeploymentEditor::ConflictChoice::Cancel) {
+        QVERIFY_THROWS_EXCEPTION(SaveCancelled, editor.save(editor.account(), mine, {}, ask));
+        QCOMPARE(questions, QStringList{asked});
+        QCOMPARE(fileBytes(path), before);
+        QVERIFY(editor.isModified(editor.account(), mine));
+        return;
+    }
+    const QStringList notes = editor.save(editor.account(), mine, {}, ask);
+    QCOMPARE(questions, QStringList{asked});
+    QVERIFY2(notes.size() == 1 && notes.first().contains(asked), qPrintable(notes.join(u'\n')));
+    PickListContent expected = mine;
+    if (choice == DeploymentEditor::ConflictChoice::KeepFile)
+        keepTheirs(expected, theirs, kind);
+    QCOMPARE(readBack(path), expected);
+    QCOMPARE(editor.lists(), expected);
+
+    // Without anybody to ask, nothing is saved.
+    changeOnDisk(path, [&](PickListContent& lists) { lists.lists[3] = {u"厂长"_s}; });
+    PickListContent again = expected;
+    again.lists[3] = {u"总工"_s};
+    QVERIFY_THROWS_EXCEPTION(SaveCancelled, editor.save(editor.account(), again, {}));
 }
 
 void TestDeploymentEditors::entryRules_data() {

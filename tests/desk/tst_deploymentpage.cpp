@@ -141,6 +141,7 @@ private Q_SLOTS:
     void accountTypedInIsSavedCheckedAndTriedWithATestMail();
     void listsEditedOnThePageAreSavedInGb2312();
     void pastingManyCitiesAtOnce();
+    void listChangedMeanwhileIsAskedAbout();
     void unsavedChangesAtClose_data();
     void unsavedChangesAtClose();
     void everyControlIsNamedAndTheDeskFits();
@@ -285,6 +286,47 @@ void TestDeploymentPage::listsEditedOnThePageAreSavedInGb2312() {
     const pugi::xml_node region = findChildElement(comboboxs, pickList::province);
     QCOMPARE(pickListEntries(region), QStringList{u"北京市"_s});
     QVERIFY(citiesByProvince(region).value(u"河北省"_s).isEmpty());
+}
+
+// Another program changed the list the maker is editing: the maker is asked, and the page shows
+// what was saved.
+void TestDeploymentPage::listChangedMeanwhileIsAskedAbout() {
+    Desk desk;
+    const QString folder = deployment(u"meanwhile"_s, u"settings/encodings/gb2312.xml"_s);
+    const QString path = folder + u"/config.xml"_s;
+    QVERIFY(desk.page->openFolder(folder));
+    PickListEditor* models = desk.list(u"CBB_MODEL"_s);
+    typeText(models->entryEdit(), u"丙型"_s);
+    QTest::keyClick(models->entryEdit(), Qt::Key_Return);
+    {
+        SettingsDocument other;
+        other.load(path);
+        requireChildElement(requirePickLists(other.document()), "CBB_MODEL")
+            .attribute("items")
+            .set_value("甲型|乙型|丁型");
+        other.save();
+    }
+    const QByteArray changed = fileBytes(path);
+
+    // 取消: nothing saved, nothing lost, no error.
+    desk.question.answer = ChangesQuestion::Answer::Cancel;
+    desk.click(u"saveButton"_s);
+    QCOMPARE(desk.question.questions.size(), 1);
+    QVERIFY2(desk.question.questions.first().contains(u"申请型号"_s),
+             qPrintable(desk.question.questions.first()));
+    QCOMPARE(fileBytes(path), changed);
+    QVERIFY(desk.page->isModified());
+    QCOMPARE(desk.boxes.count(), 0);
+
+    // 不保存: the file's list stays, and the page shows it.
+    desk.question.answer = ChangesQuestion::Answer::Discard;
+    desk.click(u"saveButton"_s);
+    QCOMPARE(desk.question.questions.size(), 2);
+    QCOMPARE(fileBytes(path), changed);
+    QCOMPARE(models->model().entries(), (QStringList{u"甲型"_s, u"乙型"_s, u"丁型"_s}));
+    QVERIFY(!desk.page->isModified());
+    QVERIFY(desk.child<QLabel>(u"notes"_s)->text().contains(u"别的程序"_s));
+    QCOMPARE(desk.boxes.count(), 0);
 }
 
 void TestDeploymentPage::pastingManyCitiesAtOnce() {

@@ -8,10 +8,12 @@
 #include "desk/RequestTableModel.h"
 #include "desk/RequestsPage.h"
 #include "mail/ComposeMessage.h"
+#include "maker/archive/RequestArchive.h"
 #include "maker/collect/RequestCollector.h"
 #include "maker/mailbox/MailboxPassword.h"
 #include "maker/mailbox/MailboxSettings.h"
 #include "request/RequestBody.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/ToolRun.h"
 #include "support/UnnamedControls.h"
@@ -72,6 +74,7 @@ private Q_SLOTS:
     void cancelKeepsWhatWasFetched();
     void openedRequestShowsItsTextAndIsNoLongerNew();
     void missingSettingsSaySo();
+    void readOnlyArchiveShownWithANote();
     void everyControlIsNamedAndThePageFits();
     void mailboxSettingsSavedWithoutThePassword();
     void emptyDeskSaysWhatToDoFirst();
@@ -272,6 +275,31 @@ void TestRequestsPage::missingSettingsSaySo() {
     button(u"fetch"_s)->click();
     QVERIFY(m_page->findChild<QLabel*>(u"status"_s)->text().contains(u"邮箱设置"_s));
     QVERIFY(button(u"fetch"_s)->isEnabled());
+}
+
+// An archive in a folder that cannot be written: its requests are shown, and the page says why
+// nothing new can come in.
+void TestRequestsPage::readOnlyArchiveShownWithANote() {
+    const QString folder = path(u"read-only"_s);
+    const QString file = folder + u"/requests.sqlite"_s;
+    {
+        RequestArchive archive;
+        QCOMPARE(archive.open(file), QString());
+        MailReading reading;
+        reading.kind = MailReading::Kind::Request;
+        reading.texts.edt_Company = u"星河电子"_s;
+        QCOMPARE(archive.store({{{{}, {}, 0, 0, u"a.eml"_s}, {}, 0, reading}}).added, 1);
+    }
+    const ReadOnlyFolder readOnly(folder);
+    if (!readOnly.refusesWrites())
+        QSKIP("neither the rights nor chattr keep this user from writing");
+    m_page = std::make_unique<RequestsPage>(
+        RequestsPageEnvironment{&m_boxes, file, path(u"mailbox.ini"_s)});
+    QTRY_COMPARE(count()->text(), u"显示 1 份申请"_s);
+    const QString status = m_page->findChild<QLabel*>(u"status"_s)->text();
+    QVERIFY2(status.contains(u"只读"_s), qPrintable(status));
+    QVERIFY(!button(u"fetch"_s)->isEnabled());
+    QVERIFY(button(u"export"_s)->isEnabled());
 }
 
 void TestRequestsPage::everyControlIsNamedAndThePageFits() {

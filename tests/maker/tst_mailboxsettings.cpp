@@ -2,6 +2,7 @@
 
 #include "maker/mailbox/ImapReader.h"
 #include "maker/mailbox/MailboxSettings.h"
+#include "maker/mailbox/MailboxSettingsSaving.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +23,7 @@ private Q_SLOTS:
     void deskNamesTheDialogsFields();
     void failuresInTheDesksWords();
     void shippedExample();
+    void savedForTheOwnerAlone();
     void folderName_data();
     void folderName();
 
@@ -162,6 +164,25 @@ void TestMailboxSettings::shippedExample() {
     QCOMPARE(load.settings.port, 993);
     QCOMPARE(load.settings.tls, MailboxSettings::Tls::Implicit);
     QCOMPARE(load.settings.caFile, QString());
+}
+
+// Beside the archive, and as private as it: whose mailbox is read, and where.
+void TestMailboxSettings::savedForTheOwnerAlone() {
+    const QString folder = m_dir.filePath(u"private"_s);
+    const QString ini = folder + u"/mailbox.ini"_s;
+    MailboxSettings settings;
+    settings.host = u"imap.example.com"_s;
+    settings.userName = u"maker@example.com"_s;
+    for (int save = 0; save < 2; ++save) {
+        QCOMPARE(saveMailboxSettings(ini, settings), QString());
+        QCOMPARE(loadMailboxSettings(ini).settings.userName, settings.userName);
+#ifdef Q_OS_UNIX
+        constexpr auto owner = QFile::ReadOwner | QFile::WriteOwner;
+        constexpr auto user = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+        QCOMPARE(QFile::permissions(folder) & ~user, owner | QFile::ExeOwner);
+        QCOMPARE(QFile::permissions(ini) & ~user, owner);
+#endif
+    }
 }
 
 void TestMailboxSettings::folderName_data() {

@@ -1,14 +1,19 @@
 // The archive: what counts as a mail it already holds, the order of the table, the folder's
-// state, and the files it refuses to touch.
+// state, the files it refuses to touch, who may read it, several programs opening one archive
+// at once, and an archive that cannot be written.
 
 #include "maker/archive/RequestArchive.h"
 #include "support/ArchiveSql.h"
+#include "support/ReadOnlyFolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <latch>
 #include <sqlite3.h>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -40,6 +45,27 @@ QStringList companies(RequestArchive& archive) {
     return names;
 }
 
+int userVersion(const QString& file) {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* statement = nullptr;
+    int version = -1;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        version = sqlite3_column_int(statement, 0);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return version;
+}
+
+// What the first format had: none of the second's tables, indexes and triggers.
+const char* const backToFirstFormat =
+    "DROP TRIGGER mail_arrives; DROP TRIGGER mail_leaves;"
+    "DROP TABLE unseen; DROP TABLE request_search;"
+    "DROP INDEX mail_requests_newest; DROP INDEX mail_requests_by_province;"
+    "DROP INDEX mail_requests_by_model; PRAGMA user_version = 1;";
+
 } // namespace
 
 class TestRequestArchive : public QObject {
@@ -52,6 +78,11 @@ private Q_SLOTS:
     void folderStateGoesWithItsBatch();
     void refusedFiles_data();
     void refusedFiles();
+    void onlyTheOwnerReadsIt();
+    void openedByManyAtOnce_data();
+    void openedByManyAtOnce();
+    void readOnlyArchiveIsShown_data();
+    void readOnlyArchiveIsShown();
 
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
@@ -181,6 +212,142 @@ void TestRequestArchive::refusedFiles() {
     RequestArchive archive;
     const QString refused = archive.open(file);
     QVERIFY2(refused.contains(problem), qPrintable(refused));
+    QFile after(file);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), original);
+}
+
+// The archive holds the customers' names, phones and addresses.
+void TestRequestArchive::onlyTheOwnerReadsIt() {
+#ifndef Q_OS_UNIX
+    QSKIP("the user's profile is the user's alone on Windows");
+#else
+    constexpr auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    const auto rights = [](const QString& file) {
+        return QFile::permissions(file) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+    };
+    const QString folder = path(u"private/archive"_s);
+    const QString file = folder + u"/requests.sqlite"_s;
+    {
+        RequestArchive archive;
+        QCOMPARE(archive.open(file), QString());
+        QCOMPARE(archive.store({fetched(1, "mail", request(u"甲"_s, u"p@x"_s))}).added, 1);
+        QCOMPARE(rights(folder), ownerOnly | QFile::ExeOwner);
+        QCOMPARE(rights(file), ownerOnly);
+        QVERIFY(QFile::exists(file + u"-wal"_s));
+        QCOMPARE(rights(file + u"-wal"_s), ownerOnly);
+    }
+    // An archive made before, open to everybody, is the owner's alone once opened.
+    QVERIFY(QFile::setPermissions(file, ownerOnly | QFile::ReadGroup | QFile::ReadOther));
+    RequestArchive archive;
+    QCOMPARE(archive.open(file), QString());
+    QCOMPARE(rights(file), ownerOnly);
+    QCOMPARE(archive.requests().size(), std::size_t(1));
+#endif
+}
+
+void TestRequestArchive::openedByManyAtOnce_data() {
+    QTest::addColumn<int>("programs");
+    QTest::addColumn<bool>("firstFormat"); // an archive of the first format, else none yet
+
+    QTest::newRow("three making a new archive") << 3 << false;
+    QTest::newRow("two upgrading the first format") << 2 << true;
+    QTest::newRow("four upgrading the first format") << 4 << true;
+}
+
+// Collect runs started together, or the desk and a run: each opens the archive, none fails, and
+// the archive is made or upgraded once.
+void TestRequestArchive::openedByManyAtOnce() {
+    QFETCH(int, programs);
+    QFETCH(bool, firstFormat);
+
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+    const QString firstFormatFile = path(tag + u"-first-format.sqlite"_s);
+    if (firstFormat) {
+        {
+            RequestArchive archive;
+            QCOMPARE(archive.open(firstFormatFile), QString());
+            QCOMPARE(archive.store({fetched(1, "held", request(u"星河电子"_s, u"h@x"_s))}).added,
+                     1);
+        }
+        QVERIFY(executeOnArchive(firstFormatFile, backToFirstFormat));
+    }
+    // Each round a new file: the race is lost only now and then.
+    for (int round = 0; round < 12; ++round) {
+        const QString file = path(u"%1-%2.sqlite"_s.arg(tag).arg(round));
+        if (firstFormat)
+            QVERIFY(QFile::copy(firstFormatFile, file));
+        std::vector<QString> problems(std::size_t(programs), u"not run"_s);
+        {
+            std::latch start(programs);
+            std::vector<std::jthread> threads;
+            for (int i = 0; i < programs; ++i)
+                threads.emplace_back([&, i] {
+                    RequestArchive archive;
+                    start.arrive_and_wait();
+                    problems[std::size_t(i)] = archive.open(file);
+                });
+        }
+        for (const QString& problem : problems)
+            QVERIFY2(problem.isEmpty(), qPrintable(u"round %1: %2"_s.arg(round).arg(problem)));
+
+        QCOMPARE(userVersion(file), RequestArchive::schemaVersion);
+        RequestArchive archive;
+        QCOMPARE(archive.open(file), QString());
+        // Upgraded once: the request held before is found once by a search.
+        const qint64 held = firstFormat ? 1 : 0;
+        QCOMPARE(archive.countRequests({u"星河电子"_s, {}, {}, {}, {}}), held);
+        QCOMPARE(archive.store({fetched(2, "new", request(u"新来的"_s, u"n@x"_s))}).added, 1);
+        QCOMPARE(archive.countRequests({}), held + 1);
+    }
+}
+
+void TestRequestArchive::readOnlyArchiveIsShown_data() {
+    QTest::addColumn<bool>("folderToo"); // the folder refuses new files as well
+
+    QTest::newRow("the file read-only") << false;
+    QTest::newRow("the file and its folder read-only") << true;
+}
+
+// An archive copied from a colleague or kept on a medium that cannot be written: its requests
+// are shown, nothing is written into it, and the maker is told why nothing can be.
+void TestRequestArchive::readOnlyArchiveIsShown() {
+    QFETCH(bool, folderToo);
+
+    const QString folder = path(u"read-only-%1"_s.arg(folderToo));
+    QVERIFY(QDir().mkpath(folder));
+    const QString file = folder + u"/requests.sqlite"_s;
+    {
+        RequestArchive archive;
+        QCOMPARE(archive.open(file), QString());
+        QCOMPARE(archive
+                     .store({fetched(1, "one", request(u"甲公司"_s, u"1@x"_s)),
+                             fetched(2, "two", request(u"乙公司"_s, u"2@x"_s))})
+                     .added,
+                 2);
+        QVERIFY(archive.isWritable());
+    }
+    QFile before(file);
+    QVERIFY(before.open(QIODevice::ReadOnly));
+    const QByteArray original = before.readAll();
+    before.close();
+
+    const ReadOnlyFolder readOnlyFile(file);
+    std::optional<ReadOnlyFolder> readOnlyFolder;
+    if (folderToo)
+        readOnlyFolder.emplace(folder);
+    if (!readOnlyFile.refusesWrites() || (readOnlyFolder && !readOnlyFolder->refusesWrites()))
+        QSKIP("neither the rights nor chattr keep this user from writing");
+
+    RequestArchive archive;
+    QCOMPARE(archive.open(file), QString());
+    QVERIFY(!archive.isWritable());
+    QCOMPARE(archive.countRequests({}), qint64(2));
+    QCOMPARE(companies(archive), (QStringList{u"甲公司"_s, u"乙公司"_s}));
+    const RequestArchive::StoreResult stored =
+        archive.store({fetched(3, "three", request(u"丙公司"_s, u"3@x"_s))});
+    QVERIFY2(stored.problem.contains(u"只读"_s), qPrintable(stored.problem));
+
     QFile after(file);
     QVERIFY(after.open(QIODevice::ReadOnly));
     QCOMPARE(after.readAll(), original);

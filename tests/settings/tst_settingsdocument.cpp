@@ -2,6 +2,7 @@
 // elements and attributes, recording a send without losing anything, and the shipped file.
 #include "SettingsFixture.h"
 #include "settings/SettingsDocument.h"
+#include "settings/XmlText.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,6 +70,8 @@ private Q_SLOTS:
     void recordSendKeepsEverything_data();
     void recordSendKeepsEverything();
     void recordSendWithoutSampleRaises();
+    void lineBreaksKept_data();
+    void lineBreaksKept();
     void recordSendAfterFailedLoadSaysSo_data();
     void recordSendAfterFailedLoadSaysSo();
 
@@ -285,6 +288,44 @@ void TestSettingsDocument::recordSendKeepsEverything() {
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"config.xml"_s});
     QCOMPARE(::parseSendDateTime(attributeText(settings.root(), "sendDateTime"), locale),
              std::optional<QDateTime>(now));
+}
+
+void TestSettingsDocument::lineBreaksKept_data() {
+    QTest::addColumn<QString>("fixtureName");
+    QTest::addColumn<bool>("crLf");
+
+    QTest::newRow("CR LF in UTF-8") << u"good.xml"_s << true;
+    QTest::newRow("CR LF in GB2312") << u"encodings/gb2312.xml"_s << true;
+    QTest::newRow("CR LF in UTF-16") << u"encodings/utf16le-bom.xml"_s << true;
+    QTest::newRow("LF") << u"good.xml"_s << false;
+}
+
+// A file saved on Windows keeps its CR LF, however it is encoded; one with LF keeps LF.
+void TestSettingsDocument::lineBreaksKept() {
+    QFETCH(QString, fixtureName);
+    QFETCH(bool, crLf);
+
+    const DecodedXml original = decodeXml(fileBytes(fixture(fixtureName)));
+    QString text = original.text;
+    if (crLf)
+        text.replace(u"\n"_s, u"\r\n"_s);
+    // A comment of two lines, whose break is the file's too.
+    text.replace(u"<SAMPLE"_s,
+                 u"<!-- 第一行%1第二行 -->%1<SAMPLE"_s.arg(crLf ? u"\r\n"_s : u"\n"_s));
+    const std::optional<QByteArray> bytes = encodeXml(text.toUtf8(), original.encoding);
+    QVERIFY(bytes);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"config.xml"_s);
+    QVERIFY(writeBytes(path, *bytes));
+
+    SettingsDocument settings;
+    settings.load(path);
+    settings.recordSend(at(2025, 1, 2, 3, 4, 5), QLocale(u"zh_CN"_s));
+    const QString saved = decodeXml(fileBytes(path)).text;
+    QVERIFY(saved.count(u'\n') > 4);
+    QCOMPARE(saved.count(u"\r\n"_s), crLf ? saved.count(u'\n') : 0);
+    QCOMPARE(saved.count(u'\r'), crLf ? saved.count(u'\n') : 0);
+    QVERIFY2(saved.contains(crLf ? u"第一行\r\n第二行"_s : u"第一行\n第二行"_s), qPrintable(saved));
 }
 
 void TestSettingsDocument::recordSendWithoutSampleRaises() {

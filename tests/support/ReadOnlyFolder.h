@@ -1,19 +1,23 @@
 #pragma once
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QString>
 
 using namespace Qt::StringLiterals;
 
-// Makes a folder refuse new files for as long as the object lives. Permissions do not stop
-// root, so where they are not enough the folder is made immutable with chattr instead; the
-// destructor always gives the folder back, also when the test fails half-way.
+// Makes a folder refuse new files, or a file refuse to be written, for as long as the object
+// lives. Permissions do not stop root, so where they are not enough the folder or file is made
+// immutable with chattr instead; the destructor always gives it back, also when the test fails
+// half-way.
 class ReadOnlyFolder {
 public:
     explicit ReadOnlyFolder(const QString& path)
-        : m_path(path), m_permissions(QFile::permissions(path)) {
-        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::ExeOwner);
+        : m_path(path), m_permissions(QFile::permissions(path)),
+          m_isFile(QFileInfo(path).isFile()) {
+        QFile::setPermissions(m_path,
+                              m_isFile ? QFile::ReadOwner : QFile::ReadOwner | QFile::ExeOwner);
         if (probeRefused())
             return;
         QFile::setPermissions(m_path, m_permissions);
@@ -33,6 +37,10 @@ public:
 
 private:
     bool probeRefused() const {
+        if (m_isFile) {
+            QFile file(m_path);
+            return !file.open(QIODevice::ReadWrite);
+        }
         QFile probe(m_path + u"/write-probe"_s);
         if (!probe.open(QIODevice::WriteOnly))
             return true;
@@ -43,5 +51,6 @@ private:
 
     QString m_path;
     QFileDevice::Permissions m_permissions;
+    bool m_isFile;
     bool m_immutable = false;
 };

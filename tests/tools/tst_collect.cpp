@@ -8,6 +8,7 @@
 #include "maker/collect/RequestTable.h"
 #include "request/RequestBody.h"
 #include "support/MailTestAccount.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/ToolRun.h"
 #include "support/UnderWine.h"
 
@@ -210,6 +211,9 @@ private Q_SLOTS:
     void terminalShowsControlCharacters();
     void outputNeverOverwritesAnInput_data();
     void outputNeverOverwritesAnInput();
+    void outputNeverOverwritesTheArchive_data();
+    void outputNeverOverwritesTheArchive();
+    void nothingIsReadIntoAnArchiveThatCannotBeWritten();
     void usageErrors_data();
     void usageErrors();
     void xlsxColumnWidths_data();
@@ -931,6 +935,68 @@ void TestCollect::outputNeverOverwritesAnInput() {
     QCOMPARE(QFileInfo(output).isSymLink(), wasLink);
     const QStringList left = QDir(QFileInfo(output).path()).entryList({u"*.part"_s}, QDir::Files);
     QVERIFY2(left.isEmpty(), qPrintable(left.join(u", "_s)));
+}
+
+void TestCollect::outputNeverOverwritesTheArchive_data() {
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("archive");
+    QTest::addColumn<QString>("output");
+
+    const QString folder = path(u"archive-output"_s);
+    QVERIFY(QDir().mkpath(folder + u"/sub"_s));
+    QVERIFY(writeFile(folder + u"/a.eml"_s, requestMail(filledIn(), QDateTime())));
+    const QString existing = folder + u"/existing.sqlite"_s;
+    const CollectRun earlier = runCollect(
+        {u"--archive"_s, existing, u"--csv"_s, folder + u"/earlier.csv"_s, folder + u"/a.eml"_s});
+    QVERIFY2(earlier.exitCode == 0, qPrintable(earlier.errorOutput));
+
+    // A first run: the archive is not there yet.
+    QTest::newRow("a new archive")
+        << u"--csv"_s << folder + u"/new.sqlite"_s << folder + u"/new.sqlite"_s;
+    QTest::newRow("a new archive, spelt otherwise")
+        << u"--xlsx"_s << folder + u"/new.sqlite"_s << folder + u"/sub/../new.sqlite"_s;
+    QTest::newRow("an archive of an earlier run") << u"--xlsx"_s << existing << existing;
+}
+
+// The archive holds every mail ever read; a table written over it would leave none.
+void TestCollect::outputNeverOverwritesTheArchive() {
+    QFETCH(QString, option);
+    QFETCH(QString, archive);
+    QFETCH(QString, output);
+
+    const bool existed = QFile::exists(archive);
+    const QByteArray before = fileBytes(archive);
+    const CollectRun run =
+        runCollect({u"--archive"_s, archive, option, output, path(u"archive-output/a.eml"_s)});
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.errorOutput.contains(u"档案"_s) &&
+                 run.errorOutput.contains(QDir::toNativeSeparators(output)),
+             qPrintable(run.errorOutput));
+    QCOMPARE(QFile::exists(archive), existed);
+    QCOMPARE(fileBytes(archive), before);
+}
+
+void TestCollect::nothingIsReadIntoAnArchiveThatCannotBeWritten() {
+    const QString folder = path(u"read-only-archive"_s);
+    QVERIFY(QDir().mkpath(folder));
+    const QString mail = path(u"read-only-archive.eml"_s);
+    QVERIFY(writeFile(mail, requestMail(filledIn(), QDateTime())));
+    const QString archive = folder + u"/requests.sqlite"_s;
+    const CollectRun earlier =
+        runCollect({u"--archive"_s, archive, u"--csv"_s, path(u"earlier.csv"_s), mail});
+    QVERIFY2(earlier.exitCode == 0, qPrintable(earlier.errorOutput));
+    const QByteArray before = fileBytes(archive);
+
+    const ReadOnlyFolder readOnly(folder);
+    if (!readOnly.refusesWrites())
+        QSKIP("neither the rights nor chattr keep this user from writing");
+    const QString csv = path(u"from-read-only.csv"_s);
+    const CollectRun run = runCollect({u"--archive"_s, archive, u"--csv"_s, csv, mail});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.errorOutput.contains(u"只读"_s) && !run.errorOutput.contains(u"已写入"_s),
+             qPrintable(run.errorOutput));
+    QCOMPARE(fileBytes(archive), before);
+    QVERIFY(!QFile::exists(csv));
 }
 
 void TestCollect::usageErrors_data() {

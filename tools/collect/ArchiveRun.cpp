@@ -138,6 +138,13 @@ int runWithArchive(const ArchiveRunOptions& options) {
         err << problem << '\n';
         return 1;
     }
+    // Whatever would be read could not be kept: nothing is read.
+    if (!archive.isWritable()) {
+        err << u"档案 %1 是只读的（文件或它所在的文件夹不能写入），读到的邮件无法存入，什么也没有读取"_s
+                   .arg(QDir::toNativeSeparators(archivePath))
+            << '\n';
+        return 1;
+    }
 
     bool complete = true;
     int newRequests = 0;

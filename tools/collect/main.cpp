@@ -1,6 +1,7 @@
 // sample-request-collect: turns the request mails that reached the maker's mailbox into one
 // table, as CSV and/or XLSX.
 
+#include "maker/archive/RequestArchive.h"
 #include "maker/collect/OutputRefusal.h"
 #include "maker/collect/RequestCollector.h"
 #include "maker/collect/RequestTable.h"
@@ -86,14 +87,18 @@ int main(int argc, char* argv[]) {
     if (outputs.size() == 2 && sameFile(outputs.front(), outputs.back()))
         return CommandLine::usageError(
             u"--csv 和 --xlsx 不能写同一个文件 / --csv and --xlsx name one file"_s);
+    const bool keepsArchive = parser.isSet(mailbox) || parser.isSet(archive);
+    const QString archivePath = !keepsArchive           ? QString()
+                                : parser.isSet(archive) ? parser.value(archive)
+                                                        : RequestArchive::defaultPath();
     for (const QString& output : outputs) {
-        if (const QString refusal = outputRefusal(output, inputs); !refusal.isEmpty())
+        if (const QString refusal = outputRefusal(output, inputs, archivePath); !refusal.isEmpty())
             return CommandLine::usageError(refusal);
     }
 
-    if (parser.isSet(mailbox) || parser.isSet(archive))
-        return runWithArchive({inputs, parser.value(mailbox), parser.value(archive),
-                               parser.isSet(remember), parser.value(csv), parser.value(xlsx)});
+    if (keepsArchive)
+        return runWithArchive({inputs, parser.value(mailbox), archivePath, parser.isSet(remember),
+                               parser.value(csv), parser.value(xlsx)});
 
     RequestCollector collector;
     for (const QString& input : inputs)

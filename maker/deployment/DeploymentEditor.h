@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The two files of a deployment folder as the maker edits them: the account of mail.ini and the
 // lists of config.xml. Each is written only when it changed, so that saving the lists leaves an
 // account the maker did not touch as it was, and the other way round.
@@ -45,9 +47,11 @@ public:
     // Writes what changed: config.xml in its own encoding, then mail.ini (from `templateIni`
     // when the folder has none). Returns notes for the maker (empty when there is nothing to
     // say). Raises std::runtime_error with a Chinese text when something could not be saved;
-    // what was saved before that counts as saved.
+    // what was saved before that counts as saved. `step` is told what is being done, for a
+    // window that shows it.
     QStringList save(const MailAccount& account, const PickListContent& lists,
-                     const QByteArray& templateIni);
+                     const QByteArray& templateIni,
+                     const std::function<void(const QString& doing)>& step = {});
 
 private:
     QString m_folder;

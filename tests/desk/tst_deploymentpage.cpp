@@ -10,6 +10,7 @@
 #include "desk/RequestsPage.h"
 #include "mail/MailSettingsFile.h"
 #include "mail/UnEncryptString.h"
+#include "maker/run/WorkerRun.h"
 #include "settings/PickLists.h"
 #include "settings/SettingsDocument.h"
 #include "settings/XmlText.h"
@@ -139,6 +140,7 @@ private Q_SLOTS:
     void accountTypedInIsSavedCheckedAndTriedWithATestMail();
     void listsEditedOnThePageAreSavedInGb2312();
     void pastingManyCitiesAtOnce();
+    void thousandsOfModelsSavedOffTheWindowThread();
     void unsavedChangesAtClose_data();
     void unsavedChangesAtClose();
     void everyControlIsNamedAndTheDeskFits();
@@ -303,6 +305,47 @@ void TestDeploymentPage::pastingManyCitiesAtOnce() {
     pick(provinces, 1);
     QCOMPARE(cities->model().rowCount(), 4);
     QVERIFY(desk.page->isModified());
+}
+
+void TestDeploymentPage::thousandsOfModelsSavedOffTheWindowThread() {
+    Desk desk;
+    const QString folder = deployment(u"many"_s, u"settings/encodings/gb2312.xml"_s);
+    QVERIFY(desk.page->openFolder(folder));
+    QStringList models;
+    for (int n = 0; n < 30000; ++n)
+        models << u"型号 %1"_s.arg(n);
+    PickListEditor* list = desk.list(u"CBB_MODEL"_s);
+    const QStringList before = list->model().entries();
+    list->pasteText(models.join(u'\n'));
+    QCOMPARE(list->model().rowCount(), before.size() + models.size());
+
+    // The steps of the save reach the window while it waits: its thread runs its events, the
+    // page is busy and nothing on it can change the lists.
+    QLabel* busyText = desk.child<QLabel>(u"checkBusyText"_s);
+    const QString idle = busyText->text();
+    QStringList steps;
+    bool saved = false;
+    connect(desk.page->findChild<WorkerRun*>(u"saving"_s), &WorkerRun::progressed, this,
+            [&](qint64, qint64, const QString& doing) {
+                if (saved)
+                    return;
+                steps << doing;
+                QVERIFY(desk.page->isBusy());
+                QVERIFY(!desk.child<QPushButton>(u"saveButton"_s)->isEnabled());
+                QVERIFY(!list->isEnabled());
+                QCOMPARE(busyText->text(), doing);
+            });
+    QVERIFY(desk.page->save());
+    saved = true;
+    QCOMPARE(steps, (QStringList{u"正在检查要保存的内容…"_s, u"正在写入 config.xml…"_s}));
+    QVERIFY(!desk.page->isBusy());
+    QVERIFY(!desk.page->isModified());
+    QCOMPARE(busyText->text(), idle);
+    SettingsDocument program;
+    program.load(folder + u"/config.xml"_s);
+    QCOMPARE(
+        pickListEntries(findChildElement(requirePickLists(program.document()), pickList::model)),
+        before + models);
 }
 
 void TestDeploymentPage::unsavedChangesAtClose_data() {

@@ -89,6 +89,13 @@ QByteArray indexedRequests(const QByteArray& request) {
            " FROM mail WHERE kind = " + request + ';';
 }
 
+// The local time zone as SQLite applies it to the index's times: a winter and a summer instant
+// of two years, shown in local time. Another zone, or other rules, show one of them otherwise.
+const char* const localZone = "datetime('2001-01-15 12:00:00', 'localtime') || ' ' || "
+                              "datetime('2001-07-15 12:00:00', 'localtime') || ' ' || "
+                              "datetime('2021-01-15 12:00:00', 'localtime') || ' ' || "
+                              "datetime('2021-07-15 12:00:00', 'localtime')";
+
 // What each version adds to the one before it, from version 2 on. Each step runs in the
 // transaction that raises user_version, so an archive is at one version or the next, never
 // between. Version 2, for the desk's table: newest first and the pick-list filters without
@@ -98,7 +105,8 @@ QByteArray indexedRequests(const QByteArray& request) {
 // narrow table, not the mails). Triggers keep both whatever program stores the mail. The
 // requests held before are taken as seen: the maker had them in the table already. Version 3:
 // the index holds what the table shows (the local time, not UTC; the text after a NUL) and the
-// phone numbers' digits; every request is indexed again.
+// phone numbers' digits; every request is indexed again, and the zone its times are shown in is
+// kept, so that they are indexed again when it changes.
 QByteArray upgradeTo(int version) {
     const QByteArray request = QByteArray::number(int(MailReading::Kind::Request));
     if (version == 2)
@@ -113,13 +121,15 @@ QByteArray upgradeTo(int version) {
                " DELETE FROM request_search WHERE rowid = old.id; END;";
     if (version == 3)
         return "DROP TRIGGER mail_arrives;" + arrivalTrigger(request) +
-               "DELETE FROM request_search;" + indexedRequests(request);
+               "DELETE FROM request_search;" + indexedRequests(request) +
+               "CREATE TABLE search_zone (shown TEXT NOT NULL);"
+               "INSERT INTO search_zone (shown) VALUES (" +
+               localZone + ");";
     return {};
 }
 
-QString runInTransaction(sqlite3* db, const QByteArray& statements, int version) {
-    const QByteArray script = "BEGIN IMMEDIATE;" + statements +
-                              "PRAGMA user_version = " + QByteArray::number(version) + ";COMMIT;";
+QString runInTransaction(sqlite3* db, const QByteArray& statements) {
+    const QByteArray script = "BEGIN IMMEDIATE;" + statements + "COMMIT;";
     char* message = nullptr;
     if (sqlite3_exec(db, script.constData(), nullptr, nullptr, &message) == SQLITE_OK)
         return {};
@@ -127,6 +137,11 @@ QString runInTransaction(sqlite3* db, const QByteArray& statements, int version)
     sqlite3_free(message);
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     return why;
+}
+
+QString runInTransaction(sqlite3* db, const QByteArray& statements, int version) {
+    return runInTransaction(db, statements +
+                                    "PRAGMA user_version = " + QByteArray::number(version) + ';');
 }
 
 int pragma(sqlite3* db, const char* name) {
@@ -190,4 +205,21 @@ QString prepareArchiveSchema(sqlite3* db, int schemaVersion) {
         if (const QString why = runInTransaction(db, upgradeTo(next), next); !why.isEmpty())
             return u"无法把档案升级到格式版本 %1（%2），档案保持原样"_s.arg(next).arg(why);
     return {};
+}
+
+bool indexInLocalTime(sqlite3* db) {
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray same =
+        QByteArray("SELECT count(*) FROM search_zone WHERE shown = ") + localZone;
+    bool indexed = false;
+    if (sqlite3_prepare_v2(db, same.constData(), -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        indexed = sqlite3_column_int(statement, 0) > 0;
+    sqlite3_finalize(statement);
+    if (indexed)
+        return true;
+    const QByteArray request = QByteArray::number(int(MailReading::Kind::Request));
+    return runInTransaction(db, "DELETE FROM request_search;" + indexedRequests(request) +
+                                    "UPDATE search_zone SET shown = " + localZone + ';')
+        .isEmpty();
 }

@@ -363,6 +363,17 @@ void TestRequestTable::searchFindsTheTimeAsShown() {
     // The time in UTC is not what the table shows.
     table.setFilter({sent.toString(u"HH:mm:ss"_s), {}, {}, {}, {}});
     QCOMPARE(companies(table), QStringList());
+
+    // The computer's zone changed since: opened again, the archive finds the time shown now.
+    setZone("Europe/Berlin");
+    RequestArchive again;
+    QCOMPARE(again.open(archive.filePath()), QString());
+    RequestTableModel later(again);
+    const QString shownNow = later.data(later.index(0, 0)).toString();
+    QCOMPARE(shownNow, sent.toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss"_s));
+    QVERIFY(shownNow != shown);
+    later.setFilter({shownNow, {}, {}, {}, {}});
+    QCOMPARE(companies(later), QStringList{u"星河电子"_s});
 }
 
 void TestRequestTable::searchFindsTheFieldsAsShown_data() {
@@ -475,7 +486,7 @@ void TestRequestTable::firstFormatArchiveUpgraded() {
     // What the first format had: none of the second's tables, indexes and triggers.
     QVERIFY(executeOnArchive(
         file, "DROP TRIGGER mail_arrives; DROP TRIGGER mail_leaves;"
-              "DROP TABLE unseen; DROP TABLE request_search;"
+              "DROP TABLE unseen; DROP TABLE request_search; DROP TABLE search_zone;"
               "DROP INDEX mail_requests_newest; DROP INDEX mail_requests_by_province;"
               "DROP INDEX mail_requests_by_model; PRAGMA user_version = 1;"));
     RequestArchive archive;
@@ -504,7 +515,7 @@ void TestRequestTable::secondFormatArchiveIndexedAgain() {
               "DROP TRIGGER mail_arrives; CREATE TRIGGER mail_arrives AFTER INSERT ON mail"
               " BEGIN INSERT INTO unseen (id) VALUES (new.id);"
               " INSERT INTO request_search (rowid, text) VALUES (new.id, 'held'); END;"
-              "PRAGMA user_version = 2;"));
+              "DROP TABLE search_zone; PRAGMA user_version = 2;"));
     RequestArchive archive;
     QCOMPARE(archive.open(file), QString());
     RequestTableModel model(archive);

@@ -141,6 +141,9 @@ private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
     // An archive of `samples`; false when it could not be made.
     bool makeArchive(RequestArchive& archive, const QString& name);
+    // The path of an archive of `samples` that `sql` made look as an older format did; empty when
+    // it could not be made.
+    QString olderArchive(const QString& name, const char* sql);
 
     QTemporaryDir m_dir;
 };
@@ -168,6 +171,15 @@ bool TestRequestTable::makeArchive(RequestArchive& archive, const QString& name)
     for (std::size_t i = 0; i < samples.size(); ++i)
         mails.push_back(mailOf(samples[i], int(i) + 1));
     return archive.store(mails).added == int(samples.size());
+}
+
+QString TestRequestTable::olderArchive(const QString& name, const char* sql) {
+    {
+        RequestArchive archive;
+        if (!makeArchive(archive, name))
+            return {};
+    }
+    return executeOnArchive(path(name), sql) ? path(name) : QString();
 }
 
 void TestRequestTable::newestFirstAPageAtATime() {
@@ -478,17 +490,14 @@ void TestRequestTable::newUntilOpened() {
 }
 
 void TestRequestTable::firstFormatArchiveUpgraded() {
-    const QString file = path(u"first-format.sqlite"_s);
-    {
-        RequestArchive archive;
-        QVERIFY(makeArchive(archive, u"first-format.sqlite"_s));
-    }
-    // What the first format had: none of the second's tables, indexes and triggers.
-    QVERIFY(executeOnArchive(
-        file, "DROP TRIGGER mail_arrives; DROP TRIGGER mail_leaves;"
-              "DROP TABLE unseen; DROP TABLE request_search; DROP TABLE search_zone;"
-              "DROP INDEX mail_requests_newest; DROP INDEX mail_requests_by_province;"
-              "DROP INDEX mail_requests_by_model; PRAGMA user_version = 1;"));
+    // What the first format had: none of the later tables, indexes and triggers.
+    const QString file =
+        olderArchive(u"first-format.sqlite"_s,
+                     "DROP TRIGGER mail_arrives; DROP TRIGGER mail_leaves;"
+                     "DROP TABLE unseen; DROP TABLE request_search; DROP TABLE search_zone;"
+                     "DROP INDEX mail_requests_newest; DROP INDEX mail_requests_by_province;"
+                     "DROP INDEX mail_requests_by_model; PRAGMA user_version = 1;");
+    QVERIFY(!file.isEmpty());
     RequestArchive archive;
     QCOMPARE(archive.open(file), QString());
     RequestTableModel model(archive);
@@ -503,19 +512,16 @@ void TestRequestTable::firstFormatArchiveUpgraded() {
 }
 
 void TestRequestTable::secondFormatArchiveIndexedAgain() {
-    const QString file = path(u"second-format.sqlite"_s);
-    {
-        RequestArchive archive;
-        QVERIFY(makeArchive(archive, u"second-format.sqlite"_s));
-    }
     // An index of other content, as the second format's was, and its trigger.
-    QVERIFY(executeOnArchive(
-        file, "DELETE FROM request_search;"
-              "INSERT INTO request_search (rowid, text) SELECT id, 'held' FROM mail;"
-              "DROP TRIGGER mail_arrives; CREATE TRIGGER mail_arrives AFTER INSERT ON mail"
-              " BEGIN INSERT INTO unseen (id) VALUES (new.id);"
-              " INSERT INTO request_search (rowid, text) VALUES (new.id, 'held'); END;"
-              "DROP TABLE search_zone; PRAGMA user_version = 2;"));
+    const QString file =
+        olderArchive(u"second-format.sqlite"_s,
+                     "DELETE FROM request_search;"
+                     "INSERT INTO request_search (rowid, text) SELECT id, 'held' FROM mail;"
+                     "DROP TRIGGER mail_arrives; CREATE TRIGGER mail_arrives AFTER INSERT ON mail"
+                     " BEGIN INSERT INTO unseen (id) VALUES (new.id);"
+                     " INSERT INTO request_search (rowid, text) VALUES (new.id, 'held'); END;"
+                     "DROP TABLE search_zone; PRAGMA user_version = 2;");
+    QVERIFY(!file.isEmpty());
     RequestArchive archive;
     QCOMPARE(archive.open(file), QString());
     RequestTableModel model(archive);

@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
@@ -308,12 +309,17 @@ bool DeploymentPage::save() {
             }
         });
     const QString before = m_busyText->text();
+    // The control the maker was in gets the focus back: disabling the page took it away.
+    const QPointer<QWidget> focused = window()->focusWidget();
     m_busyText->setText(u"正在保存…"_s);
     refreshState();
     QEventLoop waiting;
     connect(&m_saving, &WorkerRun::finished, &waiting, &QEventLoop::quit);
     waiting.exec();
     m_busyText->setText(before);
+    refreshState();
+    if (focused && focused->isEnabled())
+        focused->setFocus();
     if (!outcome.problem.isEmpty()) {
         m_environment.messageBoxes->error(outcome.problem);
         refreshState();

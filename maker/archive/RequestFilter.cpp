@@ -5,6 +5,7 @@
 #include "maker/archive/SearchFunction.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QTime>
 
 #include <algorithm>
@@ -40,10 +41,10 @@ using Term = std::vector<QStringList>;
 
 std::vector<Term> searchTerms(const QString& search) {
     QStringList words;
-    QStringList keys; // a word typed twice is looked for once
+    QSet<QString> keys; // a word typed twice is looked for once
     for (const QString& word : search.split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts)) {
-        if (!keys.contains(asciiLower(word))) {
-            keys << asciiLower(word);
+        if (const QString key = asciiLower(word); !keys.contains(key)) {
+            keys.insert(key);
             words << word;
         }
     }

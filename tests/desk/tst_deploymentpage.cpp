@@ -335,8 +335,10 @@ void TestDeploymentPage::thousandsOfModelsSavedOffTheWindowThread() {
                 QVERIFY(!list->isEnabled());
                 QCOMPARE(busyText->text(), doing);
             });
+    list->entryEdit()->setFocus();
     QVERIFY(desk.page->save());
     saved = true;
+    QCOMPARE(desk.window.focusWidget(), list->entryEdit());
     QCOMPARE(steps, (QStringList{u"正在检查要保存的内容…"_s, u"正在写入 config.xml…"_s}));
     QVERIFY(!desk.page->isBusy());
     QVERIFY(!desk.page->isModified());

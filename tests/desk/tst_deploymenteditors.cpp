@@ -448,6 +448,15 @@ void TestDeploymentEditors::listProblems() {
     content.provinces = {{u"北京市"_s, {u"东城区"_s}}};
     QCOMPARE(pickListContentProblems(content), problems);
     QCOMPARE(cleanedEntries(entries), cleaned);
+    // Removed all but the first, as selected in the window.
+    PickListModel model;
+    model.setEntries(cleaned);
+    QList<int> rows;
+    for (int row = 1; row < model.rowCount(); ++row)
+        rows << row;
+    model.remove(rows);
+    QCOMPARE(model.entries(), cleaned.mid(0, 1));
+
     // The cleaned list pasted into itself, with one more: only that one goes in.
     const PastedEntries pasted = pastedEntries(cleaned.join(u'\n') + u"\n新型"_s, cleaned);
     QCOMPARE(pasted.entries, QStringList{u"新型"_s});

@@ -339,7 +339,7 @@ private:
 
     QString m_path;
     QString m_nativePath;
-    PartialFile m_partial; // removed unless finished, after the workbook below is closed
+    PartialFile m_partial; // removed unless finished, after the workbook below is freed
     QStringList m_headings;
     ColumnWidths m_widths;
     std::unique_ptr<lxw_workbook, WorkbookFree> m_workbook;

@@ -14,12 +14,14 @@
 #include "settings/OutsideText.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
@@ -80,6 +82,7 @@ DeploymentPage::DeploymentPage(const DeploymentPageEnvironment& environment, QWi
       m_lists(new ListsPanel(*environment.messageBoxes, m_content)), m_busy(new QProgressBar(this)),
       m_busyText(new QLabel(this)), m_results(new QListWidget(this)) {
     setObjectName(u"deploymentPage"_s);
+    m_saving.setObjectName(u"saving"_s);
     buildLayout();
 
     auto* saveKey = new QShortcut(QKeySequence::Save, this);
@@ -105,6 +108,8 @@ DeploymentPage::DeploymentPage(const DeploymentPageEnvironment& environment, QWi
     connect(m_lists, &ListsPanel::edited, this, &DeploymentPage::refreshState);
     connect(&m_check, &DeploymentCheckRun::lineReported, this, &DeploymentPage::addResult);
     connect(&m_check, &DeploymentCheckRun::finished, this, &DeploymentPage::finishCheck);
+    connect(&m_saving, &WorkerRun::progressed, m_busyText,
+            [this](qint64, qint64, const QString& doing) { m_busyText->setText(doing); });
     refreshState();
 }
 
@@ -176,6 +181,9 @@ QString DeploymentPage::title() const {
 }
 
 bool DeploymentPage::isModified() const {
+    // The editor belongs to the save under way; what it saves counts as modified until then.
+    if (m_saving.isRunning())
+        return true;
     return m_editor.isOpen() && m_editor.isModified(m_account->account(), m_lists->content());
 }
 
@@ -184,7 +192,15 @@ QStringList DeploymentPage::provinceNames() const {
                                                     : QStringList();
 }
 
+bool DeploymentPage::isBusy() const {
+    return m_check.isRunning() || m_handout.isRunning() || m_saving.isRunning();
+}
+
 bool DeploymentPage::mayClose() {
+    if (m_saving.isRunning()) {
+        m_environment.messageBoxes->information(u"正在保存，请等它结束后再关闭。"_s);
+        return false;
+    }
     if (m_handout.isRunning()) {
         m_environment.messageBoxes->information(u"安装程序还在生成，请等它结束后再关闭。"_s);
         return false;
@@ -279,11 +295,12 @@ void DeploymentPage::setNotes(const QStringList& notes) {
 }
 
 bool DeploymentPage::save() {
-    if (!m_editor.isOpen())
+    if (!m_editor.isOpen() || m_saving.isRunning())
         return false;
     QFile example(QDir(m_environment.examplesDir).filePath(u"mail.ini"_s));
     const QByteArray templateIni = example.open(QIODevice::ReadOnly) ? example.readAll() : "";
-    // Another program changed a list of config.xml that the maker changed too.
+    // Another program changed a list of config.xml that the maker changed too. Asked on the
+    // window's thread, which waits for the save below and so answers at once.
     const auto askConflict = [this](const QStringList& lists) {
         switch (m_environment.changesQuestion->ask(
             u"config.xml 在打开后被别的程序改过，其中这些列表你也改了：%1。\n\n"
@@ -300,24 +317,61 @@ bool DeploymentPage::save() {
         }
         return DeploymentEditor::ConflictChoice::Cancel;
     };
-    try {
-        QStringList notes =
-            m_editor.save(m_account->account(), m_lists->content(), templateIni, askConflict);
-        // What another program changed meanwhile is in the file now, and in the lists shown.
-        if (m_editor.hasLists() && m_lists->content() != m_editor.lists())
-            m_lists->setContent(m_editor.lists());
-        // What was wrong with an account left as it was still is.
-        if (!m_editor.accountProblem().isEmpty())
-            notes << m_editor.accountProblem();
-        setNotes(notes);
-    } catch (const SaveCancelled&) {
-        refreshState();
+    // The check of thousands of entries and the writing run in a thread of their own; the window
+    // waits for them here, answering meanwhile, with everything that could change the editor
+    // disabled (refreshState) until they end.
+    struct Outcome {
+        QStringList notes;
+        QString problem;
+        bool cancelled = false;
+    };
+    Outcome outcome;
+    m_saving.start([this, &outcome, &askConflict, templateIni, account = m_account->account(),
+                    lists = m_lists->content()] {
+        const auto askOnWindowThread = [this, &askConflict](const QStringList& both) {
+            auto choice = DeploymentEditor::ConflictChoice::Cancel;
+            QMetaObject::invokeMethod(
+                this, [&] { choice = askConflict(both); }, Qt::BlockingQueuedConnection);
+            return choice;
+        };
+        try {
+            outcome.notes = m_editor.save(
+                account, lists, templateIni, askOnWindowThread,
+                [this](const QString& doing) { m_saving.progress(0, 0, doing + u"…"_s); });
+        } catch (const SaveCancelled&) {
+            outcome.cancelled = true;
+        } catch (const std::exception& error) {
+            outcome.problem = QString::fromUtf8(error.what());
+        } catch (...) {
+            outcome.problem = u"保存时出现了意外的错误，文件可能没有写完整。"_s;
+        }
+    });
+    const QString before = m_busyText->text();
+    // The control the maker was in gets the focus back: disabling the page took it away.
+    const QPointer<QWidget> focused = window()->focusWidget();
+    m_busyText->setText(u"正在保存…"_s);
+    refreshState();
+    QEventLoop waiting;
+    connect(&m_saving, &WorkerRun::finished, &waiting, &QEventLoop::quit);
+    waiting.exec();
+    m_busyText->setText(before);
+    refreshState();
+    if (focused && focused->isEnabled())
+        focused->setFocus();
+    if (outcome.cancelled)
         return false;
-    } catch (const std::exception& error) {
-        m_environment.messageBoxes->error(QString::fromUtf8(error.what()));
+    if (!outcome.problem.isEmpty()) {
+        m_environment.messageBoxes->error(outcome.problem);
         refreshState();
         return false;
     }
+    // What another program changed meanwhile is in the file now, and in the lists shown.
+    if (m_editor.hasLists() && m_lists->content() != m_editor.lists())
+        m_lists->setContent(m_editor.lists());
+    // What was wrong with an account left as it was still is.
+    if (!m_editor.accountProblem().isEmpty())
+        outcome.notes << m_editor.accountProblem();
+    setNotes(outcome.notes);
     refreshState();
     return true;
 }

@@ -5,6 +5,7 @@
 #include "maker/deployment/DeploymentCheckRun.h"
 #include "maker/deployment/DeploymentEditor.h"
 #include "maker/handout/HandoutRun.h"
+#include "maker/run/WorkerRun.h"
 
 class AccountForm;
 class ChangesQuestion;
@@ -37,7 +38,8 @@ public:
     // Each asks about unsaved changes first; false when nothing was opened or made.
     bool openFolder(const QString& folder);
     bool createFolder(const QString& folder);
-    // Saves what changed; false (after telling the maker why) when something was not saved.
+    // Saves what changed, off the window's thread: the window keeps answering, the page busy,
+    // until it returns. False (after telling the maker why) when something was not saved.
     bool save();
     // Saves first, then runs the deployment check (with one test mail when sendTest) off the
     // window's thread; its lines appear as they come.
@@ -49,7 +51,7 @@ public:
     bool isModified() const;
     // The provinces of the folder's list as the customers' window offers them; empty without one.
     QStringList provinceNames() const;
-    bool isBusy() const { return m_check.isRunning() || m_handout.isRunning(); }
+    bool isBusy() const;
 
 Q_SIGNALS:
     void checkFinished(bool passed);
@@ -73,6 +75,7 @@ private:
     DeploymentEditor m_editor;
     DeploymentCheckRun m_check;
     HandoutRun m_handout;
+    WorkerRun m_saving{this};    // after m_editor: the save under way ends before it goes
     HandoutChoice m_lastHandout; // offered again, without its password
     int m_failedSteps = 0;
 

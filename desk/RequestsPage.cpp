@@ -11,6 +11,7 @@
 #include "maker/collect/OutputRefusal.h"
 #include "maker/collect/RequestTable.h"
 #include "maker/deployment/ProvinceOrder.h"
+#include "maker/run/WorkerRun.h"
 #include "settings/OutsideText.h"
 
 #include <QCheckBox>
@@ -32,6 +33,10 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <limits>
+#include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -84,6 +89,7 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
       m_fetchButton(new QPushButton(u"收取新申请(&F)"_s, this)),
       m_cancelButton(new QPushButton(u"取消收取(&C)"_s, this)), m_progress(new QProgressBar(this)),
       m_exportButton(new QPushButton(u"导出表格(&E)…"_s, this)),
+      m_exportProgress(new QProgressBar(this)), m_export(new WorkerRun(this)),
       m_settingsButton(new QPushButton(u"邮箱设置(&O)…"_s, this)), m_status(new QLabel(this)) {
     setObjectName(u"requestsPage"_s);
     const QString opened = m_archive.open(environment.archivePath);
@@ -146,6 +152,10 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
     m_progress->setFormat(u"%v / %m 封"_s);
     m_exportButton->setObjectName(u"export"_s);
     m_exportButton->setAccessibleName(u"导出表格"_s);
+    m_exportProgress->setObjectName(u"exportProgress"_s);
+    m_exportProgress->setAccessibleName(u"导出进度"_s);
+    m_exportProgress->setVisible(false);
+    m_exportProgress->setFormat(u"%v / %m 份"_s);
     m_settingsButton->setObjectName(u"mailboxSettings"_s);
     m_settingsButton->setAccessibleName(u"邮箱设置"_s);
     m_status->setObjectName(u"status"_s);
@@ -187,6 +197,7 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
     actions->addWidget(m_cancelButton);
     actions->addWidget(m_status, 2);
     actions->addWidget(m_count);
+    actions->addWidget(m_exportProgress, 1);
     actions->addWidget(m_exportButton);
     actions->addWidget(m_settingsButton);
 
@@ -239,7 +250,17 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
         m_progress->setValue(int(fetched));
     });
     connect(m_fetch, &MailboxFetch::finished, this, &RequestsPage::fetchFinished);
-    connect(m_exportButton, &QPushButton::clicked, this, &RequestsPage::exportTable);
+    connect(m_exportButton, &QPushButton::clicked, this, [this] {
+        if (isExporting())
+            cancelExport();
+        else
+            exportTable();
+    });
+    connect(m_export, &WorkerRun::progressed, this, [this](qint64 done, qint64 total) {
+        constexpr qint64 most = std::numeric_limits<int>::max();
+        m_exportProgress->setMaximum(int(qMin(total, most)));
+        m_exportProgress->setValue(int(qMin(done, most)));
+    });
     connect(m_settingsButton, &QPushButton::clicked, this, &RequestsPage::editMailboxSettings);
 
     refreshPickLists();
@@ -264,7 +285,8 @@ QString RequestsPage::title() const {
 
 bool RequestsPage::mayClose() {
     // Closing during a reading stops it after the current batch (MailboxFetch's destructor);
-    // what was stored stays, and the next reading goes on from there.
+    // what was stored stays, and the next reading goes on from there. Closing during an export
+    // stops it (WorkerRun's destructor), and no file is left.
     return true;
 }
 
@@ -332,27 +354,49 @@ QString RequestsPage::rawMailFile(qint64 id) {
     return file.fileName();
 }
 
-QString RequestsPage::exportTo(const QString& path, qint64* written) {
+QString RequestsPage::exportTo(const QString& path) {
+    if (isExporting())
+        return u"正在导出表格，请等它结束或取消后再导出。"_s;
     if (const QString refused = outputRefusal(path, {m_environment.archivePath});
         !refused.isEmpty())
         return refused;
-    QString problem;
-    std::vector<CollectedRequest> rows;
-    for (const RequestRow& row : m_archive.requestRows(m_model->filter(), nullptr, -1, &problem))
-        rows.push_back({row.sent, row.replyAddress, {}, row.texts, {}});
-    if (!problem.isEmpty())
-        return problem;
-    if (written)
-        *written = qint64(rows.size());
-    if (path.endsWith(u".xlsx"_s, Qt::CaseInsensitive)) {
-        QStringList notes;
-        if (const QString failure = writeXlsx(path, rows, notes); !failure.isEmpty())
-            return failure;
-        if (!notes.isEmpty())
-            showStatus(m_status, u"⚠ "_s + notes.join(u"\n⚠ "_s));
-        return {};
-    }
-    return writeCsv(path, rows);
+    // The work holds nothing of the page's: it reads through a connection of its own, and what
+    // it finds comes back through `done` once its thread has ended.
+    auto done = std::make_shared<RequestExport>();
+    WorkerRun* run = m_export;
+    const bool started = run->start(
+        [run, done, archive = m_environment.archivePath, filter = m_model->filter(), path] {
+            RequestExportReport report;
+            report.progress = [run](qint64 written, qint64 total) {
+                run->progress(written, total, {});
+            };
+            report.stopRequested = [run] {
+                return run->stopRequested();
+            };
+            *done = exportRequests(archive, filter, path, report);
+        });
+    if (!started)
+        return u"正在导出表格，请等它结束或取消后再导出。"_s;
+    connect(
+        run, &WorkerRun::finished, this, [this, done, path] { exportFinished(path, *done); },
+        Qt::SingleShotConnection);
+    m_exportButton->setText(u"取消导出(&E)"_s);
+    m_exportButton->setAccessibleName(u"取消导出"_s);
+    m_exportProgress->setRange(0, 0); // busy until the requests are counted
+    m_exportProgress->setVisible(true);
+    showStatus(m_status, u"正在导出 %1…"_s.arg(QDir::toNativeSeparators(path)));
+    return {};
+}
+
+bool RequestsPage::isExporting() const {
+    return m_export->isRunning();
+}
+
+void RequestsPage::cancelExport() {
+    if (!isExporting())
+        return;
+    m_export->requestStop();
+    m_status->setText(u"正在取消导出…"_s);
 }
 
 void RequestsPage::exportTable() {
@@ -364,15 +408,36 @@ void RequestsPage::exportTable() {
     if (!path.endsWith(u".xlsx"_s, Qt::CaseInsensitive) &&
         !path.endsWith(u".csv"_s, Qt::CaseInsensitive))
         path += u".xlsx"_s;
-    qint64 written = 0;
-    if (const QString problem = exportTo(path, &written); !problem.isEmpty()) {
+    if (const QString problem = exportTo(path); !problem.isEmpty()) {
         m_environment.messageBoxes->error(problem);
         return;
     }
+    m_openExported = true;
+}
+
+void RequestsPage::exportFinished(const QString& path, const RequestExport& result) {
+    const bool offerToOpen = std::exchange(m_openExported, false);
+    m_exportButton->setText(u"导出表格(&E)…"_s);
+    m_exportButton->setAccessibleName(u"导出表格"_s);
+    m_exportProgress->setVisible(false);
+    const QString shownPath = QDir::toNativeSeparators(path);
+    if (!result.problem.isEmpty()) {
+        showStatus(m_status, u"没有导出：%1"_s.arg(result.problem));
+        m_environment.messageBoxes->error(result.problem);
+    } else if (result.stopped) {
+        showStatus(m_status, u"已取消导出，没有写入 %1"_s.arg(shownPath));
+    } else {
+        QString text = u"已导出 %1 份申请到 %2"_s.arg(result.written).arg(shownPath);
+        if (!result.notes.isEmpty())
+            text += u"\n⚠ "_s + result.notes.join(u"\n⚠ "_s);
+        showStatus(m_status, text);
+    }
+    Q_EMIT exported(path, result);
+    if (!offerToOpen || !result.problem.isEmpty() || result.stopped)
+        return;
     const auto answer = plainMessageBox(
         this, QMessageBox::Question, u"导出表格"_s,
-        u"已写入 %1（%2 份申请）。\n现在用表格程序打开吗？"_s.arg(QDir::toNativeSeparators(path))
-            .arg(written),
+        u"已写入 %1（%2 份申请）。\n现在用表格程序打开吗？"_s.arg(shownPath).arg(result.written),
         QMessageBox::Yes | QMessageBox::No);
     if (answer == QMessageBox::Yes && !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
         m_environment.messageBoxes->error(u"无法用系统的表格程序打开 %1"_s.arg(path));

@@ -3,6 +3,7 @@
 #include "desk/DateField.h"
 #include "desk/DeskPage.h"
 #include "maker/archive/RequestArchive.h"
+#include "maker/collect/RequestExport.h"
 
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,7 @@ class QTimer;
 struct MailFileImport;
 struct MailboxCollection;
 class RequestTableModel;
+class WorkerRun;
 
 // Where the requests page reads and writes; tests give folders of their own.
 struct RequestsPageEnvironment {
@@ -36,8 +38,10 @@ struct RequestsPageEnvironment {
 // column as one types; the date range, the province and the model narrow further; the count
 // says how many requests are shown (“正在计数…” while it is counted after the first page).
 // “收取新申请” reads the mailbox in a thread of its own, with progress and a cancel that keeps what
-// was fetched; “导入邮件文件…” reads mail files so. A request not yet opened is bold. The count and
-// the status are their own screen-reader names, so that a reader hears them change.
+// was fetched; “导入邮件文件…” reads mail files so. “导出表格” writes the requests shown in a thread
+// of its own too, with progress and a cancel that leaves no file. A request not yet opened is
+// bold. The count and the status are their own screen-reader names, so that a reader hears them
+// change.
 class RequestsPage final : public DeskPage {
     Q_OBJECT
 
@@ -49,9 +53,13 @@ public:
     bool mayClose() override;
 
     RequestTableModel* model() const { return m_model.get(); }
-    // Writes the shown requests to `path`, CSV or XLSX by its suffix, and how many to `written`;
-    // empty on success, otherwise the Chinese text the page shows.
-    QString exportTo(const QString& path, qint64* written = nullptr);
+    // Starts writing the shown requests to `path`, CSV or XLSX by its suffix, off the window's
+    // thread; `exported` tells the end. Empty when started, otherwise the Chinese text the page
+    // shows (a file it may not write over, an export under way).
+    QString exportTo(const QString& path);
+    bool isExporting() const;
+    // Stops the export under way: no file is written, the one at its path stays as it was.
+    void cancelExport();
     // Shows the request at `row` in its own window and counts it as seen.
     void openRequest(int row);
     void fetchNewRequests();
@@ -62,11 +70,15 @@ public:
     // filter lists them so, the others after.
     void setProvinceOrder(const QStringList& provinces);
 
+Q_SIGNALS:
+    void exported(const QString& path, const RequestExport& result);
+
 private:
     void applyFilter();
     void refreshPickLists();
     void showCount();
     void exportTable();
+    void exportFinished(const QString& path, const RequestExport& result);
     void editMailboxSettings();
     void fetchFinished(const MailboxCollection& collection, const QString& problem);
     QPushButton* makeImportButton();
@@ -94,6 +106,9 @@ private:
     QPushButton* m_cancelButton;
     QProgressBar* m_progress;
     QPushButton* m_exportButton;
+    QProgressBar* m_exportProgress;
+    WorkerRun* m_export;
+    bool m_openExported = false; // the maker chose the file: offer to open it
     QPushButton* m_settingsButton;
     QLabel* m_status;
     QLabel* m_emptyGuide; // what to do first, while the archive holds no request

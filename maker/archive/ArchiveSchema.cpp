@@ -45,24 +45,69 @@ CREATE TABLE IF NOT EXISTS mail (
 CREATE INDEX IF NOT EXISTS mail_by_message_id ON mail (message_id, kind);
 )";
 
-// Every column the desk's table shows of a request, as one text in lower case (as LIKE compares
-// letters), for its search; `row` is "new" in a trigger, "mail" in a query. The separator keeps a
-// word from matching across two columns.
-QByteArray searchedText(const QByteArray& row) {
-    QByteArray text = "coalesce(" + row + ".sent, '') || char(31) || " + row + ".reply_address";
-    for (const RequestField& field : requestFields)
-        text += " || char(31) || " + row + '.' + field.name.toLatin1();
-    return "lower(" + text + ')';
+// A phone number's digits as a search compares them: spaces and dashes left out, and a leading
+// +86 or 0086 (or any other +); the same rule as phoneDigits() of the search's words.
+QByteArray phoneDigits(const QByteArray& column) {
+    const QByteArray digits = "replace(replace(" + column + ", ' ', ''), '-', '')";
+    return "CASE WHEN substr(" + digits + ", 1, 3) = '+86' THEN substr(" + digits +
+           ", 4) WHEN substr(" + digits + ", 1, 4) = '0086' THEN substr(" + digits +
+           ", 5) ELSE replace(" + digits + ", '+', '') END";
 }
 
-// What each version adds to the one before it, from version 2 on. The steps run in the
-// transaction that raises user_version, so an archive is at its old version or the new one,
-// never between. Version 2, for the desk's table: newest first and the pick-list filters without
+// The text with each NUL as the separator. SQLite's replace() takes a NUL for the end of its
+// pattern; JSON writes a NUL as the escape \u0000, which is found once every backslash of the
+// text, written twice, is written as an escape of its own.
+QByteArray withoutNul(const QByteArray& text) {
+    return R"(json_extract(replace(replace(json_quote()" + text +
+           R"(), '\\', '\u005c'), '\u0000', '\u001f'), '$'))";
+}
+
+// Every column the desk's table shows of a request, as one text in lower case (as LIKE compares
+// letters), for its search; `row` is "new" in a trigger, "mail" in a query. The date as the table
+// shows it, in local time; after the columns, the phone numbers' digits alone, so that a number
+// is found however it was written. The separator keeps a word from matching across two columns;
+// it stands for a NUL too, where the index would stop reading.
+QByteArray searchedText(const QByteArray& row) {
+    QByteArray text = "coalesce(strftime('%Y-%m-%d %H:%M:%S', " + row +
+                      ".sent, 'localtime'), '') || char(31) || " + row + ".reply_address";
+    for (const RequestField& field : requestFields)
+        text += " || char(31) || " + row + '.' + field.name.toLatin1();
+    for (const char* phone : {".edt_CompanyPhone", ".edt_Phone"})
+        text += " || char(31) || " + phoneDigits(row + phone);
+    return withoutNul("lower(" + text + ')');
+}
+
+// The trigger that keeps the search index and the requests not yet seen as requests arrive.
+QByteArray arrivalTrigger(const QByteArray& request) {
+    return "CREATE TRIGGER mail_arrives AFTER INSERT ON mail WHEN new.kind = " + request +
+           " BEGIN INSERT INTO unseen (id) VALUES (new.id);"
+           " INSERT INTO request_search (rowid, text) VALUES (new.id, " +
+           searchedText("new") + "); END;";
+}
+
+QByteArray indexedRequests(const QByteArray& request) {
+    return "INSERT INTO request_search (rowid, text) SELECT id, " + searchedText("mail") +
+           " FROM mail WHERE kind = " + request + ';';
+}
+
+// The local time zone as SQLite applies it to the index's times: a winter and a summer instant
+// of two years, shown in local time. Another zone, or other rules, show one of them otherwise.
+const char* const localZone = "datetime('2001-01-15 12:00:00', 'localtime') || ' ' || "
+                              "datetime('2001-07-15 12:00:00', 'localtime') || ' ' || "
+                              "datetime('2021-01-15 12:00:00', 'localtime') || ' ' || "
+                              "datetime('2021-07-15 12:00:00', 'localtime')";
+
+// What each version adds to the one before it, from version 2 on. Each step runs in the
+// transaction that raises user_version, so an archive is at one version or the next, never
+// between. Version 2, for the desk's table: newest first and the pick-list filters without
 // reading every row; the requests not yet seen, in a table of their own so that the raw mail
 // stays the last column of a row; and a trigram index of every shown column, so that a search
 // finds a word of three or more characters without reading the rows (a shorter word reads this
 // narrow table, not the mails). Triggers keep both whatever program stores the mail. The
-// requests held before are taken as seen: the maker had them in the table already.
+// requests held before are taken as seen: the maker had them in the table already. Version 3:
+// the index holds what the table shows (the local time, not UTC; the text after a NUL) and the
+// phone numbers' digits; every request is indexed again, and the zone its times are shown in is
+// kept, so that they are indexed again when it changes.
 QByteArray upgradeTo(int version) {
     const QByteArray request = QByteArray::number(int(MailReading::Kind::Request));
     if (version == 2)
@@ -70,20 +115,29 @@ QByteArray upgradeTo(int version) {
                "CREATE INDEX mail_requests_by_province ON mail (kind, cbb_Region1);"
                "CREATE INDEX mail_requests_by_model ON mail (kind, cbb_Model);"
                "CREATE TABLE unseen (id INTEGER PRIMARY KEY);"
-               "CREATE VIRTUAL TABLE request_search USING fts5 (text, tokenize = 'trigram');"
-               "INSERT INTO request_search (rowid, text) SELECT id, " +
-               searchedText("mail") + " FROM mail WHERE kind = " + request +
-               ";"
-               "CREATE TRIGGER mail_arrives AFTER INSERT ON mail WHEN new.kind = " +
-               request +
-               " BEGIN INSERT INTO unseen (id) VALUES (new.id);"
-               " INSERT INTO request_search (rowid, text) VALUES (new.id, " +
-               searchedText("new") +
-               "); END;"
+               "CREATE VIRTUAL TABLE request_search USING fts5 (text, tokenize = 'trigram');" +
+               indexedRequests(request) + arrivalTrigger(request) +
                "CREATE TRIGGER mail_leaves AFTER DELETE ON mail"
                " BEGIN DELETE FROM unseen WHERE id = old.id;"
                " DELETE FROM request_search WHERE rowid = old.id; END;";
+    if (version == 3)
+        return "DROP TRIGGER mail_arrives;" + arrivalTrigger(request) +
+               "DELETE FROM request_search;" + indexedRequests(request) +
+               "CREATE TABLE search_zone (shown TEXT NOT NULL);"
+               "INSERT INTO search_zone (shown) VALUES (" +
+               localZone + ");";
     return {};
+}
+
+QString runInTransaction(sqlite3* db, const QByteArray& statements) {
+    const QByteArray script = "BEGIN IMMEDIATE;" + statements + "COMMIT;";
+    char* message = nullptr;
+    if (sqlite3_exec(db, script.constData(), nullptr, nullptr, &message) == SQLITE_OK)
+        return {};
+    const QString why = QString::fromUtf8(message ? message : "");
+    sqlite3_free(message);
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return why;
 }
 
 std::optional<int> pragma(sqlite3* db, const char* name) {
@@ -221,4 +275,21 @@ QString prepareArchiveSchema(sqlite3* db, int schemaVersion, bool readOnly) {
                                 .arg(why));
     }
     return {};
+}
+
+bool indexInLocalTime(sqlite3* db) {
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray same =
+        QByteArray("SELECT count(*) FROM search_zone WHERE shown = ") + localZone;
+    bool indexed = false;
+    if (sqlite3_prepare_v2(db, same.constData(), -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        indexed = sqlite3_column_int(statement, 0) > 0;
+    sqlite3_finalize(statement);
+    if (indexed)
+        return true;
+    const QByteArray request = QByteArray::number(int(MailReading::Kind::Request));
+    return runInTransaction(db, "DELETE FROM request_search;" + indexedRequests(request) +
+                                    "UPDATE search_zone SET shown = " + localZone + ';')
+        .isEmpty();
 }

@@ -10,3 +10,9 @@ struct sqlite3;
 // inside the transaction that changes it, so that programs opening one archive at the same
 // moment make or upgrade it once. Empty when usable; otherwise a Chinese text saying why not.
 QString prepareArchiveSchema(sqlite3* db, int schemaVersion, bool readOnly);
+
+// The search index holds the times as the table shows them, in the local time zone of the program
+// that stored them. Indexes every request again when this program's zone shows the times
+// otherwise (the computer's zone changed since). False when it could not (the file may not be
+// written, or is in use): the search then finds the times as they were shown before.
+bool indexInLocalTime(sqlite3* db);

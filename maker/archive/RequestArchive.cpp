@@ -207,6 +207,8 @@ QString RequestArchive::open(const QString& path) {
         return u"档案 %1：%2"_s.arg(this->path(), refused);
     if (!addSearchFunction(m_db))
         return u"档案 %1 无法打开：所用的 SQLite 没有全文搜索（FTS5）"_s.arg(this->path());
+    if (!m_readOnly)
+        indexInLocalTime(m_db);
     // WAL: a run killed in the middle of a batch leaves the last committed batch whole, and the
     // table can be read while a batch is written. NORMAL keeps every committed batch across a
     // killed process; a power cut may lose the last one, and the folder's state with it, so

@@ -70,7 +70,7 @@ struct ArchivedRequest {
 class RequestArchive {
 public:
     // The schema this program writes. An archive of a newer version is refused, never changed.
-    static constexpr int schemaVersion = 2;
+    static constexpr int schemaVersion = 3;
 
     RequestArchive() = default;
     RequestArchive(const RequestArchive&) = delete;

@@ -11,7 +11,8 @@
 // What the desk's table shows of the archive's requests. Empty parts do not narrow.
 struct RequestFilter {
     // Words separated by spaces; a request is shown when every word is found in one of its
-    // columns (date, reply address, any field), letters compared without case.
+    // columns (date and time as the table shows them, reply address, any field), letters
+    // compared without case. A phone number is found however its digits are grouped.
     QString search;
     QDate from;       // the first day sent, local time
     QDate to;         // the last day sent, local time
@@ -38,6 +39,10 @@ struct FilterSql {
     bool searchOnly = false;
 };
 FilterSql filterSql(const RequestFilter& filter);
+
+// A phone number's digits as the search index holds them: without spaces and dashes, a leading
+// +86 or 0086 (or another +) left out.
+QString phoneDigits(const QString& text);
 
 // A request as the desk's table shows it.
 struct RequestRow {

@@ -117,48 +117,32 @@ bool mayHoldNumbers(const RequestField& field) {
            field.text != &RequestTexts::edt_Phone;
 }
 
-// What the workbook makes of each column, from all its rows before the first is written.
-struct ColumnShapes {
-    std::vector<double> widths;
-    std::vector<bool> numbers; // every value a plain number: the column holds numbers
-};
-
 // Each column as wide as its widest line, heading included, yet no narrower than 8 (a column
 // of short values stays easy to hit) and no wider than 60 (a long description leaves room for
-// the other columns on screen). A column of counts or amounts holds numbers, so that a
-// spreadsheet sums them; one value that is not a plain number keeps the whole column text.
-ColumnShapes columnShapes(const QStringList& headings, const std::vector<CollectedRequest>& rows) {
-    constexpr int narrowest = 8;
-    constexpr int widest = 60;
-    const std::size_t columns = std::size_t(headings.size());
-    std::vector<int> widths(columns, narrowest);
-    std::vector<bool> numbers(columns, !rows.empty());
-    constexpr std::size_t firstField = 2; // after the date sent and the reply address
-    for (std::size_t column = 0; column < columns; ++column)
-        numbers[column] = numbers[column] && column >= firstField &&
-                          column - firstField < requestFields.size() &&
-                          mayHoldNumbers(requestFields[column - firstField]);
-    auto measure = [&](const QStringList& cells) {
-        for (qsizetype column = 0; column < qMin(cells.size(), headings.size()); ++column) {
+// the other columns on screen). Measured a row at a time, as the rows are written.
+class ColumnWidths {
+public:
+    explicit ColumnWidths(qsizetype columns) : m_widths(std::size_t(columns), narrowest) {}
+
+    void measure(const QStringList& cells) {
+        for (qsizetype column = 0; column < qMin(cells.size(), qsizetype(m_widths.size()));
+             ++column) {
             for (QStringView line : QStringView(cells.at(column)).split(u'\n')) {
                 if (line.endsWith(u'\r'))
                     line.chop(1);
-                int& width = widths[std::size_t(column)];
+                int& width = m_widths[std::size_t(column)];
                 width = std::max(width, std::min(displayWidth(line), widest));
             }
         }
-    };
-    measure(headings);
-    for (const CollectedRequest& request : rows) {
-        const QStringList cells = requestTableRow(request);
-        measure(cells);
-        for (qsizetype column = 0; column < qMin(cells.size(), headings.size()); ++column) {
-            if (numbers[std::size_t(column)] && !isPlainNumber(cells.at(column)))
-                numbers[std::size_t(column)] = false;
-        }
     }
-    return {{widths.begin(), widths.end()}, numbers};
-}
+    double at(std::size_t column) const { return m_widths.at(column); }
+    std::size_t size() const { return m_widths.size(); }
+
+private:
+    static constexpr int narrowest = 8;
+    static constexpr int widest = 60;
+    std::vector<int> m_widths;
+};
 
 // Characters XML 1.0 cannot hold, so neither can an XLSX cell: C0 controls other than tab, line
 // feed and carriage return, and the two non-characters U+FFFE and U+FFFF.
@@ -193,8 +177,9 @@ struct PartialFile {
     }
 };
 
-struct WorkbookClose {
-    void operator()(lxw_workbook* workbook) const { workbook_close(workbook); }
+// A workbook left unfinished is freed, its temporary files with it, without being written.
+struct WorkbookFree {
+    void operator()(lxw_workbook* workbook) const { lxw_workbook_free(workbook); }
 };
 
 } // namespace
@@ -220,19 +205,69 @@ QStringList requestTableRow(const CollectedRequest& request) {
     return row;
 }
 
-QString writeCsv(const QString& path, const std::vector<CollectedRequest>& rows) {
-    QString text = csvLine(requestTableHeadings());
-    for (const CollectedRequest& request : rows)
-        text += csvLine(requestTableRow(request));
+NumberColumns::NumberColumns() {
+    const QStringList headings = requestTableHeadings();
+    constexpr std::size_t firstField = 2; // after the date sent and the reply address
+    m_numbers.assign(std::size_t(headings.size()), false);
+    for (std::size_t column = firstField; column < m_numbers.size(); ++column)
+        m_numbers[column] = mayHoldNumbers(requestFields[column - firstField]);
+}
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return u"无法写入 %1：%2"_s.arg(QDir::toNativeSeparators(path), file.errorString());
-    const QByteArray bytes = byteOrderMark + text.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit() ||
-        file.error() != QFileDevice::NoError)
-        return u"无法写入 %1：%2"_s.arg(QDir::toNativeSeparators(path), file.errorString());
-    return {};
+void NumberColumns::measure(const CollectedRequest& request) {
+    const QStringList cells = requestTableRow(request);
+    for (qsizetype column = 0; column < qMin(cells.size(), qsizetype(m_numbers.size())); ++column) {
+        if (m_numbers[std::size_t(column)] && !isPlainNumber(cells.at(column)))
+            m_numbers[std::size_t(column)] = false;
+    }
+    m_measured = true;
+}
+
+std::vector<bool> NumberColumns::columns() const {
+    return m_measured ? m_numbers : std::vector<bool>(m_numbers.size(), false);
+}
+
+namespace {
+
+QString cannotWrite(const QString& path, const QString& why = {}) {
+    return why.isEmpty() ? u"无法写入 %1"_s.arg(QDir::toNativeSeparators(path))
+                         : u"无法写入 %1：%2"_s.arg(QDir::toNativeSeparators(path), why);
+}
+
+// A QSaveFile writes beside the file and takes its place at commit(); dropped, it leaves none.
+class CsvWriter final : public RequestTableWriter {
+public:
+    explicit CsvWriter(const QString& path) : m_file(path) {}
+
+    QString open() {
+        if (!m_file.open(QIODevice::WriteOnly))
+            return cannotWrite(m_file.fileName(), m_file.errorString());
+        return write(byteOrderMark + csvLine(requestTableHeadings()).toUtf8());
+    }
+    QString add(const CollectedRequest& request) override {
+        return write(csvLine(requestTableRow(request)).toUtf8());
+    }
+    QString finish(QStringList&) override {
+        if (!m_file.flush() || !m_file.commit() || m_file.error() != QFileDevice::NoError)
+            return cannotWrite(m_file.fileName(), m_file.errorString());
+        return {};
+    }
+
+private:
+    QString write(const QByteArray& bytes) {
+        if (m_file.write(bytes) != bytes.size())
+            return cannotWrite(m_file.fileName(), m_file.errorString());
+        return {};
+    }
+
+    QSaveFile m_file;
+};
+
+} // namespace
+
+std::unique_ptr<RequestTableWriter> startCsv(const QString& path, QString& problem) {
+    auto writer = std::make_unique<CsvWriter>(path);
+    problem = writer->open();
+    return problem.isEmpty() ? std::move(writer) : nullptr;
 }
 
 QString requestSheetName() {
@@ -259,93 +294,154 @@ bool isRequestTable(const QString& path) {
     return start.startsWith(heading) && (start.endsWith('\r') || start.endsWith('\n'));
 }
 
-QString writeXlsx(const QString& path, const std::vector<CollectedRequest>& rows,
-                  QStringList& notes) {
-    const QString nativePath = QDir::toNativeSeparators(path);
-    // libxlsxwriter writes the file at the end; a name of our own keeps the old file whole
-    // until the new one is complete.
-    PartialFile partial{
-        u"%1.%2.part"_s.arg(path).arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'))};
-    const QByteArray partialName = QFile::encodeName(partial.name);
+namespace {
 
-    QStringList written; // the notes of this file, handed over once it is complete
-    {
-        std::unique_ptr<lxw_workbook, WorkbookClose> workbook(
-            workbook_new(partialName.constData()));
-        if (!workbook)
-            return u"无法写入 %1"_s.arg(nativePath);
-        lxw_worksheet* sheet =
-            workbook_add_worksheet(workbook.get(), requestSheetName().toUtf8().constData());
-        lxw_format* text = workbook_add_format(workbook.get());
-        format_set_num_format(text, "@");
-        lxw_format* lines = workbook_add_format(workbook.get());
-        format_set_num_format(lines, "@");
-        format_set_text_wrap(lines);
-        lxw_format* heading = workbook_add_format(workbook.get());
+// libxlsxwriter writes the workbook at its close, under a name of our own beside the file, which
+// takes the file's place only once it is complete. In its constant-memory mode each row goes to
+// a temporary file as soon as the next begins: the rows are never held all at once.
+class XlsxWriter final : public RequestTableWriter {
+public:
+    XlsxWriter(const QString& path, std::vector<bool> numbers)
+        : m_path(path), m_numbers(std::move(numbers)),
+          m_nativePath(QDir::toNativeSeparators(path)), m_partial{u"%1.%2.part"_s.arg(path).arg(
+                                                            QRandomGenerator::global()->generate(),
+                                                            8, 16, QChar(u'0'))},
+          m_headings(requestTableHeadings()), m_widths(m_headings.size()) {}
+
+    QString open() {
+        const QByteArray partialName = QFile::encodeName(m_partial.name);
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        m_workbook.reset(workbook_new_opt(partialName.constData(), &options));
+        if (!m_workbook)
+            return cannotWrite(m_path);
+        m_sheet = workbook_add_worksheet(m_workbook.get(), requestSheetName().toUtf8().constData());
+        m_text = workbook_add_format(m_workbook.get());
+        format_set_num_format(m_text, "@");
+        m_lines = workbook_add_format(m_workbook.get());
+        format_set_num_format(m_lines, "@");
+        format_set_text_wrap(m_lines);
+        m_number = workbook_add_format(m_workbook.get());
+        format_set_num_format(m_number, "General");
+        m_numbers.resize(std::size_t(m_headings.size()), false);
+        lxw_format* heading = workbook_add_format(m_workbook.get());
         format_set_num_format(heading, "@");
         format_set_bold(heading);
-        lxw_format* number = workbook_add_format(workbook.get());
-        format_set_num_format(number, "General");
-
-        const QStringList headings = requestTableHeadings();
-        // Cells typed in later take their column's kind: a phone number keeps its leading zero,
-        // a count added by hand is summed with the others.
-        const ColumnShapes shapes = columnShapes(headings, rows);
-        for (lxw_col_t column = 0; column < lxw_col_t(shapes.widths.size()); ++column)
-            worksheet_set_column(sheet, column, column, shapes.widths[column],
-                                 shapes.numbers[column] ? number : text);
-        worksheet_freeze_panes(sheet, 1, 0);
-
-        auto write = [&](lxw_row_t row, lxw_col_t column, const QString& value,
-                         lxw_format* format) -> lxw_error {
-            lxw_error error =
-                worksheet_write_string(sheet, row, column, value.toUtf8().constData(), format);
-            if (error == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED) {
-                written << u"%1 第 %2 行“%3”超过 Excel 单元格的上限 %4 字，已截断（CSV 中完整）"_s
-                               .arg(nativePath)
-                               .arg(row + 1)
-                               .arg(headings.at(column))
-                               .arg(cellLimit);
-                error = worksheet_write_string(
-                    sheet, row, column, truncatedForCell(value).toUtf8().constData(), format);
-            }
-            return error;
-        };
-
-        for (lxw_col_t column = 0; column < lxw_col_t(headings.size()); ++column) {
-            if (const lxw_error error = write(0, column, headings.at(column), heading))
-                return u"无法写入 %1：%2"_s.arg(nativePath, xlsxError(error));
+        worksheet_freeze_panes(m_sheet, 1, 0);
+        m_widths.measure(m_headings);
+        for (lxw_col_t column = 0; column < lxw_col_t(m_headings.size()); ++column) {
+            if (const lxw_error error = write(0, column, m_headings.at(column), heading))
+                return cannotWrite(m_path, xlsxError(error));
         }
-        lxw_row_t row = 1;
-        for (const CollectedRequest& request : rows) {
-            // A line break inside a cell is a lone LF in Excel; a CR would show as a stray sign.
-            QStringList cells = requestTableRow(request).replaceInStrings(u"\r\n"_s, u"\n"_s);
-            for (lxw_col_t column = 0; column < lxw_col_t(cells.size()); ++column) {
-                if (replaceNonXml(cells[column]))
-                    written
-                        << u"%1：“%2”含有 XLSX 无法保存的控制字符，已换成 \uFFFD（CSV 中原样保留）"_s
-                               .arg(QDir::toNativeSeparators(request.origin), headings.at(column));
-                const QString& cell = cells.at(column);
-                const lxw_error error =
-                    shapes.numbers[column]
-                        ? worksheet_write_number(sheet, row, column, cell.toDouble(), number)
-                        : write(row, column, cell, cell.contains(u'\n') ? lines : text);
-                if (error)
-                    return u"无法写入 %1：%2"_s.arg(nativePath, xlsxError(error));
-            }
-            ++row;
-        }
-
-        if (const lxw_error error = workbook_close(workbook.release()))
-            return u"无法写入 %1：%2"_s.arg(nativePath, xlsxError(error));
+        return {};
     }
 
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(partial.name.toStdU16String()),
-                            std::filesystem::path(path.toStdU16String()), error);
-    if (error)
-        return u"无法写入 %1：%2"_s.arg(nativePath, QString::fromLocal8Bit(error.message()));
-    partial.keep = true;
-    notes << written;
-    return {};
+    QString add(const CollectedRequest& request) override {
+        // A line break inside a cell is a lone LF in Excel; a CR would show as a stray sign.
+        QStringList cells = requestTableRow(request).replaceInStrings(u"\r\n"_s, u"\n"_s);
+        m_widths.measure(cells);
+        for (lxw_col_t column = 0; column < lxw_col_t(cells.size()); ++column) {
+            if (replaceNonXml(cells[column]))
+                m_notes
+                    << u"%1：“%2”含有 XLSX 无法保存的控制字符，已换成 \uFFFD（CSV 中原样保留）"_s
+                           .arg(QDir::toNativeSeparators(request.origin), m_headings.at(column));
+            const QString& cell = cells.at(column);
+            // A row that arrived after the columns were looked at may break its column's rule:
+            // its cell stays text rather than becoming a wrong number.
+            const lxw_error error =
+                m_numbers.at(column) && isPlainNumber(cell)
+                    ? worksheet_write_number(m_sheet, m_row, column, cell.toDouble(), m_number)
+                    : write(m_row, column, cell, cell.contains(u'\n') ? m_lines : m_text);
+            if (error)
+                return cannotWrite(m_path, xlsxError(error));
+        }
+        ++m_row;
+        return {};
+    }
+
+    QString finish(QStringList& notes) override {
+        // Cells typed in later take their column's kind: a phone number keeps its leading zero,
+        // a count added by hand is summed with the others.
+        for (lxw_col_t column = 0; column < lxw_col_t(m_widths.size()); ++column)
+            worksheet_set_column(m_sheet, column, column, m_widths.at(column),
+                                 m_numbers.at(column) ? m_number : m_text);
+        if (const lxw_error error = workbook_close(m_workbook.release()))
+            return cannotWrite(m_path, xlsxError(error));
+        std::error_code error;
+        std::filesystem::rename(std::filesystem::path(m_partial.name.toStdU16String()),
+                                std::filesystem::path(m_path.toStdU16String()), error);
+        if (error)
+            return cannotWrite(m_path, QString::fromLocal8Bit(error.message()));
+        m_partial.keep = true;
+        notes << m_notes;
+        return {};
+    }
+
+private:
+    lxw_error write(lxw_row_t row, lxw_col_t column, const QString& value, lxw_format* format) {
+        lxw_error error =
+            worksheet_write_string(m_sheet, row, column, value.toUtf8().constData(), format);
+        if (error == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED) {
+            m_notes << u"%1 第 %2 行“%3”超过 Excel 单元格的上限 %4 字，已截断（CSV 中完整）"_s
+                           .arg(m_nativePath)
+                           .arg(row + 1)
+                           .arg(m_headings.at(column))
+                           .arg(cellLimit);
+            error = worksheet_write_string(m_sheet, row, column,
+                                           truncatedForCell(value).toUtf8().constData(), format);
+        }
+        return error;
+    }
+
+    QString m_path;
+    std::vector<bool> m_numbers; // the columns written as numbers (NumberColumns)
+    QString m_nativePath;
+    PartialFile m_partial; // removed unless finished, after the workbook below is freed
+    QStringList m_headings;
+    ColumnWidths m_widths;
+    std::unique_ptr<lxw_workbook, WorkbookFree> m_workbook;
+    lxw_worksheet* m_sheet = nullptr;
+    lxw_format* m_text = nullptr;
+    lxw_format* m_lines = nullptr;
+    lxw_format* m_number = nullptr;
+    lxw_row_t m_row = 1;
+    QStringList m_notes; // of this file, handed over once it is complete
+};
+
+template <typename Start>
+QString writeAll(const QString& path, const std::vector<CollectedRequest>& rows, QStringList& notes,
+                 Start start) {
+    QString problem;
+    const std::unique_ptr<RequestTableWriter> writer = start(path, problem);
+    if (!writer)
+        return problem;
+    for (const CollectedRequest& request : rows) {
+        if (const QString failure = writer->add(request); !failure.isEmpty())
+            return failure;
+    }
+    return writer->finish(notes);
+}
+
+} // namespace
+
+std::unique_ptr<RequestTableWriter> startXlsx(const QString& path, QString& problem,
+                                              std::vector<bool> numberColumns) {
+    auto writer = std::make_unique<XlsxWriter>(path, std::move(numberColumns));
+    problem = writer->open();
+    return problem.isEmpty() ? std::move(writer) : nullptr;
+}
+
+QString writeCsv(const QString& path, const std::vector<CollectedRequest>& rows) {
+    QStringList notes;
+    return writeAll(path, rows, notes, startCsv);
+}
+
+QString writeXlsx(const QString& path, const std::vector<CollectedRequest>& rows,
+                  QStringList& notes) {
+    NumberColumns numbers;
+    for (const CollectedRequest& request : rows)
+        numbers.measure(request);
+    return writeAll(path, rows, notes, [&](const QString& file, QString& problem) {
+        return startXlsx(file, problem, numbers.columns());
+    });
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 // The table of requests: the date the mail was sent, the address an answer goes to
@@ -30,6 +31,38 @@ QString writeXlsx(const QString& path, const std::vector<CollectedRequest>& rows
                   QStringList& notes);
 
 QString requestSheetName();
+
+// The same tables a row at a time, for more rows than should be held at once: the file is made
+// beside `path` and takes its place at finish(); a writer dropped before, or one that failed,
+// leaves `path` as it was and no file of its own. Each step returns what went wrong, empty on
+// success; start… returns null, with the problem, when the file cannot be begun.
+class RequestTableWriter {
+public:
+    virtual ~RequestTableWriter() = default;
+    virtual QString add(const CollectedRequest& request) = 0;
+    // `notes` as writeXlsx gives them.
+    virtual QString finish(QStringList& notes) = 0;
+};
+std::unique_ptr<RequestTableWriter> startCsv(const QString& path, QString& problem);
+// `numberColumns` (NumberColumns::columns of the same rows, looked at before) names the columns
+// written as numbers; without it every cell is text.
+std::unique_ptr<RequestTableWriter> startXlsx(const QString& path, QString& problem,
+                                              std::vector<bool> numberColumns = {});
+
+// Which columns of the table hold only plain numbers, over every row measured: a workbook's
+// column holds numbers only when each of its values is one, so the rows are looked at before the
+// first is written.
+class NumberColumns {
+public:
+    NumberColumns();
+    void measure(const CollectedRequest& request);
+    // A column each; none of them before a row was measured.
+    std::vector<bool> columns() const;
+
+private:
+    std::vector<bool> m_numbers;
+    bool m_measured = false;
+};
 
 // Whether the file at `path` is a table these writers write, so that replacing it loses nothing
 // else: a CSV whose first line is the heading line (with or without the byte-order mark, as a

@@ -1,29 +1,13 @@
 #include "maker/deployment/DeploymentCheckRun.h"
 
-#include <QThread>
-
-DeploymentCheckRun::~DeploymentCheckRun() {
-    if (m_thread) {
-        m_thread->wait();
-        delete m_thread;
-    }
+DeploymentCheckRun::DeploymentCheckRun(QObject* parent) : QObject(parent) {
+    connect(&m_run, &WorkerRun::finished, this, [this] { Q_EMIT finished(m_passed); });
 }
 
 bool DeploymentCheckRun::start(const DeploymentCheckOptions& options) {
-    if (m_thread)
-        return false;
-    m_thread = QThread::create([this, options] {
+    return m_run.start([this, options] {
         m_passed = checkDeployment(options, [this](const CheckLine& line) {
-            QMetaObject::invokeMethod(
-                this, [this, line] { Q_EMIT lineReported(line); }, Qt::QueuedConnection);
+            m_run.post([this, line] { Q_EMIT lineReported(line); });
         });
     });
-    // Queued behind the lines the check posted before it ended.
-    connect(m_thread, &QThread::finished, this, [this] {
-        m_thread->deleteLater();
-        m_thread = nullptr;
-        Q_EMIT finished(m_passed);
-    });
-    m_thread->start();
-    return true;
 }

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "maker/check/DeploymentCheck.h"
+#include "maker/run/WorkerRun.h"
 
 #include <QObject>
-
-class QThread;
 
 // The deployment check (checkDeployment) on a thread of its own, so that a window stays alive
 // while it waits for the mail server. Its lines and its end come back as signals on the thread
@@ -13,11 +12,9 @@ class DeploymentCheckRun final : public QObject {
     Q_OBJECT
 
 public:
-    using QObject::QObject;
-    // Waits for a check still under way: its lines have nowhere else to go.
-    ~DeploymentCheckRun() override;
+    explicit DeploymentCheckRun(QObject* parent = nullptr);
 
-    bool isRunning() const { return m_thread != nullptr; }
+    bool isRunning() const { return m_run.isRunning(); }
     // Starts a check; false (and nothing started) while one is under way.
     bool start(const DeploymentCheckOptions& options);
 
@@ -26,6 +23,6 @@ Q_SIGNALS:
     void finished(bool passed);
 
 private:
-    QThread* m_thread = nullptr;
     bool m_passed = false; // written by the check's thread before it ends
+    WorkerRun m_run;       // last: it waits for the check before the rest goes
 };

@@ -50,7 +50,13 @@ QStringList DeploymentEditor::problems(const MailAccount& account,
 
 QStringList DeploymentEditor::save(const MailAccount& account, const PickListContent& lists,
                                    const QByteArray& templateIni,
-                                   const ConflictQuestion& askConflict) {
+                                   const ConflictQuestion& askConflict,
+                                   const std::function<void(const QString& doing)>& step) {
+    const auto tell = [&](const QString& doing) {
+        if (step)
+            step(doing);
+    };
+    tell(u"正在检查要保存的内容"_s);
     if (const QStringList found = problems(account, lists); !found.isEmpty())
         throw std::runtime_error((u"没有保存：\n"_s + found.join(u'\n')).toStdString());
 
@@ -87,6 +93,7 @@ QStringList DeploymentEditor::save(const MailAccount& account, const PickListCon
             }
         }
         const QByteArray encoding = config.encodingName();
+        tell(u"正在写入 config.xml"_s);
         writePickListContent(config.document(), onDisk, merge.content);
         config.save();
         if (onDisk != m_lists)
@@ -98,6 +105,7 @@ QStringList DeploymentEditor::save(const MailAccount& account, const PickListCon
                      u"声明也随之改了），程序照样能读取。"_s;
     }
     if (accountChanged(account)) {
+        tell(u"正在写入 mail.ini"_s);
         saveMailAccount(m_folder, account, templateIni);
         m_account = account;
         m_accountProblem.clear();

@@ -66,9 +66,11 @@ public:
     // is settled by `askConflict` (without one, nothing is saved). Returns notes for the maker
     // (empty when there is nothing to say). Raises std::runtime_error with a Chinese text when
     // something could not be saved, SaveCancelled when the maker chose to save nothing; what
-    // was saved before that counts as saved.
+    // was saved before that counts as saved. `step` is told what is being done, for a window
+    // that shows it.
     QStringList save(const MailAccount& account, const PickListContent& lists,
-                     const QByteArray& templateIni, const ConflictQuestion& askConflict = {});
+                     const QByteArray& templateIni, const ConflictQuestion& askConflict = {},
+                     const std::function<void(const QString& doing)>& step = {});
 
 private:
     QString m_folder;

@@ -3,6 +3,8 @@
 #include "maker/deployment/PickListEntries.h"
 #include "settings/SettingsDocument.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -115,13 +117,14 @@ PickListContent cleanedPickListContent(const PickListContent& content) {
     PickListContent cleaned;
     for (std::size_t i = 0; i < content.lists.size(); ++i)
         cleaned.lists[i] = cleanedEntries(content.lists[i]);
-    for (const QString& province : cleanedEntries(content.provinceNames())) {
-        // The cities the program shows for the province: those of its first spelling.
-        const auto source = std::ranges::find_if(content.provinces, [&](const ProvinceCities& p) {
-            return normalizedEntry(p.province) == province;
-        });
-        cleaned.provinces.append({province, cleanedEntries(source->cities)});
+    // The cities the program shows for a province: those of its first spelling.
+    QHash<QString, const QStringList*> firstCities;
+    for (const ProvinceCities& province : content.provinces) {
+        if (const QString name = normalizedEntry(province.province); !firstCities.contains(name))
+            firstCities.insert(name, &province.cities);
     }
+    for (const QString& province : cleanedEntries(content.provinceNames()))
+        cleaned.provinces.append({province, cleanedEntries(*firstCities.value(province))});
     return cleaned;
 }
 
@@ -132,10 +135,8 @@ QStringList pickListContentProblems(const PickListContent& content) {
             problems << u"“%1”列表至少要有一项。"_s.arg(title);
             return;
         }
-        for (qsizetype i = 0; i < entries.size(); ++i) {
-            QStringList others = entries;
-            others.removeAt(i);
-            if (const QString problem = entryProblem(entries.at(i), others); !problem.isEmpty())
+        for (const QString& problem : entryProblems(entries)) {
+            if (!problem.isEmpty())
                 problems << u"“%1”列表：%2"_s.arg(title, problem);
         }
     };

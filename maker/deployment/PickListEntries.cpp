@@ -1,7 +1,9 @@
 #include "maker/deployment/PickListEntries.h"
 
+#include <QHash>
 #include <QMap>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 
@@ -30,6 +32,10 @@ QStringList pastedLines(const QString& text) {
     return text.split(lineBreaks);
 }
 
+QString repeatedProblem(const QString& entry) {
+    return u"列表里已经有“%1”。"_s.arg(entry);
+}
+
 } // namespace
 
 QString normalizedEntry(const QString& text) {
@@ -41,25 +47,46 @@ QString entryProblem(const QString& text, const QStringList& others) {
     if (QString broken = ruleBroken(entry); !broken.isEmpty())
         return broken;
     if (others.contains(entry))
-        return u"列表里已经有“%1”。"_s.arg(entry);
+        return repeatedProblem(entry);
     return {};
+}
+
+QStringList entryProblems(const QStringList& entries) {
+    // How often each entry stands in the list as it is written: the others hold an entry's
+    // normalized text when the list does, but for the entry itself.
+    QHash<QString, qsizetype> written;
+    for (const QString& entry : entries)
+        ++written[entry];
+    QStringList problems;
+    problems.reserve(entries.size());
+    for (const QString& text : entries) {
+        const QString entry = normalizedEntry(text);
+        QString problem = ruleBroken(entry);
+        if (problem.isEmpty() && written.value(entry) > (text == entry ? 1 : 0))
+            problem = repeatedProblem(entry);
+        problems << problem;
+    }
+    return problems;
 }
 
 PastedEntries pastedEntries(const QString& text, const QStringList& existing) {
     PastedEntries pasted;
     QStringList problems;
     const QStringList lines = pastedLines(text);
+    QSet<QString> held(existing.begin(), existing.end());
     for (qsizetype i = 0; i < lines.size(); ++i) {
         for (const QString& piece : lines.at(i).split(u'|')) {
             const QString entry = normalizedEntry(piece);
             if (entry.isEmpty())
                 continue;
-            if (const QString broken = ruleBroken(entry); !broken.isEmpty())
+            if (const QString broken = ruleBroken(entry); !broken.isEmpty()) {
                 problems << u"第 %1 行：%2"_s.arg(i + 1).arg(broken);
-            else if (existing.contains(entry) || pasted.entries.contains(entry))
+            } else if (held.contains(entry)) {
                 ++pasted.repeated;
-            else
+            } else {
                 pasted.entries << entry;
+                held.insert(entry);
+            }
         }
     }
     if (!problems.isEmpty()) {
@@ -78,10 +105,13 @@ PastedEntries pastedEntries(const QString& text, const QStringList& existing) {
 
 QStringList cleanedEntries(const QStringList& entries) {
     QStringList cleaned;
+    QSet<QString> held;
     for (const QString& text : entries) {
         const QString entry = normalizedEntry(text);
-        if (entryProblem(entry, cleaned).isEmpty())
+        if (ruleBroken(entry).isEmpty() && !held.contains(entry)) {
             cleaned << entry;
+            held.insert(entry);
+        }
     }
     return cleaned;
 }

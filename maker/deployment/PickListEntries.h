@@ -14,6 +14,10 @@ QString normalizedEntry(const QString& text);
 // Why `text` cannot join a list that holds `others`; empty when it can.
 QString entryProblem(const QString& text, const QStringList& others);
 
+// For each entry, why it cannot stand beside the others (entryProblem against the rest of the
+// list); empty for one that can. Linear in the list's length, as are the functions below.
+QStringList entryProblems(const QStringList& entries);
+
 struct PastedEntries {
     QStringList entries; // to add, in the order pasted
     int repeated = 0;    // lines left out because the list (or the paste) already holds them

@@ -56,16 +56,21 @@ PastedEntries PickListModel::paste(const QString& text) {
 void PickListModel::remove(QList<int> rows) {
     std::sort(rows.begin(), rows.end(), std::greater<>());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    bool removed = false;
-    for (const int row : rows) {
-        if (row < 0 || row >= m_rows.size())
-            continue;
-        beginRemoveRows({}, row, row);
-        m_rows.removeAt(row);
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [this](int row) { return row < 0 || row >= m_rows.size(); }),
+               rows.end());
+    // A run of neighbouring rows goes in one step: all of a long list at once costs one pass.
+    for (qsizetype at = 0; at < rows.size();) {
+        qsizetype end = at + 1;
+        while (end < rows.size() && rows.at(end) == rows.at(end - 1) - 1)
+            ++end;
+        const int first = rows.at(end - 1);
+        beginRemoveRows({}, first, rows.at(at));
+        m_rows.remove(first, rows.at(at) - first + 1);
         endRemoveRows();
-        removed = true;
+        at = end;
     }
-    if (removed)
+    if (!rows.isEmpty())
         Q_EMIT edited();
 }
 

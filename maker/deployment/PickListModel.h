@@ -24,7 +24,7 @@ public:
     QString add(const QString& text);
     // Adds many at the end (pastedEntries).
     PastedEntries paste(const QString& text);
-    // Removes the rows, children and all.
+    // Removes the rows, children and all; neighbouring rows in one step.
     void remove(QList<int> rows);
     // Moves a row by `offset` places, its children with it; false when it would leave the list.
     bool move(int row, int offset);

@@ -1,36 +1,22 @@
 #include "maker/handout/HandoutRun.h"
 
-#include <QThread>
-
-HandoutRun::~HandoutRun() {
-    if (m_thread) {
-        m_thread->wait();
-        delete m_thread;
-    }
+HandoutRun::HandoutRun(QObject* parent) : QObject(parent) {
+    connect(&m_run, &WorkerRun::progressed, this,
+            [this](qint64 percent, qint64, const QString& what) {
+                Q_EMIT progressed(int(percent), what);
+            });
+    connect(&m_run, &WorkerRun::finished, this, [this] { Q_EMIT finished(m_result); });
 }
 
 bool HandoutRun::start(const HandoutOptions& options) {
-    if (m_thread)
-        return false;
-    m_thread = QThread::create([this, options] {
+    return m_run.start([this, options] {
         HandoutReport report;
         report.checkLine = [this](const CheckLine& line) {
-            QMetaObject::invokeMethod(
-                this, [this, line] { Q_EMIT lineReported(line); }, Qt::QueuedConnection);
+            m_run.post([this, line] { Q_EMIT lineReported(line); });
         };
         report.progress = [this](int percent, const QString& what) {
-            QMetaObject::invokeMethod(
-                this, [this, percent, what] { Q_EMIT progressed(percent, what); },
-                Qt::QueuedConnection);
+            m_run.progress(percent, 100, what);
         };
         m_result = handOut(options, report);
     });
-    // Queued behind the lines and the progress the hand-out posted before it ended.
-    connect(m_thread, &QThread::finished, this, [this] {
-        m_thread->deleteLater();
-        m_thread = nullptr;
-        Q_EMIT finished(m_result);
-    });
-    m_thread->start();
-    return true;
 }

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "maker/handout/Handout.h"
+#include "maker/run/WorkerRun.h"
 
 #include <QObject>
-
-class QThread;
 
 // The hand-out (handOut) on a thread of its own, so that a window stays alive while it checks,
 // signs and compresses. Its check lines, its progress and its end come back as signals on the
@@ -13,11 +12,9 @@ class HandoutRun final : public QObject {
     Q_OBJECT
 
 public:
-    using QObject::QObject;
-    // Waits for a hand-out still under way: its results have nowhere else to go.
-    ~HandoutRun() override;
+    explicit HandoutRun(QObject* parent = nullptr);
 
-    bool isRunning() const { return m_thread != nullptr; }
+    bool isRunning() const { return m_run.isRunning(); }
     // Starts a hand-out; false (and nothing started) while one is under way.
     bool start(const HandoutOptions& options);
 
@@ -27,6 +24,6 @@ Q_SIGNALS:
     void finished(const HandoutResult& result);
 
 private:
-    QThread* m_thread = nullptr;
     HandoutResult m_result; // written by the hand-out's thread before it ends
+    WorkerRun m_run;        // last: it waits for the hand-out before the rest goes
 };

@@ -140,6 +140,8 @@ private Q_SLOTS:
     void listsChangedOnBothSides();
     void entryRules_data();
     void entryRules();
+    void listProblems_data();
+    void listProblems();
     void paste_data();
     void paste();
     void pasteOfSeveralColumns_data();
@@ -608,6 +610,71 @@ void TestDeploymentEditors::entryRules() {
         QCOMPARE(found, QString());
     else
         QVERIFY2(found.contains(problem), qPrintable(found));
+}
+
+void TestDeploymentEditors::listProblems_data() {
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QStringList>("problems"); // of the saving check, in the list's order
+    QTest::addColumn<QStringList>("cleaned");
+
+    const auto repeated = [](const QString& entry) {
+        return u"“申请型号”列表：列表里已经有“%1”。"_s.arg(entry);
+    };
+    QTest::newRow("every entry fine")
+        << QStringList{u"甲型"_s, u"乙型"_s} << QStringList() << QStringList{u"甲型"_s, u"乙型"_s};
+    QTest::newRow("a repeat: both told") << QStringList{u"甲型"_s, u"乙型"_s, u"甲型"_s}
+                                         << QStringList{repeated(u"甲型"_s), repeated(u"甲型"_s)}
+                                         << QStringList{u"甲型"_s, u"乙型"_s};
+    QTest::newRow("a repeat with spaces: told where the spaces are")
+        << QStringList{u" 甲型 "_s, u"甲型"_s} << QStringList{repeated(u"甲型"_s)}
+        << QStringList{u"甲型"_s};
+    QTest::newRow("the same spaces twice")
+        << QStringList{u" 甲型"_s, u" 甲型"_s} << QStringList() << QStringList{u"甲型"_s};
+    QTest::newRow("empties and a separator")
+        << QStringList{QString(), u"甲型"_s, u" "_s, u"甲|乙"_s}
+        << QStringList{u"“申请型号”列表：选项不能为空。"_s, u"“申请型号”列表：选项不能为空。"_s,
+                       u"“申请型号”列表：选项“甲|乙”里不能有“|”：config.xml 用它分隔各个选项。"_s}
+        << QStringList{u"甲型"_s};
+    const QString long_ = u"长"_s.repeated(100000);
+    QTest::newRow("over-long values")
+        << QStringList{long_, long_ + u'!', long_} << QStringList{repeated(long_), repeated(long_)}
+        << QStringList{long_, long_ + u'!'};
+
+    QStringList many;
+    for (int n = 0; n < 30000; ++n)
+        many << u"型号 %1"_s.arg(n);
+    QStringList manyCleaned = many;
+    many << u"型号 7"_s << u" 型号 9 "_s << QString();
+    QTest::newRow("30 000 models")
+        << many
+        << QStringList{repeated(u"型号 7"_s), repeated(u"型号 7"_s), repeated(u"型号 9"_s),
+                       u"“申请型号”列表：选项不能为空。"_s}
+        << manyCleaned;
+}
+
+void TestDeploymentEditors::listProblems() {
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, problems);
+    QFETCH(QStringList, cleaned);
+
+    PickListContent content;
+    content.lists = {entries, {u"国有企业"_s}, {u"研发"_s}, {u"工程师"_s}};
+    content.provinces = {{u"北京市"_s, {u"东城区"_s}}};
+    QCOMPARE(pickListContentProblems(content), problems);
+    QCOMPARE(cleanedEntries(entries), cleaned);
+    // Removed all but the first, as selected in the window.
+    PickListModel model;
+    model.setEntries(cleaned);
+    QList<int> rows;
+    for (int row = 1; row < model.rowCount(); ++row)
+        rows << row;
+    model.remove(rows);
+    QCOMPARE(model.entries(), cleaned.mid(0, 1));
+
+    // The cleaned list pasted into itself, with one more: only that one goes in.
+    const PastedEntries pasted = pastedEntries(cleaned.join(u'\n') + u"\n新型"_s, cleaned);
+    QCOMPARE(pasted.entries, QStringList{u"新型"_s});
+    QCOMPARE(pasted.repeated, int(cleaned.size()));
 }
 
 void TestDeploymentEditors::paste_data() {

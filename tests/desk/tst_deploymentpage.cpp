@@ -11,6 +11,7 @@
 #include "desk/RequestsPage.h"
 #include "mail/MailSettingsFile.h"
 #include "mail/UnEncryptString.h"
+#include "maker/run/WorkerRun.h"
 #include "settings/PickLists.h"
 #include "settings/SettingsDocument.h"
 #include "settings/XmlText.h"
@@ -142,6 +143,7 @@ private Q_SLOTS:
     void listsEditedOnThePageAreSavedInGb2312();
     void pastingManyCitiesAtOnce();
     void listChangedMeanwhileIsAskedAbout();
+    void thousandsOfModelsSavedOffTheWindowThread();
     void unsavedChangesAtClose_data();
     void unsavedChangesAtClose();
     void everyControlIsNamedAndTheDeskFits();
@@ -366,6 +368,49 @@ void TestDeploymentPage::pastingManyCitiesAtOnce() {
     QVERIFY2(asked.contains(u"廊坊市、沧州市"_s), qPrintable(asked));
     QCOMPARE(cities->model().entries(), (QStringList{u"石家庄市"_s, u"唐山市"_s, u"保定市"_s,
                                                      u"邯郸市"_s, u"廊坊市"_s, u"沧州市"_s}));
+}
+
+void TestDeploymentPage::thousandsOfModelsSavedOffTheWindowThread() {
+    Desk desk;
+    const QString folder = deployment(u"many"_s, u"settings/encodings/gb2312.xml"_s);
+    QVERIFY(desk.page->openFolder(folder));
+    QStringList models;
+    for (int n = 0; n < 30000; ++n)
+        models << u"型号 %1"_s.arg(n);
+    PickListEditor* list = desk.list(u"CBB_MODEL"_s);
+    const QStringList before = list->model().entries();
+    list->pasteText(models.join(u'\n'));
+    QCOMPARE(list->model().rowCount(), before.size() + models.size());
+
+    // The steps of the save reach the window while it waits: its thread runs its events, the
+    // page is busy and nothing on it can change the lists.
+    QLabel* busyText = desk.child<QLabel>(u"checkBusyText"_s);
+    const QString idle = busyText->text();
+    QStringList steps;
+    bool saved = false;
+    connect(desk.page->findChild<WorkerRun*>(u"saving"_s), &WorkerRun::progressed, this,
+            [&](qint64, qint64, const QString& doing) {
+                if (saved)
+                    return;
+                steps << doing;
+                QVERIFY(desk.page->isBusy());
+                QVERIFY(!desk.child<QPushButton>(u"saveButton"_s)->isEnabled());
+                QVERIFY(!list->isEnabled());
+                QCOMPARE(busyText->text(), doing);
+            });
+    list->entryEdit()->setFocus();
+    QVERIFY(desk.page->save());
+    saved = true;
+    QCOMPARE(desk.window.focusWidget(), list->entryEdit());
+    QCOMPARE(steps, (QStringList{u"正在检查要保存的内容…"_s, u"正在写入 config.xml…"_s}));
+    QVERIFY(!desk.page->isBusy());
+    QVERIFY(!desk.page->isModified());
+    QCOMPARE(busyText->text(), idle);
+    SettingsDocument program;
+    program.load(folder + u"/config.xml"_s);
+    QCOMPARE(
+        pickListEntries(findChildElement(requirePickLists(program.document()), pickList::model)),
+        before + models);
 }
 
 void TestDeploymentPage::unsavedChangesAtClose_data() {

@@ -70,6 +70,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void searchNarrowsTheCountAndExportWritesTheShownRows();
+    void exportRunsOffTheWindowsThreadAndACancelLeavesNoFile();
     void fetchFillsTheTableWhileTheWindowAnswers();
     void cancelKeepsWhatWasFetched();
     void openedRequestShowsItsTextAndIsNoLongerNew();
@@ -190,7 +191,9 @@ void TestRequestsPage::searchNarrowsTheCountAndExportWritesTheShownRows() {
 
     // The rows shown, newest first, whatever the view has read of them.
     const QString csv = path(u"shown.csv"_s);
+    QSignalSpy exported(m_page.get(), &RequestsPage::exported);
     QCOMPARE(m_page->exportTo(csv), QString());
+    QVERIFY(exported.wait());
     const QString company = u"企业名称"_s;
     const QStringList shown{u"测试公司 12"_s, u"测试公司 11"_s, u"测试公司 10"_s, u"测试公司 1"_s};
     QCOMPARE(tableColumn(csv, company), shown);
@@ -201,7 +204,66 @@ void TestRequestsPage::searchNarrowsTheCountAndExportWritesTheShownRows() {
     other.close();
     QVERIFY(!m_page->exportTo(other.fileName()).isEmpty());
     QCOMPARE(m_page->exportTo(path(u"shown.xlsx"_s)), QString());
+    QVERIFY(exported.wait());
     QCOMPARE(tableColumn(path(u"shown.xlsx"_s), company), shown);
+}
+
+void TestRequestsPage::exportRunsOffTheWindowsThreadAndACancelLeavesNoFile() {
+    constexpr int stored = 2000;
+    {
+        RequestArchive archive;
+        QCOMPARE(archive.open(path(u"requests.sqlite"_s)), QString());
+        std::vector<ArchiveMail> mails;
+        for (int n = 1; n <= stored; ++n) {
+            ArchiveMail mail;
+            mail.reading.kind = MailReading::Kind::Request;
+            mail.reading.messageId = u"<%1@export.example>"_s.arg(n);
+            mail.reading.sent = QDateTime(QDate(2026, 1, 1), QTime(0, 0)).addSecs(n);
+            mail.reading.texts.edt_Company = numberedCompany(n);
+            mail.raw = mail.reading.messageId.toUtf8();
+            mail.size = mail.raw.size();
+            mails.push_back(std::move(mail));
+        }
+        QCOMPARE(archive.store(mails).added, stored);
+    }
+    auto* progress = m_page->findChild<QProgressBar*>(u"exportProgress"_s);
+    QSignalSpy exported(m_page.get(), &RequestsPage::exported);
+    // The progress reaches the window page by page while the rows are written elsewhere.
+    QList<int> seen;
+    connect(progress, &QProgressBar::valueChanged, this, [&](int value) {
+        if (m_page->isExporting())
+            seen << value;
+    });
+    const QString table = path(u"all.xlsx"_s);
+    QCOMPARE(m_page->exportTo(table), QString());
+    QVERIFY(m_page->isExporting());
+    QVERIFY(progress->isVisible());
+    QVERIFY(!m_page->exportTo(path(u"other.xlsx"_s)).isEmpty());
+    QVERIFY(exported.wait());
+    QVERIFY(!progress->isVisible());
+    const auto result = exported.takeFirst().at(1).value<RequestExport>();
+    QCOMPARE(result.problem, QString());
+    QCOMPARE(result.written, qint64(stored));
+    QVERIFY2(seen.size() > 2 && seen.last() == stored, qPrintable(QString::number(seen.size())));
+    QCOMPARE(tableColumn(table, u"企业名称"_s).size(), stored);
+
+    // Cancelled, by the same button: the table written before stays as it was, no other file.
+    const QByteArray before = [&] {
+        QFile file(table);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    const QStringList files = QDir(path({})).entryList(QDir::Files);
+    QCOMPARE(m_page->exportTo(table), QString());
+    button(u"export"_s)->click();
+    QVERIFY(exported.wait());
+    QVERIFY(exported.takeFirst().at(1).value<RequestExport>().stopped);
+    QVERIFY2(m_page->findChild<QLabel*>(u"status"_s)->text().contains(u"已取消"_s),
+             qPrintable(m_page->findChild<QLabel*>(u"status"_s)->text()));
+    QFile after(table);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), before);
+    QCOMPARE(QDir(path({})).entryList(QDir::Files), files);
+    QCOMPARE(button(u"export"_s)->text(), u"导出表格(&E)…"_s);
 }
 
 void TestRequestsPage::fetchFillsTheTableWhileTheWindowAnswers() {

@@ -8,6 +8,7 @@
 #include "support/ArchiveSql.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,6 +17,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <ctime>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -126,22 +128,40 @@ private Q_SLOTS:
     void filters();
     void everyPageInOrderWhateverTheSearch_data();
     void everyPageInOrderWhateverTheSearch();
+    void searchFindsTheTimeAsShown_data();
+    void searchFindsTheTimeAsShown();
+    void searchFindsTheFieldsAsShown_data();
+    void searchFindsTheFieldsAsShown();
     void newUntilOpened();
     void firstFormatArchiveUpgraded();
+    void secondFormatArchiveIndexedAgain();
     void replyLinkEncodesEverything();
 
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
     // An archive of `samples`; false when it could not be made.
     bool makeArchive(RequestArchive& archive, const QString& name);
+    // The path of an archive of `samples` that `sql` made look as an older format did; empty when
+    // it could not be made.
+    QString olderArchive(const QString& name, const char* sql);
 
     QTemporaryDir m_dir;
 };
 
+namespace {
+
+// The zone local time is read in, for this process and the C library's functions SQLite uses.
+void setZone(const QByteArray& zone) {
+    qputenv("TZ", zone);
+    tzset();
+}
+
+} // namespace
+
 void TestRequestTable::initTestCase() {
     QVERIFY(m_dir.isValid());
     // The dates are local days: the same wherever the test runs.
-    qputenv("TZ", "Asia/Shanghai");
+    setZone("Asia/Shanghai");
 }
 
 bool TestRequestTable::makeArchive(RequestArchive& archive, const QString& name) {
@@ -151,6 +171,15 @@ bool TestRequestTable::makeArchive(RequestArchive& archive, const QString& name)
     for (std::size_t i = 0; i < samples.size(); ++i)
         mails.push_back(mailOf(samples[i], int(i) + 1));
     return archive.store(mails).added == int(samples.size());
+}
+
+QString TestRequestTable::olderArchive(const QString& name, const char* sql) {
+    {
+        RequestArchive archive;
+        if (!makeArchive(archive, name))
+            return {};
+    }
+    return executeOnArchive(path(name), sql) ? path(name) : QString();
 }
 
 void TestRequestTable::newestFirstAPageAtATime() {
@@ -305,6 +334,141 @@ void TestRequestTable::everyPageInOrderWhateverTheSearch() {
     QCOMPARE(archive.countRequests(filter), qint64(shown.size()));
 }
 
+void TestRequestTable::searchFindsTheTimeAsShown_data() {
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QDateTime>("sent");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("Beijing") << QByteArray("Asia/Shanghai")
+                             << QDateTime(QDate(2016, 1, 1), QTime(8, 50), Qt::UTC)
+                             << u"2016-01-01 16:50:00"_s;
+    QTest::newRow("New York in winter")
+        << QByteArray("America/New_York") << QDateTime(QDate(2016, 1, 1), QTime(21, 50), Qt::UTC)
+        << u"2016-01-01 16:50:00"_s;
+    QTest::newRow("New York in summer")
+        << QByteArray("America/New_York") << QDateTime(QDate(2016, 7, 1), QTime(20, 50), Qt::UTC)
+        << u"2016-07-01 16:50:00"_s;
+}
+
+void TestRequestTable::searchFindsTheTimeAsShown() {
+    QFETCH(QByteArray, zone);
+    QFETCH(QDateTime, sent);
+    QFETCH(QString, shown);
+
+    setZone(zone);
+    const auto back = qScopeGuard([] { setZone("Asia/Shanghai"); });
+    RequestArchive archive;
+    QCOMPARE(
+        archive.open(path(u"time-%1.sqlite"_s.arg(QString::fromLatin1(QTest::currentDataTag())))),
+        QString());
+    QCOMPARE(archive
+                 .store({mailOf({u"星河电子"_s, sent, {}, {}}, 1),
+                         mailOf({u"北辰科技"_s, sent.addDays(-3).addSecs(-3600), {}, {}}, 2)})
+                 .added,
+             2);
+    RequestTableModel table(archive);
+    QCOMPARE(table.data(table.index(0, 0)).toString(), shown);
+    for (const QString& search : {shown, shown.section(u' ', 1), shown.left(13)}) {
+        table.setFilter({search, {}, {}, {}, {}});
+        QCOMPARE(companies(table), QStringList{u"星河电子"_s});
+    }
+    // The time in UTC is not what the table shows.
+    table.setFilter({sent.toString(u"HH:mm:ss"_s), {}, {}, {}, {}});
+    QCOMPARE(companies(table), QStringList());
+
+    // The computer's zone changed since: opened again, the archive finds the time shown now.
+    setZone("Europe/Berlin");
+    RequestArchive again;
+    QCOMPARE(again.open(archive.filePath()), QString());
+    RequestTableModel later(again);
+    const QString shownNow = later.data(later.index(0, 0)).toString();
+    QCOMPARE(shownNow, sent.toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss"_s));
+    QVERIFY(shownNow != shown);
+    later.setFilter({shownNow, {}, {}, {}, {}});
+    QCOMPARE(companies(later), QStringList{u"星河电子"_s});
+}
+
+void TestRequestTable::searchFindsTheFieldsAsShown_data() {
+    QTest::addColumn<QString>("company");
+    QTest::addColumn<QString>("phone");
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<bool>("found");
+
+    const QString nul(QChar(0));
+    QTest::newRow("a NUL hides no later column")
+        << u"星河"_s + nul + u"电子"_s << u"13512345678"_s << QString() << u"13512345678"_s << true;
+    QTest::newRow("a NUL hides nothing after it in its field")
+        << u"星河"_s + nul + u"电子公司"_s << QString() << QString() << u"电子公司"_s << true;
+
+    QStringList words;
+    for (int n = 0; n < 500; ++n)
+        words << u"w%1x"_s.arg(n, 3, 10, QChar(u'0'));
+    const QString many = words.join(u' ');
+    QTest::newRow("500 words, every one found")
+        << u"星河电子"_s << QString() << many << many << true;
+    QTest::newRow("500 words, one missing")
+        << u"星河电子"_s << QString() << many << many + u" w500x"_s << false;
+    QTest::newRow("500 short words") << u"星河电子"_s << QString() << QString()
+                                     << (u"星 "_s.repeated(250) + u"河 "_s.repeated(250)) << true;
+
+    struct Phone {
+        const char* name;
+        QString stored;
+        QString typed;
+        bool found;
+    };
+    const Phone phones[] = {
+        {"+86 and spaces, found by the digits", u"+86 135 1234 5678"_s, u"13512345678"_s, true},
+        {"+86 and spaces, found by a part", u"+86 135 1234 5678"_s, u"1351234"_s, true},
+        {"0086 and dashes, found by the digits", u"0086-135-1234-5678"_s, u"13512345678"_s, true},
+        {"0086 and dashes, found by a part", u"0086-135-1234-5678"_s, u"1351234"_s, true},
+        {"spaces, found by the digits", u"135 1234 5678"_s, u"13512345678"_s, true},
+        {"spaces, found by a part", u"135 1234 5678"_s, u"1351234"_s, true},
+        {"digits, found by +86 and spaces", u"13512345678"_s, u"+86 135 1234 5678"_s, true},
+        {"digits, found by 0086 and dashes", u"13512345678"_s, u"0086-135-1234-5678"_s, true},
+        {"digits, found by spaces", u"13512345678"_s, u"135 1234 5678"_s, true},
+        {"digits, found by a part in groups", u"13512345678"_s, u"135 12"_s, true},
+        {"digits, among other words", u"13512345678"_s, u"星河 135-1234-5678 电子"_s, true},
+        {"groups typed in another order, each found", u"135 1234 5678"_s, u"5678 135"_s, true},
+        {"another number", u"13512345678"_s, u"+86 135 1234 5679"_s, false},
+        {"the country code alone is no number", u"13512345678"_s, u"+86"_s, false},
+    };
+    for (const Phone& phone : phones)
+        QTest::newRow(phone.name) << u"星河电子"_s << phone.stored << QString() << phone.typed
+                                  << phone.found;
+}
+
+void TestRequestTable::searchFindsTheFieldsAsShown() {
+    QFETCH(QString, company);
+    QFETCH(QString, phone);
+    QFETCH(QString, other);
+    QFETCH(QString, search);
+    QFETCH(bool, found);
+
+    RequestArchive archive;
+    QCOMPARE(archive.open(
+                 path(u"fields-%1.sqlite"_s.arg(QString::number(qHash(QTest::currentDataTag()))))),
+             QString());
+    ArchiveMail mail = mailOf({company, day(3, 1), {}, {}, other}, 1);
+    mail.reading.texts.edt_Phone = phone;
+    mail.reading.texts.edt_Address = u"星河路 8 号"_s;
+    QCOMPARE(archive.store({mail, mailOf({u"北辰科技"_s, day(3, 2), {}, {}}, 2)}).added, 2);
+    RequestTableModel table(archive);
+    table.setFilter({search, {}, {}, {}, {}});
+    QCOMPARE(table.problem(), QString());
+    QCOMPARE(table.rowCount(), found ? 1 : 0);
+    QCOMPARE(table.matching(), qint64(found ? 1 : 0));
+    if (found)
+        QCOMPARE(table.request(0).texts.edt_Phone, phone);
+    // A page of one: the requests tested one by one, newest first, as for a search found in many.
+    QString problem;
+    const std::vector<RequestRow> page =
+        archive.requestRows({search, {}, {}, {}, {}}, nullptr, 1, &problem);
+    QCOMPARE(problem, QString());
+    QCOMPARE(page.size(), std::size_t(found ? 1 : 0));
+}
+
 void TestRequestTable::newUntilOpened() {
     RequestArchive archive;
     QVERIFY(makeArchive(archive, u"seen.sqlite"_s));
@@ -326,17 +490,14 @@ void TestRequestTable::newUntilOpened() {
 }
 
 void TestRequestTable::firstFormatArchiveUpgraded() {
-    const QString file = path(u"first-format.sqlite"_s);
-    {
-        RequestArchive archive;
-        QVERIFY(makeArchive(archive, u"first-format.sqlite"_s));
-    }
-    // What the first format had: none of the second's tables, indexes and triggers.
-    QVERIFY(executeOnArchive(
-        file, "DROP TRIGGER mail_arrives; DROP TRIGGER mail_leaves;"
-              "DROP TABLE unseen; DROP TABLE request_search;"
-              "DROP INDEX mail_requests_newest; DROP INDEX mail_requests_by_province;"
-              "DROP INDEX mail_requests_by_model; PRAGMA user_version = 1;"));
+    // What the first format had: none of the later tables, indexes and triggers.
+    const QString file =
+        olderArchive(u"first-format.sqlite"_s,
+                     "DROP TRIGGER mail_arrives; DROP TRIGGER mail_leaves;"
+                     "DROP TABLE unseen; DROP TABLE request_search; DROP TABLE search_zone;"
+                     "DROP INDEX mail_requests_newest; DROP INDEX mail_requests_by_province;"
+                     "DROP INDEX mail_requests_by_model; PRAGMA user_version = 1;");
+    QVERIFY(!file.isEmpty());
     RequestArchive archive;
     QCOMPARE(archive.open(file), QString());
     RequestTableModel model(archive);
@@ -348,6 +509,32 @@ void TestRequestTable::firstFormatArchiveUpgraded() {
     model.setFilter({u"新来的"_s, {}, {}, {}, {}});
     QCOMPARE(companies(model), QStringList{u"新来的公司"_s});
     QVERIFY(model.request(0).unseen);
+}
+
+void TestRequestTable::secondFormatArchiveIndexedAgain() {
+    // An index of other content, as the second format's was, and its trigger.
+    const QString file =
+        olderArchive(u"second-format.sqlite"_s,
+                     "DELETE FROM request_search;"
+                     "INSERT INTO request_search (rowid, text) SELECT id, 'held' FROM mail;"
+                     "DROP TRIGGER mail_arrives; CREATE TRIGGER mail_arrives AFTER INSERT ON mail"
+                     " BEGIN INSERT INTO unseen (id) VALUES (new.id);"
+                     " INSERT INTO request_search (rowid, text) VALUES (new.id, 'held'); END;"
+                     "DROP TABLE search_zone; PRAGMA user_version = 2;");
+    QVERIFY(!file.isEmpty());
+    RequestArchive archive;
+    QCOMPARE(archive.open(file), QString());
+    RequestTableModel model(archive);
+    QCOMPARE(model.matching(), qint64(samples.size()));
+    model.setFilter({u"held"_s, {}, {}, {}, {}});
+    QCOMPARE(companies(model), QStringList());
+    model.setFilter({u"2026-03-03 23:00"_s, {}, {}, {}, {}});
+    QCOMPARE(companies(model), QStringList{u"星光照明"_s});
+    ArchiveMail mail = mailOf({u"新来的公司"_s, day(4, 1), {}, {}}, 50);
+    mail.reading.texts.edt_Phone = u"+86 135 1234 5678"_s;
+    QCOMPARE(archive.store({mail}).added, 1);
+    model.setFilter({u"13512345678"_s, {}, {}, {}, {}});
+    QCOMPARE(companies(model), QStringList{u"新来的公司"_s});
 }
 
 void TestRequestTable::replyLinkEncodesEverything() {

@@ -59,10 +59,10 @@ int userVersion(const QString& file) {
     return version;
 }
 
-// What the first format had: none of the second's tables, indexes and triggers.
+// What the first format had: none of the later ones' tables, indexes and triggers.
 const char* const backToFirstFormat =
     "DROP TRIGGER mail_arrives; DROP TRIGGER mail_leaves;"
-    "DROP TABLE unseen; DROP TABLE request_search;"
+    "DROP TABLE unseen; DROP TABLE request_search; DROP TABLE search_zone;"
     "DROP INDEX mail_requests_newest; DROP INDEX mail_requests_by_province;"
     "DROP INDEX mail_requests_by_model; PRAGMA user_version = 1;";
 

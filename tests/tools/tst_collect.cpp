@@ -5,6 +5,7 @@
 #include "maker/archive/RequestArchive.h"
 #include "maker/collect/MailFileImport.h"
 #include "maker/collect/RequestCollector.h"
+#include "maker/collect/RequestExport.h"
 #include "maker/collect/RequestTable.h"
 #include "request/RequestBody.h"
 #include "support/MailTestAccount.h"
@@ -220,6 +221,8 @@ private Q_SLOTS:
     void xlsxColumnWidths();
     void xlsxNumbersWhereAColumnHoldsOnlyNumbers_data();
     void xlsxNumbersWhereAColumnHoldsOnlyNumbers();
+    void exportReadsAPageAtATimeAndAStopLeavesNoFile_data();
+    void exportReadsAPageAtATimeAndAStopLeavesNoFile();
 
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
@@ -1109,6 +1112,79 @@ void TestCollect::xlsxNumbersWhereAColumnHoldsOnlyNumbers() {
         QCOMPARE(cell.isDouble(), numbers);
         QCOMPARE(strings(QJsonArray{cell}).first(), values.at(row));
     }
+}
+
+void TestCollect::exportReadsAPageAtATimeAndAStopLeavesNoFile_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("stopAt"); // the request before which it is stopped; -1: never
+
+    for (const QString& name : {u"export.csv"_s, u"export.xlsx"_s}) {
+        const QByteArray suffix = name.section(u'.', 1).toLatin1();
+        QTest::newRow(suffix + ", whole") << name << -1;
+        QTest::newRow(suffix + ", stopped at the first") << name << 0;
+        QTest::newRow(suffix + ", stopped in the third page") << name << 1234;
+        QTest::newRow(suffix + ", stopped at the last") << name << 1499;
+    }
+}
+
+void TestCollect::exportReadsAPageAtATimeAndAStopLeavesNoFile() {
+    QFETCH(QString, name);
+    QFETCH(int, stopAt);
+
+    constexpr int stored = 1500;
+    QTemporaryDir dir;
+    const QString archivePath = dir.filePath(u"requests.sqlite"_s);
+    {
+        RequestArchive archive;
+        QCOMPARE(archive.open(archivePath), QString());
+        std::vector<ArchiveMail> mails;
+        for (int n = 0; n < stored; ++n) {
+            ArchiveMail mail;
+            mail.reading.kind = MailReading::Kind::Request;
+            mail.reading.messageId = u"<%1@export.example>"_s.arg(n);
+            mail.reading.sent = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC).addSecs(n);
+            mail.reading.texts = filledIn();
+            mail.reading.texts.edt_Company = u"公司 %1"_s.arg(n);
+            mail.raw = mail.reading.messageId.toUtf8();
+            mail.size = mail.raw.size();
+            mails.push_back(std::move(mail));
+        }
+        QCOMPARE(archive.store(mails).added, stored);
+    }
+    const QString table = dir.filePath(name);
+    QFile old(table);
+    QVERIFY(old.open(QIODevice::WriteOnly) && old.write("the table before") > 0);
+    old.close();
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files);
+
+    QList<std::pair<qint64, qint64>> progress; // written, total
+    int asked = 0;
+    RequestExportReport report;
+    report.progress = [&](qint64 written, qint64 total) {
+        progress.append({written, total});
+    };
+    report.stopRequested = [&] {
+        return asked++ == stopAt;
+    };
+    const RequestExport result = exportRequests(archivePath, {}, table, report);
+    QCOMPARE(result.problem, QString());
+    QCOMPARE(result.stopped, stopAt >= 0);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), files);
+    if (result.stopped) {
+        QCOMPARE(fileBytes(table), QByteArray("the table before"));
+        return;
+    }
+    QCOMPARE(result.written, qint64(stored));
+    // Told at the start and after every page, the total known from the start.
+    using Progress = std::pair<qint64, qint64>;
+    QCOMPARE(progress.first(), Progress(0, stored));
+    QCOMPARE(progress.last(), Progress(stored, stored));
+    QVERIFY(progress.size() > 3);
+    const QJsonArray rows = readTable(table).value(u"rows").toArray();
+    QCOMPARE(rows.size(), stored + 1);
+    const qsizetype company = columnOf(u"企业名称"_s);
+    QCOMPARE(strings(rows.at(1)).at(company), u"公司 %1"_s.arg(stored - 1));
+    QCOMPARE(strings(rows.at(stored)).at(company), u"公司 0"_s);
 }
 
 QTEST_GUILESS_MAIN(TestCollect)

@@ -19,6 +19,7 @@ ImapResponseBound::Verdict ImapResponseBound::endOfLine() {
     QByteArray line = m_lineTail;
     m_lineTail.clear();
     m_lineLength = 0;
+    m_responseStarts = true;
     while (!line.isEmpty() && (line.back() == '\r' || line.back() == ' '))
         line.chop(1);
     if (!line.endsWith('}'))
@@ -47,6 +48,7 @@ ImapResponseBound::Verdict ImapResponseBound::endOfLine() {
         m_budget -= length;
     }
     m_literalLeft = length;
+    m_responseStarts = false; // the response goes on after the literal
     return Verdict::Fine;
 }
 
@@ -56,17 +58,30 @@ ImapResponseBound::Verdict ImapResponseBound::feed(const char* data, std::size_t
         *accepted = 0;
     if (m_broken != Verdict::Fine)
         return m_broken;
+    // Bytes past what the answer may have are refused, unless another bound breaks before them.
+    const std::size_t allowed =
+        m_answerLeft >= 0 && qint64(size) > m_answerLeft ? std::size_t(m_answerLeft) : size;
     std::size_t i = 0;
-    while (i < size) {
+    while (i < allowed) {
         if (m_literalLeft > 0) {
             const std::size_t skipped =
-                std::size_t(std::min<qint64>(m_literalLeft, qint64(size - i)));
+                std::size_t(std::min<qint64>(m_literalLeft, qint64(allowed - i)));
             m_literalLeft -= qint64(skipped);
             i += skipped;
             continue;
         }
-        const char* end = static_cast<const char*>(std::memchr(data + i, '\n', size - i));
-        const std::size_t upTo = end ? std::size_t(end - data) : size;
+        if (m_responseStarts) {
+            if (m_responsesLeft == 0) {
+                if (accepted)
+                    *accepted = i;
+                return m_broken = Verdict::TooManyResponses;
+            }
+            if (m_responsesLeft > 0)
+                --m_responsesLeft;
+            m_responseStarts = false;
+        }
+        const char* end = static_cast<const char*>(std::memchr(data + i, '\n', allowed - i));
+        const std::size_t upTo = end ? std::size_t(end - data) : allowed;
         const std::size_t kept = std::min<std::size_t>(upTo - i, tailKept);
         m_lineTail.append(data + upTo - kept, qsizetype(kept));
         if (m_lineTail.size() > tailKept)
@@ -88,6 +103,10 @@ ImapResponseBound::Verdict ImapResponseBound::feed(const char* data, std::size_t
         i = upTo + 1;
     }
     if (accepted)
-        *accepted = size;
+        *accepted = allowed;
+    if (allowed < size)
+        return m_broken = Verdict::AnswerTooLarge;
+    if (m_answerLeft >= 0)
+        m_answerLeft -= qint64(size);
     return Verdict::Fine;
 }

@@ -20,9 +20,11 @@ struct Outcome {
     qsizetype passed = 0; // bytes let through to the parser
 };
 
-Outcome feedInPieces(const QByteArray& stream, qsizetype piece, qint64 budget) {
+Outcome feedInPieces(const QByteArray& stream, qsizetype piece, qint64 budget,
+                     qint64 answerBytes = -1, qint64 answerResponses = -1) {
     ImapResponseBound bound(maxLine, maxLiteral);
     bound.setBudget(budget);
+    bound.setAnswerBound(answerBytes, answerResponses);
     Outcome outcome;
     for (qsizetype at = 0; at < stream.size(); at += piece) {
         const QByteArray chunk = stream.mid(at, piece);
@@ -47,6 +49,8 @@ class TestImapResponseBound : public QObject {
 private Q_SLOTS:
     void streams_data();
     void streams();
+    void answers_data();
+    void answers();
     void brokenStaysBroken();
 };
 
@@ -100,6 +104,58 @@ void TestImapResponseBound::streams() {
     for (const qsizetype piece :
          {stream.size(), qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(7), qsizetype(64)}) {
         const Outcome outcome = feedInPieces(stream, piece, budget);
+        QVERIFY2(outcome.verdict == verdict, qPrintable(u"pieces of %1"_s.arg(piece)));
+        QVERIFY2(outcome.passed == passed,
+                 qPrintable(u"pieces of %1: %2 bytes passed"_s.arg(piece).arg(outcome.passed)));
+    }
+}
+
+void TestImapResponseBound::answers_data() {
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<qint64>("responses");
+    QTest::addColumn<Verdict>("verdict");
+    QTest::addColumn<qsizetype>("passed"); // -1: all of it
+
+    const QByteArray exists = "* 1 EXISTS\r\n";
+    QTest::newRow("as many responses as allowed")
+        << exists.repeated(3) + "7 OK done\r\n"
+        << qint64(-1) << qint64(4) << Verdict::Fine << qsizetype(-1);
+    QTest::newRow("one response more: refused from its first byte")
+        << exists.repeated(5) << qint64(-1) << qint64(4) << Verdict::TooManyResponses
+        << qsizetype(4 * exists.size());
+    // A FETCH with two literals is one response; only the line ending without one ends it.
+    const QByteArray twoLiterals = fetchLine("{3}", "abc").chopped(3) + " BODY[1] {2}\r\nxy)\r\n";
+    QTest::newRow("a response goes on after its literals")
+        << twoLiterals + twoLiterals << qint64(-1) << qint64(2) << Verdict::Fine << qsizetype(-1);
+    QTest::newRow("empty lines count") << QByteArray("\r\n\r\n\n") << qint64(-1) << qint64(2)
+                                       << Verdict::TooManyResponses << qsizetype(4);
+    QTest::newRow("as many bytes as allowed") << exists + exists << qint64(2 * exists.size())
+                                              << qint64(-1) << Verdict::Fine << qsizetype(-1);
+    QTest::newRow("a byte more") << exists + exists + "*" << qint64(2 * exists.size()) << qint64(-1)
+                                 << Verdict::AnswerTooLarge << qsizetype(2 * exists.size());
+    // Literal bytes count, and whichever bound breaks first is the one named.
+    QTest::newRow("literal bytes count") << fetchLine("{600}", QByteArray(600, 'a')) << qint64(500)
+                                         << qint64(-1) << Verdict::AnswerTooLarge << qsizetype(500);
+    QTest::newRow("the byte bound before the line bound")
+        << QByteArray(150, 'x') << qint64(80) << qint64(-1) << Verdict::AnswerTooLarge
+        << qsizetype(80);
+    QTest::newRow("the line bound before the byte bound")
+        << QByteArray(150, 'x') << qint64(140) << qint64(-1) << Verdict::LineTooLong
+        << qsizetype(maxLine);
+}
+
+void TestImapResponseBound::answers() {
+    QFETCH(QByteArray, stream);
+    QFETCH(qint64, bytes);
+    QFETCH(qint64, responses);
+    QFETCH(Verdict, verdict);
+    QFETCH(qsizetype, passed);
+    if (passed < 0)
+        passed = stream.size();
+    for (const qsizetype piece :
+         {stream.size(), qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(7), qsizetype(64)}) {
+        const Outcome outcome = feedInPieces(stream, piece, -1, bytes, responses);
         QVERIFY2(outcome.verdict == verdict, qPrintable(u"pieces of %1"_s.arg(piece)));
         QVERIFY2(outcome.passed == passed,
                  qPrintable(u"pieces of %1: %2 bytes passed"_s.arg(piece).arg(outcome.passed)));

@@ -10,8 +10,8 @@
 // bytes or in responses than that command may have. The library would otherwise keep a line that
 // never ends, reserve whatever length a literal announces, and keep every untagged response until
 // the tagged one, in memory. Lines end at LF as the library reads them; a literal is announced by
-// {digits} at the end of a line (spaces and a CR may follow) and its bytes are not part of any
-// line; a response ends with a line that announces none.
+// {digits} at the end of a line (spaces, tabs and a CR may follow) and its bytes are not part of
+// any line; a response ends with a line that announces none.
 class ImapResponseBound {
 public:
     enum class Verdict {
@@ -46,6 +46,7 @@ public:
 
 private:
     Verdict endOfLine();
+    void keepTail(const char* bytes, std::size_t size);
 
     const qint64 m_maxLine;
     const qint64 m_maxLiteral;
@@ -55,6 +56,9 @@ private:
     bool m_responseStarts = true; // the next line begins a response, not the rest after a literal
     qint64 m_literalLeft = 0;
     qint64 m_lineLength = 0;
-    QByteArray m_lineTail; // the last bytes of the line, enough to hold a literal's announcement
+    // The last bytes of the line up to its last blank-free one, enough to hold a literal's
+    // announcement; however many blanks follow it are only counted.
+    QByteArray m_lineTail;
+    qint64 m_blanksAfterTail = 0;
     Verdict m_broken = Verdict::Fine;
 };

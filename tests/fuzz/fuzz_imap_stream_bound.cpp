@@ -51,7 +51,7 @@ Outcome feed(const QByteArray& stream, const Bounds& bounds, const QList<qsizety
 }
 
 // Reads the bytes let through as the IMAP library will: lines end at LF; a line ending in
-// {digits} (spaces and a CR may follow) announces that many bytes of literal; a line that
+// {digits} (spaces, tabs and a CR may follow) announces that many bytes of literal; a line that
 // announces none ends a response.
 void checkPassed(const QByteArray& passed, const Bounds& bounds) {
     if (bounds.answerBytes >= 0 && passed.size() > bounds.answerBytes)
@@ -76,7 +76,8 @@ void checkPassed(const QByteArray& passed, const Bounds& bounds) {
         if (end < 0)
             return;
         QByteArray line = passed.mid(i, end - i);
-        while (!line.isEmpty() && (line.back() == '\r' || line.back() == ' '))
+        while (!line.isEmpty() &&
+               (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
             line.chop(1);
         i = end + 1;
         responseStarts = true;

@@ -84,6 +84,15 @@ void TestImapResponseBound::streams_data() {
     const QByteArray zeros = "* 1 FETCH (BODY[] {" + QByteArray(70, '0') + "5}\r\n";
     QTest::newRow("an announcement longer than is kept")
         << zeros << qint64(-1) << Verdict::LiteralTooLarge << qsizetype(zeros.size() - 1);
+    const QByteArray blanks = "* 1 FETCH (BODY[] {5000}" + QByteArray(70, ' ') + "\r \r\n";
+    QTest::newRow("an announcement followed by more blanks than are kept")
+        << blanks << qint64(-1) << Verdict::LiteralTooLarge << qsizetype(blanks.size() - 1);
+    QTest::newRow("an announcement followed by a tab")
+        << QByteArray("* 1 FETCH (BODY[] {5000}\t\r\n") << qint64(-1) << Verdict::LiteralTooLarge
+        << qsizetype(26);
+    QTest::newRow("blanks inside a line end no announcement")
+        << "* 1 OK {5}" + QByteArray(70, ' ') + "x\r\n" + tagged << qint64(-1) << Verdict::Fine
+        << qsizetype(-1);
     QTest::newRow("more than the budget")
         << fetchLine("{6}", "abcdef") << qint64(5) << Verdict::OverBudget << qsizetype(28);
     QTest::newRow("a line that never ends")

@@ -313,11 +313,17 @@ ImapFailure ImapReader::open(QString password) {
     auto startTls = [&](bool implicit) -> mailstream_low* {
         QElapsedTimer shaking;
         shaking.start();
+        SocketDeadline handshake(fd, s.watch.timeoutMs);
         mailstream_low* tls = implicit ? mailstream_low_ssl_open_with_callback_timeout(
                                              fd, timeout, nameServer, host.data())
                                        : mailstream_low_tls_open_with_callback_timeout(
                                              fd, timeout, nameServer, host.data());
-        s.watch.timedOut = !tls && shaking.elapsed() >= s.watch.timeoutMs - 100;
+        if (tls && handshake.expired()) { // in the same moment: the socket is shut all the same
+            mailstream_low_free(tls);
+            tls = nullptr;
+        }
+        s.watch.timedOut =
+            !tls && (handshake.expired() || shaking.elapsed() >= s.watch.timeoutMs - 100);
         return tls;
     };
     auto tlsFailure = [&] {

@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 
 #include <algorithm>
+#include <chrono>
 
 #ifdef _WIN32
 #include <winsock2.h>
@@ -131,4 +132,28 @@ SocketConnect connectSocket(const QByteArray& host, quint16 port, qint64 timeout
     freeaddrinfo(addresses);
     result.timedOut = result.fd < 0 && deadline.hasExpired();
     return result;
+}
+
+SocketDeadline::SocketDeadline(int fd, qint64 ms) {
+    m_watch = std::thread([this, fd, ms] {
+        std::unique_lock lock(m_mutex);
+        if (m_dropped.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_done; }))
+            return;
+        m_expired = true;
+        shutDownSocket(fd);
+    });
+}
+
+SocketDeadline::~SocketDeadline() {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_done = true;
+    }
+    m_dropped.notify_one();
+    m_watch.join();
+}
+
+bool SocketDeadline::expired() {
+    const std::lock_guard lock(m_mutex);
+    return m_expired;
 }

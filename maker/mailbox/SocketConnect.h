@@ -2,6 +2,10 @@
 
 #include <QByteArray>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 class ImapCancel;
 
 struct SocketConnect {
@@ -17,3 +21,23 @@ SocketConnect connectSocket(const QByteArray& host, quint16 port, qint64 timeout
 void closeSocket(int fd);
 // Ends both directions of a socket another thread reads or writes: its wait wakes at once.
 void shutDownSocket(int fd);
+
+// Shuts the socket down once `ms` pass before it is dropped: a bound on the whole of a wait inside
+// a library that only bounds each read of it (the TLS handshake), which a peer sending a byte now
+// and then would otherwise stretch for ever.
+class SocketDeadline {
+public:
+    SocketDeadline(int fd, qint64 ms);
+    ~SocketDeadline();
+    SocketDeadline(const SocketDeadline&) = delete;
+    SocketDeadline& operator=(const SocketDeadline&) = delete;
+
+    bool expired();
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_dropped;
+    bool m_done = false;
+    bool m_expired = false;
+    std::thread m_watch;
+};

@@ -131,7 +131,7 @@ private Q_SLOTS:
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
     Run collect(const QStringList& arguments, const QByteArray& password);
-    Run collectScripted(const QString& archive, Mailbox mailbox = {});
+    Run collectScripted(const QString& archive, Mailbox mailbox = plainText(0));
 
     QTemporaryDir m_dir;
     DovecotServer m_dovecot;
@@ -172,7 +172,6 @@ Run TestMailboxCollect::collect(const QStringList& arguments, const QByteArray& 
 
 Run TestMailboxCollect::collectScripted(const QString& archive, Mailbox mailbox) {
     mailbox.port = m_scripted.port();
-    mailbox.tls = mailbox.tls == u"implicit"_s ? u"none"_s : mailbox.tls;
     writeIni(path(u"scripted.ini"_s), mailbox, u"maker"_s);
     return collect({u"--mailbox"_s, path(u"scripted.ini"_s), u"--archive"_s, archive, u"--csv"_s,
                     archive + u".csv"_s},
@@ -304,6 +303,8 @@ void TestMailboxCollect::hostileServers_data() {
         << Fault::TrickleGreeting << u"none"_s << u"1 秒内没有回应"_s << 0;
     QTest::newRow("a body trickled")
         << Fault::TrickleInLiteral << u"none"_s << u"1 秒内没有回应"_s << 2;
+    QTest::newRow("a TLS handshake trickled")
+        << Fault::TrickleTls << u"implicit"_s << u"1 秒内没有回应"_s << 0;
 }
 
 void TestMailboxCollect::hostileServers() {

@@ -20,11 +20,16 @@ struct Outcome {
     qsizetype passed = 0; // bytes let through to the parser
 };
 
-Outcome feedInPieces(const QByteArray& stream, qsizetype piece, qint64 budget,
-                     qint64 answerBytes = -1, qint64 answerResponses = -1) {
+struct Bounds {
+    qint64 budget = -1;
+    qint64 answerBytes = -1;
+    qint64 answerResponses = -1;
+};
+
+Outcome feedInPieces(const QByteArray& stream, qsizetype piece, const Bounds& bounds) {
     ImapResponseBound bound(maxLine, maxLiteral);
-    bound.setBudget(budget);
-    bound.setAnswerBound(answerBytes, answerResponses);
+    bound.setBudget(bounds.budget);
+    bound.setAnswerBound(bounds.answerBytes, bounds.answerResponses);
     Outcome outcome;
     for (qsizetype at = 0; at < stream.size(); at += piece) {
         const QByteArray chunk = stream.mid(at, piece);
@@ -35,6 +40,20 @@ Outcome feedInPieces(const QByteArray& stream, qsizetype piece, qint64 budget,
             break;
     }
     return outcome;
+}
+
+// The same verdict and the same bytes let through (all of them for -1), whole and in pieces.
+void checkInPieces(const QByteArray& stream, const Bounds& bounds, Verdict verdict,
+                   qsizetype passed) {
+    if (passed < 0)
+        passed = stream.size();
+    for (const qsizetype piece :
+         {stream.size(), qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(7), qsizetype(64)}) {
+        const Outcome outcome = feedInPieces(stream, piece, bounds);
+        QVERIFY2(outcome.verdict == verdict, qPrintable(u"pieces of %1"_s.arg(piece)));
+        QVERIFY2(outcome.passed == passed,
+                 qPrintable(u"pieces of %1: %2 bytes passed"_s.arg(piece).arg(outcome.passed)));
+    }
 }
 
 QByteArray fetchLine(const QByteArray& announcement, const QByteArray& literal) {
@@ -108,15 +127,7 @@ void TestImapResponseBound::streams() {
     QFETCH(qint64, budget);
     QFETCH(Verdict, verdict);
     QFETCH(qsizetype, passed);
-    if (passed < 0)
-        passed = stream.size();
-    for (const qsizetype piece :
-         {stream.size(), qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(7), qsizetype(64)}) {
-        const Outcome outcome = feedInPieces(stream, piece, budget);
-        QVERIFY2(outcome.verdict == verdict, qPrintable(u"pieces of %1"_s.arg(piece)));
-        QVERIFY2(outcome.passed == passed,
-                 qPrintable(u"pieces of %1: %2 bytes passed"_s.arg(piece).arg(outcome.passed)));
-    }
+    checkInPieces(stream, {budget}, verdict, passed);
 }
 
 void TestImapResponseBound::answers_data() {
@@ -160,15 +171,7 @@ void TestImapResponseBound::answers() {
     QFETCH(qint64, responses);
     QFETCH(Verdict, verdict);
     QFETCH(qsizetype, passed);
-    if (passed < 0)
-        passed = stream.size();
-    for (const qsizetype piece :
-         {stream.size(), qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(7), qsizetype(64)}) {
-        const Outcome outcome = feedInPieces(stream, piece, -1, bytes, responses);
-        QVERIFY2(outcome.verdict == verdict, qPrintable(u"pieces of %1"_s.arg(piece)));
-        QVERIFY2(outcome.passed == passed,
-                 qPrintable(u"pieces of %1: %2 bytes passed"_s.arg(piece).arg(outcome.passed)));
-    }
+    checkInPieces(stream, {-1, bytes, responses}, verdict, passed);
 }
 
 void TestImapResponseBound::brokenStaysBroken() {

@@ -132,6 +132,8 @@ private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
     Run collect(const QStringList& arguments, const QByteArray& password);
     Run collectScripted(const QString& archive, Mailbox mailbox = plainText(0));
+    // Starts the tool on the scripted server and waits until the server stalls.
+    bool startUntilStalled(QProcess& tool, const QString& ini, const QString& archive);
 
     QTemporaryDir m_dir;
     DovecotServer m_dovecot;
@@ -176,6 +178,18 @@ Run TestMailboxCollect::collectScripted(const QString& archive, Mailbox mailbox)
     return collect({u"--mailbox"_s, path(u"scripted.ini"_s), u"--archive"_s, archive, u"--csv"_s,
                     archive + u".csv"_s},
                    ScriptedImapServer::password);
+}
+
+bool TestMailboxCollect::startUntilStalled(QProcess& tool, const QString& ini,
+                                           const QString& archive) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(mailboxPasswordVariable),
+                       QString::fromUtf8(ScriptedImapServer::password));
+    tool.setProcessEnvironment(environment);
+    QSignalSpy stalled(&m_scripted, &ScriptedImapServer::stalled);
+    tool.start(QStringLiteral(COLLECT_PROGRAM),
+               {u"--mailbox"_s, ini, u"--archive"_s, archive, u"--csv"_s, archive + u".csv"_s});
+    return stalled.wait(120'000);
 }
 
 void TestMailboxCollect::readsDovecotWithoutMarkingAndOnlyWhatIsNew() {
@@ -371,15 +385,7 @@ void TestMailboxCollect::killedMidRunThenCompleted() {
     writeIni(path(u"killed.ini"_s), plainText(m_scripted.port()), u"maker"_s);
 
     QProcess tool;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(mailboxPasswordVariable),
-                       QString::fromUtf8(ScriptedImapServer::password));
-    tool.setProcessEnvironment(environment);
-    QSignalSpy stalled(&m_scripted, &ScriptedImapServer::stalled);
-    tool.start(QStringLiteral(COLLECT_PROGRAM),
-               {u"--mailbox"_s, path(u"killed.ini"_s), u"--archive"_s, archive, u"--csv"_s,
-                archive + u".csv"_s});
-    QVERIFY(stalled.wait(120'000));
+    QVERIFY(startUntilStalled(tool, path(u"killed.ini"_s), archive));
     tool.kill(); // SIGKILL, in the middle of the second batch
     QVERIFY(tool.waitForFinished());
     QCOMPARE(tool.exitStatus(), QProcess::CrashExit);
@@ -461,15 +467,7 @@ void TestMailboxCollect::interruptEndsTheRunAndKeepsWhatArrived() {
     writeIni(path(u"interrupted.ini"_s), mailbox, u"maker"_s);
 
     QProcess tool;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(mailboxPasswordVariable),
-                       QString::fromUtf8(ScriptedImapServer::password));
-    tool.setProcessEnvironment(environment);
-    QSignalSpy stalled(&m_scripted, &ScriptedImapServer::stalled);
-    tool.start(QStringLiteral(COLLECT_PROGRAM),
-               {u"--mailbox"_s, path(u"interrupted.ini"_s), u"--archive"_s, archive, u"--csv"_s,
-                archive + u".csv"_s});
-    QVERIFY(stalled.wait(120'000));
+    QVERIFY(startUntilStalled(tool, path(u"interrupted.ini"_s), archive));
     QVERIFY(::kill(pid_t(tool.processId()), signal) == 0);
     // A hang guard far under the time limit of the ini, not a measure of speed.
     QVERIFY(tool.waitForFinished(20'000));

@@ -150,10 +150,6 @@ std::vector<QByteArray> certificateChain(mailstream_low* low) {
     return chain;
 }
 
-} // namespace
-
-namespace {
-
 // What the answers to the commands of the session may hold. The greeting and the answers to
 // STARTTLS, LOGIN, EXAMINE and LOGOUT are a few lines of a few hundred bytes from any server;
 // room for many times that, and for a few updates the server may add.
@@ -163,8 +159,8 @@ constexpr qint64 shortAnswerResponses = 100;
 // (EXISTS, RECENT, FLAGS) that may come meanwhile, each response line well under this.
 constexpr qint64 updatesAllowed = 1000;
 constexpr qint64 responseLineBytes = 256;
-// A long answer may take the time limit and then this long a byte: a slow line brings a batch
-// at a few times that, a server that trickles does not.
+// A long answer has the time limit and, beyond it, the time its bytes take at this rate: a slow
+// line brings a batch faster than that, a server that trickles does not.
 constexpr qint64 bytesPerSecondAllowed = 64 * 1024;
 
 } // namespace

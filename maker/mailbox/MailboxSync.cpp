@@ -148,7 +148,6 @@ SyncOutcome syncMailbox(ImapReader& reader, RequestArchive& archive,
             if (!outcome.failure) {
                 for (const MailboxMessage& message : notArrived(again)) {
                     folder.uid = message.uid;
-                    outcome.missing.push_back(message.uid);
                     outcome.problems
                         << u"%1：邮箱服务器列出了这封邮件，却两次都没有发来（也许它刚被别的程序删除）；下次运行会再取"_s
                                .arg(folder.text());

@@ -9,7 +9,6 @@
 #include <QStringList>
 
 #include <functional>
-#include <vector>
 
 class ImapCancel;
 class ImapReader;
@@ -42,7 +41,6 @@ struct SyncOutcome {
     bool rescan = false;    // the folder's UIDVALIDITY changed: it was read again from its start
     bool cancelled = false; // stopped at the maker's word; what arrived is stored, the rest waits
     QStringList problems;   // one line per mail of this run that could not be read or was missing
-    std::vector<quint32> missing; // UIDs listed but not delivered, even when asked again
     QStringList warnings;
     ImapFailure failure;    // the session ended early
     QString archiveProblem; // the archive refused a batch

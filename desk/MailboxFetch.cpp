@@ -1,6 +1,7 @@
 #include "desk/MailboxFetch.h"
 
 #include "maker/archive/RequestArchive.h"
+#include "maker/mailbox/ImapCancel.h"
 #include "maker/mailbox/MailboxPassword.h"
 #include "maker/mailbox/MailboxSettings.h"
 
@@ -16,18 +17,23 @@ MailboxFetch::MailboxFetch(QObject* parent) : QObject(parent) {
 
 MailboxFetch::~MailboxFetch() {
     if (m_thread) {
-        // The window goes while mails arrive: stop after the batch, keep what was stored.
-        m_cancel = true;
+        // The window goes while mails arrive: the connection ends now, what arrived is stored.
+        cancel();
         m_thread->wait();
         delete m_thread;
     }
 }
 
+void MailboxFetch::cancel() {
+    if (m_cancel)
+        m_cancel->cancel();
+}
+
 bool MailboxFetch::start(const QString& iniPath, const QString& archivePath) {
     if (m_thread)
         return false;
-    m_cancel = false;
-    m_thread = QThread::create([this, iniPath, archivePath] {
+    m_cancel = std::make_shared<ImapCancel>();
+    m_thread = QThread::create([this, iniPath, archivePath, cancel = m_cancel] {
         MailboxCollection collection;
         QString problem;
         auto finish = [&] {
@@ -64,6 +70,12 @@ bool MailboxFetch::start(const QString& iniPath, const QString& archivePath) {
         collection = collectMailbox(
             load.settings, *password, archive,
             [&](const SyncProgress& now) {
+                if (now.stage != ImapStage::Fetching) {
+                    QMetaObject::invokeMethod(
+                        this, [this, stage = now.stage] { Q_EMIT stageReached(stage); },
+                        Qt::QueuedConnection);
+                    return;
+                }
                 const bool batchEnd = now.fetched % batchMails == 0 || now.fetched == now.total;
                 if (shown.isValid() && shown.elapsed() < 100 && !batchEnd)
                     return;
@@ -72,7 +84,7 @@ bool MailboxFetch::start(const QString& iniPath, const QString& archivePath) {
                     this, [this, now] { Q_EMIT progress(now.fetched, now.total); },
                     Qt::QueuedConnection);
             },
-            limits, &m_cancel, mailboxFieldName);
+            limits, cancel.get(), mailboxFieldName);
         finish();
     });
     m_thread->start();

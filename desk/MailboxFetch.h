@@ -1,12 +1,14 @@
 #pragma once
 
 #include "maker/collect/MailboxCollection.h"
+#include "maker/mailbox/ImapStage.h"
 
 #include <QObject>
 #include <QString>
 
-#include <atomic>
+#include <memory>
 
+class ImapCancel;
 class QThread;
 
 // One reading of the request mailbox into the archive, in a thread of its own: the window keeps
@@ -17,7 +19,7 @@ class MailboxFetch final : public QObject {
     Q_OBJECT
 
 public:
-    // Mails per batch: what a cancel waits for at most, and what is stored in one transaction.
+    // Mails per batch: what is stored in one transaction.
     static constexpr int batchMails = 100;
 
     explicit MailboxFetch(QObject* parent = nullptr);
@@ -27,10 +29,13 @@ public:
     // reading runs already.
     bool start(const QString& iniPath, const QString& archivePath);
     bool running() const { return m_thread != nullptr; }
-    // Asks the reading to stop after the batch it is in; what was stored stays.
-    void cancel() { m_cancel = true; }
+    // Ends the reading's connection at once; what arrived is stored, the rest waits for the next
+    // reading. The destructor does the same, then waits for the thread's last store.
+    void cancel();
 
 Q_SIGNALS:
+    // The reading reached a stage before the mails: connecting, logging in, opening, listing.
+    void stageReached(ImapStage stage);
     // Mails fetched so far of those to fetch; at most a few times a second.
     void progress(qint64 fetched, qint64 total);
     // The reading ended: `problem` is empty when the session could start (settings, password,
@@ -39,5 +44,5 @@ Q_SIGNALS:
 
 private:
     QThread* m_thread = nullptr;
-    std::atomic<bool> m_cancel = false;
+    std::shared_ptr<ImapCancel> m_cancel; // the reading's; it may outlive this in its thread
 };

@@ -243,11 +243,17 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
     connect(m_cancelButton, &QPushButton::clicked, this, [this] {
         m_fetch->cancel();
         m_cancelButton->setEnabled(false);
-        showStatus(m_status, u"正在停止：存好当前这批邮件后停止…"_s);
+        showStatus(m_status, u"正在停止：存好已收到的邮件…"_s);
+    });
+    connect(m_fetch, &MailboxFetch::stageReached, this, [this](ImapStage stage) {
+        if (m_cancelButton->isEnabled())
+            showStatus(m_status, syncProgressText({stage, 0, 0}));
     });
     connect(m_fetch, &MailboxFetch::progress, this, [this](qint64 fetched, qint64 total) {
         m_progress->setMaximum(int(total));
         m_progress->setValue(int(fetched));
+        if (m_cancelButton->isEnabled())
+            showStatus(m_status, syncProgressText({ImapStage::Fetching, fetched, total}));
     });
     connect(m_fetch, &MailboxFetch::finished, this, &RequestsPage::fetchFinished);
     connect(m_exportButton, &QPushButton::clicked, this, [this] {
@@ -284,8 +290,8 @@ QString RequestsPage::title() const {
 }
 
 bool RequestsPage::mayClose() {
-    // Closing during a reading stops it after the current batch (MailboxFetch's destructor);
-    // what was stored stays, and the next reading goes on from there. Closing during an export
+    // Closing during a reading ends its connection at once (MailboxFetch's destructor); what
+    // arrived is stored, and the next reading goes on from there. Closing during an export
     // stops it (WorkerRun's destructor), and no file is left.
     return true;
 }
@@ -480,7 +486,7 @@ void RequestsPage::fetchFinished(const MailboxCollection& collection, const QStr
         u"收取了 %1 封邮件，新申请 %2 份"_s.arg(outcome.fetched).arg(outcome.newRequests);
     if (outcome.cancelled)
         text += u"；已取消，其余邮件下次收取"_s;
-    if (!collection.failure.isEmpty())
+    else if (!collection.failure.isEmpty())
         text += u"；未完成：%1（已取得的邮件已保存）"_s.arg(collection.failure);
     if (!outcome.archiveProblem.isEmpty())
         text += u"；"_s + outcome.archiveProblem;

@@ -7,12 +7,16 @@
 MailboxCollection collectMailbox(const MailboxSettings& settings, const QString& password,
                                  RequestArchive& archive,
                                  const std::function<void(const SyncProgress&)>& progress,
-                                 SyncLimits limits, const std::atomic<bool>* cancel,
+                                 SyncLimits limits, ImapCancel* cancel,
                                  QString (*names)(QStringView key)) {
     MailboxCollection run;
     run.attempted = true;
-    ImapReader reader(settings);
+    ImapReader reader(settings, cancel);
+    if (progress)
+        reader.setStageListener([&](ImapStage stage) { progress({stage, 0, 0}); });
     if (const ImapFailure failure = reader.open(password)) {
+        run.outcome.failure = failure;
+        run.outcome.cancelled = failure.kind == ImapFailure::Kind::Cancelled;
         run.failure = imapFailureText(failure, settings, names);
         return run;
     }

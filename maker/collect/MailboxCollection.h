@@ -4,9 +4,9 @@
 
 #include <QString>
 
-#include <atomic>
 #include <functional>
 
+class ImapCancel;
 class RequestArchive;
 struct MailboxSettings;
 
@@ -18,10 +18,11 @@ struct MailboxCollection {
 
 // Opens a read-only session on the mailbox with `password` and brings the archive up to date with
 // its folder, each mail read as the collect tool reads it. What the collect command and the desk
-// both do; what it fetched before a failure or a cancel stays in the archive. `names` words the
-// failure as imapFailureText does.
+// both do; what it fetched before a failure or a cancel stays in the archive. `progress` hears of
+// each stage, then of each mail fetched; `cancel` ends the connection at once, from any thread.
+// `names` words the failure as imapFailureText does.
 MailboxCollection collectMailbox(const MailboxSettings& settings, const QString& password,
                                  RequestArchive& archive,
                                  const std::function<void(const SyncProgress&)>& progress = {},
-                                 SyncLimits limits = {}, const std::atomic<bool>* cancel = nullptr,
+                                 SyncLimits limits = {}, ImapCancel* cancel = nullptr,
                                  QString (*names)(QStringView key) = nullptr);

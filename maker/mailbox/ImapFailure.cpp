@@ -53,6 +53,8 @@ QString imapFailureText(const ImapFailure& failure, const MailboxSettings& setti
                                                                              failure.detail);
     case ImapFailure::Kind::Protocol:
         return u"邮箱服务器 %1 的回应无法识别（%2），已断开连接"_s.arg(server, failure.detail);
+    case ImapFailure::Kind::Cancelled:
+        return u"已按要求停止读取邮箱服务器 %1"_s.arg(server);
     }
     return {};
 }

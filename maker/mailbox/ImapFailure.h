@@ -20,6 +20,7 @@ struct ImapFailure {
         ConnectionLost,  // the connection ended in the middle
         OverBound,       // the server sent more than a bound allows: detail says which
         Protocol,        // an answer that cannot be read: detail says where
+        Cancelled,       // ended at the maker's word (a cancel, the window closed, a signal)
     };
 
     Kind kind = Kind::None;

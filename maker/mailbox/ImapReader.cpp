@@ -1,48 +1,48 @@
 #include "maker/mailbox/ImapReader.h"
 
 #include "maker/mailbox/CertificateCheck.h"
+#include "maker/mailbox/ImapCancel.h"
 #include "maker/mailbox/ImapResponseBound.h"
+#include "maker/mailbox/SocketConnect.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QSet>
 
+#include <algorithm>
 #include <csignal>
 #include <libetpan/libetpan.h>
 #include <utility>
 
 #ifdef _WIN32
 #include <winsock2.h>
-#else
-#include <unistd.h>
 #endif
-
-// libetpan exports its connect-with-time-limit but does not install the header declaring it.
-extern "C" int mail_tcp_connect_timeout(const char* server, uint16_t port, time_t timeout);
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-void closeSocket(int fd) {
-#ifdef _WIN32
-    closesocket(fd);
-#else
-    close(fd);
-#endif
-}
 
 // What the guard saw of the connection under it.
 struct StreamWatch {
     ImapResponseBound bound{ImapReader::maxLineLength, ImapReader::maxMailSize};
     ImapResponseBound::Verdict broken = ImapResponseBound::Verdict::Fine;
     bool timedOut = false;
-    bool ended = false; // the server closed the connection, or reading failed
-    qint64 timeoutMs = 0;
+    bool ended = false;     // the server closed the connection, or reading failed
+    bool cancelled = false; // the connection was ended at the maker's word
+    qint64 timeoutMs = 0;   // for each read
+    QDeadlineTimer answerDeadline{QDeadlineTimer::Forever}; // for the whole answer in progress
+    const ImapCancel* cancel = nullptr;
+
+    bool stopped() {
+        if (cancel && cancel->cancelled())
+            cancelled = true;
+        return cancelled;
+    }
 };
 
 // A stream driver between libetpan and the socket or TLS stream: every byte the server sends
-// passes the bound first, and a read that fails after the whole time limit is told apart from a
-// connection that ended.
+// passes the bound first, no read waits past the time limit of the answer it belongs to, and a
+// read that fails after its whole time limit is told apart from a connection that ended.
 struct Guard {
     mailstream_low* inner;
     StreamWatch* watch;
@@ -55,16 +55,28 @@ Guard* guardOf(mailstream_low* low) {
 ssize_t guardRead(mailstream_low* low, void* buffer, size_t count) {
     Guard* guard = guardOf(low);
     StreamWatch& watch = *guard->watch;
-    if (watch.broken != ImapResponseBound::Verdict::Fine)
+    if (watch.broken != ImapResponseBound::Verdict::Fine || watch.stopped())
         return -1;
+    // A server that sends a byte now and then never lets a read's own limit pass: the answer's
+    // limit shortens each wait. libetpan waits whole seconds.
+    const qint64 left = watch.answerDeadline.remainingTime();
+    if (left == 0) {
+        watch.timedOut = true;
+        return -1;
+    }
+    const qint64 waitMs = left < 0 ? watch.timeoutMs : std::min(watch.timeoutMs, left);
+    mailstream_low_set_timeout(guard->inner, time_t((waitMs + 999) / 1000));
     QElapsedTimer waited;
     waited.start();
     const ssize_t read = mailstream_low_read(guard->inner, buffer, count);
     if (read <= 0) {
+        if (watch.stopped())
+            return -1;
         // libetpan gives -1 both for its time limit and for a failed read. The end of the
         // connection is -1 as well: in the middle of a literal, libetpan would take 0 for
         // "nothing yet" and ask again for ever.
-        watch.timedOut = read < 0 && waited.elapsed() >= watch.timeoutMs - 100;
+        watch.timedOut =
+            read < 0 && (waited.elapsed() >= waitMs - 100 || watch.answerDeadline.hasExpired());
         watch.ended = !watch.timedOut;
         return -1;
     }
@@ -138,27 +150,75 @@ std::vector<QByteArray> certificateChain(mailstream_low* low) {
     return chain;
 }
 
+// What the answers to the commands of the session may hold. The greeting and the answers to
+// STARTTLS, LOGIN, EXAMINE and LOGOUT are a few lines of a few hundred bytes from any server;
+// room for many times that, and for a few updates the server may add.
+constexpr qint64 shortAnswerBytes = 16 * 1024;
+constexpr qint64 shortAnswerResponses = 100;
+// A FETCH answer: one response a mail asked for, plus room for the server's news of the folder
+// (EXISTS, RECENT, FLAGS) that may come meanwhile, each response line well under this.
+constexpr qint64 updatesAllowed = 1000;
+constexpr qint64 responseLineBytes = 256;
+// A long answer has the time limit and, beyond it, the time its bytes take at this rate: a slow
+// line brings a batch faster than that, a server that trickles does not.
+constexpr qint64 bytesPerSecondAllowed = 64 * 1024;
+
 } // namespace
 
 struct ImapReader::Session {
     mailimap* imap = mailimap_new(0, nullptr);
     StreamWatch watch;
+    ImapCancel* cancel = nullptr;
+    qint64 bytesAllowed = 0;     // in the answer in progress
+    qint64 responsesAllowed = 0; // in the answer in progress
 
     ~Session() {
-        // A LOGOUT is polite where the server still listens; on a connection that is broken or
-        // silent it would only wait out the time limit once more.
-        const bool alive =
-            watch.broken == ImapResponseBound::Verdict::Fine && !watch.timedOut && !watch.ended;
-        if (imap->imap_stream && !alive) {
+        // A LOGOUT is polite where the server still listens; on a connection that is broken,
+        // silent or ended by a cancel it would only wait out the time limit once more.
+        expect(shortAnswerBytes, shortAnswerResponses);
+        const bool alive = watch.broken == ImapResponseBound::Verdict::Fine && !watch.timedOut &&
+                           !watch.ended && !watch.stopped();
+        if (imap->imap_stream && alive)
+            mailimap_logout(imap);
+        releaseConnection();
+        if (imap->imap_stream) {
             mailstream_close(imap->imap_stream);
             imap->imap_stream = nullptr;
         }
         mailimap_free(imap);
     }
 
+    // A cancel from now on shuts the socket and wakes libetpan's wait on `low` (when given).
+    void holdConnection(int fd, mailstream_low* low) {
+        if (!cancel)
+            return;
+        cancel->hold([fd, low] {
+            if (low)
+                mailstream_low_cancel(low);
+            shutDownSocket(fd);
+        });
+    }
+    // Before the socket is closed or a stream freed: a cancel must not reach them after.
+    void releaseConnection() {
+        if (cancel)
+            cancel->release();
+    }
+
+    // The bounds of the answer to the command about to be sent: its bytes, its responses, and
+    // its time, the time limit plus what the bytes may take.
+    void expect(qint64 bytes, qint64 responses) {
+        bytesAllowed = bytes;
+        responsesAllowed = responses;
+        watch.bound.setAnswerBound(bytes, responses);
+        const qint64 transfer = bytes > shortAnswerBytes ? bytes * 1000 / bytesPerSecondAllowed : 0;
+        watch.answerDeadline = QDeadlineTimer(watch.timeoutMs + transfer);
+    }
+
     // What a libetpan result means, the guard's view first: a command's own refusal is `refused`.
     ImapFailure failure(int result, ImapFailure::Kind refused) const {
         using Verdict = ImapResponseBound::Verdict;
+        if (watch.cancelled)
+            return {ImapFailure::Kind::Cancelled, {}};
         switch (watch.broken) {
         case Verdict::LineTooLong:
             return {ImapFailure::Kind::OverBound, u"一行超过 %1 字节"_s.arg(maxLineLength)};
@@ -166,6 +226,10 @@ struct ImapReader::Session {
             return {ImapFailure::Kind::OverBound, u"一封邮件超过 %1 MB"_s.arg(maxMailSize >> 20)};
         case Verdict::OverBudget:
             return {ImapFailure::Kind::OverBound, u"邮件比服务器事先所说的大"_s};
+        case Verdict::AnswerTooLarge:
+            return {ImapFailure::Kind::OverBound, u"一次回应超过 %1 字节"_s.arg(bytesAllowed)};
+        case Verdict::TooManyResponses:
+            return {ImapFailure::Kind::OverBound, u"一次回应超过 %1 条"_s.arg(responsesAllowed)};
         case Verdict::Fine:
             break;
         }
@@ -190,7 +254,8 @@ struct ImapReader::Session {
     }
 };
 
-ImapReader::ImapReader(MailboxSettings settings) : m_settings(std::move(settings)) {}
+ImapReader::ImapReader(MailboxSettings settings, ImapCancel* cancel)
+    : m_settings(std::move(settings)), m_cancel(cancel) {}
 
 ImapReader::~ImapReader() = default;
 
@@ -207,28 +272,61 @@ ImapFailure ImapReader::open(QString password) {
 #endif
     m_session = std::make_unique<Session>();
     Session& s = *m_session;
+    s.cancel = m_cancel;
+    s.watch.cancel = m_cancel;
     const time_t timeout = m_settings.timeoutSeconds;
     s.watch.timeoutMs = qint64(timeout) * 1000;
     mailimap_set_timeout(s.imap, timeout);
     QByteArray host = m_settings.host.toUtf8();
+    auto reached = [this](ImapStage stage) {
+        if (m_stageListener)
+            m_stageListener(stage);
+    };
 
-    QElapsedTimer connecting;
-    connecting.start();
-    const int fd = mail_tcp_connect_timeout(host.constData(), uint16_t(m_settings.port), timeout);
+    reached(ImapStage::Connecting);
+    const SocketConnect connected =
+        connectSocket(host, quint16(m_settings.port), s.watch.timeoutMs, m_cancel);
+    if (s.watch.stopped()) {
+        if (connected.fd >= 0)
+            closeSocket(connected.fd);
+        return {ImapFailure::Kind::Cancelled, {}};
+    }
+    const int fd = connected.fd;
     if (fd < 0)
-        return {connecting.elapsed() >= s.watch.timeoutMs - 100 ? ImapFailure::Kind::Timeout
-                                                                : ImapFailure::Kind::NoConnection,
+        return {connected.timedOut ? ImapFailure::Kind::Timeout : ImapFailure::Kind::NoConnection,
                 {}};
+    s.holdConnection(fd, nullptr);
+    auto closeUnheld = [&](mailstream_low* low) {
+        s.releaseConnection();
+        if (low) {
+            mailstream_low_close(low);
+            mailstream_low_free(low);
+        } else {
+            closeSocket(fd);
+        }
+    };
 
     auto startTls = [&](bool implicit) -> mailstream_low* {
         QElapsedTimer shaking;
         shaking.start();
+        SocketDeadline handshake(fd, s.watch.timeoutMs);
         mailstream_low* tls = implicit ? mailstream_low_ssl_open_with_callback_timeout(
                                              fd, timeout, nameServer, host.data())
                                        : mailstream_low_tls_open_with_callback_timeout(
                                              fd, timeout, nameServer, host.data());
-        s.watch.timedOut = !tls && shaking.elapsed() >= s.watch.timeoutMs - 100;
+        if (tls && handshake.expired()) { // in the same moment: the socket is shut all the same
+            mailstream_low_free(tls);
+            tls = nullptr;
+        }
+        s.watch.timedOut =
+            !tls && (handshake.expired() || shaking.elapsed() >= s.watch.timeoutMs - 100);
         return tls;
+    };
+    auto tlsFailure = [&] {
+        if (s.watch.stopped())
+            return ImapFailure{ImapFailure::Kind::Cancelled, {}};
+        return ImapFailure{
+            s.watch.timedOut ? ImapFailure::Kind::Timeout : ImapFailure::Kind::TlsFailed, {}};
     };
     auto certificateFailure = [&](mailstream_low* tls) -> ImapFailure {
         const QString why =
@@ -242,30 +340,32 @@ ImapFailure ImapReader::open(QString password) {
     if (m_settings.tls == MailboxSettings::Tls::Implicit) {
         low = startTls(true);
         if (!low) {
-            closeSocket(fd);
-            return {s.watch.timedOut ? ImapFailure::Kind::Timeout : ImapFailure::Kind::TlsFailed,
-                    {}};
+            closeUnheld(nullptr);
+            return tlsFailure();
         }
         if (ImapFailure failure = certificateFailure(low)) {
-            mailstream_low_close(low);
-            mailstream_low_free(low);
+            closeUnheld(low);
             return failure;
         }
     } else {
         low = mailstream_low_socket_open(fd);
         if (!low) {
-            closeSocket(fd);
+            closeUnheld(nullptr);
             return {ImapFailure::Kind::NoConnection, {}};
         }
     }
+    s.holdConnection(fd, low);
     mailstream* stream = mailstream_new(guarded(low, &s.watch, timeout), 8192);
+    s.expect(shortAnswerBytes, shortAnswerResponses);
     int result = mailimap_connect(s.imap, stream);
     if (ImapFailure failure = s.failure(result, ImapFailure::Kind::Refused))
         return failure;
 
+    reached(ImapStage::LoggingIn);
     if (m_settings.tls == MailboxSettings::Tls::StartTls) {
+        s.expect(shortAnswerBytes, shortAnswerResponses);
         result = mailimap_starttls(s.imap);
-        if (result == MAILIMAP_ERROR_STARTTLS)
+        if (result == MAILIMAP_ERROR_STARTTLS && !s.watch.stopped())
             return {ImapFailure::Kind::StartTlsRefused, {}};
         if (ImapFailure failure = s.failure(result, ImapFailure::Kind::StartTlsRefused))
             return failure;
@@ -275,9 +375,9 @@ ImapFailure ImapReader::open(QString password) {
         mailstream_low* plain = mailstream_get_low(s.imap->imap_stream);
         mailstream_low* tls = startTls(false);
         if (!tls)
-            return {s.watch.timedOut ? ImapFailure::Kind::Timeout : ImapFailure::Kind::TlsFailed,
-                    {}};
+            return tlsFailure();
         // The guard over the plain socket goes; the socket stays open under TLS.
+        s.holdConnection(fd, tls);
         mailstream_low_free(plain);
         mailstream_set_low(s.imap->imap_stream, guarded(tls, &s.watch, timeout));
         if (ImapFailure failure = certificateFailure(tls))
@@ -286,12 +386,15 @@ ImapFailure ImapReader::open(QString password) {
 
     QByteArray user = m_settings.userName.toUtf8();
     QByteArray secret = password.toUtf8();
+    s.expect(shortAnswerBytes, shortAnswerResponses);
     result = mailimap_login(s.imap, user.constData(), secret.constData());
     secret.fill('\0');
     password.fill(u'\0');
     if (ImapFailure failure = s.failure(result, ImapFailure::Kind::LoginRefused))
         return failure;
 
+    reached(ImapStage::OpeningFolder);
+    s.expect(shortAnswerBytes, shortAnswerResponses);
     result = mailimap_examine(s.imap, imapFolderName(m_settings.folder).constData());
     if (ImapFailure failure = s.failure(result, ImapFailure::Kind::NoFolder))
         return failure;
@@ -398,6 +501,9 @@ ImapFailure ImapReader::list(quint32 firstUid, std::vector<MailboxMessage>& mess
     context.listed = &messages;
     context.firstUid = firstUid;
     s.watch.bound.setBudget(0); // UIDs and sizes are numbers: no literal belongs in the answer
+    // One response a mail of the folder at most, as EXAMINE counted them.
+    const qint64 responses = qint64(m_messageCount) + updatesAllowed;
+    s.expect(responses * responseLineBytes, responses);
     const int result = uidFetch(s.imap, set.get(), type.get(), context);
     std::sort(messages.begin(), messages.end(),
               [](const MailboxMessage& a, const MailboxMessage& b) { return a.uid < b.uid; });
@@ -430,7 +536,10 @@ ImapFailure ImapReader::fetch(const std::vector<MailboxMessage>& messages,
         type.get(), mailimap_fetch_att_new_body_peek_section(mailimap_section_new(nullptr)));
     // Servers count a mail's size their own way (line ends, headers they add): room for that,
     // yet a server that sends far more than it announced is stopped.
-    s.watch.bound.setBudget(2 * announced + qint64(messages.size()) * 4096);
+    const qint64 budget = 2 * announced + qint64(messages.size()) * 4096;
+    s.watch.bound.setBudget(budget);
+    const qint64 responses = qint64(messages.size()) + updatesAllowed;
+    s.expect(budget + responses * responseLineBytes, responses);
     const int result = uidFetch(s.imap, set.get(), type.get(), context);
     return s.failure(result, ImapFailure::Kind::Protocol);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "maker/mailbox/ImapFailure.h"
+#include "maker/mailbox/ImapStage.h"
 #include "maker/mailbox/MailboxSettings.h"
 
 #include <QByteArray>
@@ -8,7 +9,10 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
+
+class ImapCancel;
 
 // A mail of the folder: its UID and the size the server gives for it.
 struct MailboxMessage {
@@ -19,7 +23,9 @@ struct MailboxMessage {
 // A read-only session with the request mailbox over libetpan's mailimap: the folder is opened
 // with EXAMINE and bodies are fetched with BODY.PEEK[], so no flag changes, and nothing is ever
 // stored, copied, moved or expunged. Certificates are checked before the login; every byte the
-// server sends passes a bound on lines and literals before the library parses it.
+// server sends passes a bound on lines and literals before the library parses it, and every
+// answer is bounded in bytes, in responses and in time as a whole (the time limit, plus what its
+// bytes may take on a slow line). A cancel, from any thread, ends the connection at once.
 class ImapReader {
 public:
     // A mail larger than this is not fetched (the maker is told): no request mail comes near it.
@@ -27,7 +33,8 @@ public:
     // Longer than any line an IMAP server sends when it answers our commands.
     static constexpr qint64 maxLineLength = 1024 * 1024;
 
-    explicit ImapReader(MailboxSettings settings);
+    // `cancel`, when given, outlives the reader.
+    explicit ImapReader(MailboxSettings settings, ImapCancel* cancel = nullptr);
     ~ImapReader();
     ImapReader(const ImapReader&) = delete;
     ImapReader& operator=(const ImapReader&) = delete;
@@ -35,6 +42,10 @@ public:
     // Connects, checks the certificate, logs in and opens the folder read-only. The password is
     // used for the login and forgotten.
     ImapFailure open(QString password);
+    // Told of each stage open() reaches, in the thread that calls it.
+    void setStageListener(std::function<void(ImapStage)> listener) {
+        m_stageListener = std::move(listener);
+    }
 
     quint32 uidValidity() const { return m_uidValidity; }
     // The UID the next mail will get: every mail now in the folder has a lower one.
@@ -53,6 +64,8 @@ public:
 
 private:
     MailboxSettings m_settings;
+    ImapCancel* m_cancel;
+    std::function<void(ImapStage)> m_stageListener;
     std::unique_ptr<Session> m_session;
     quint32 m_uidValidity = 0;
     quint32 m_uidNext = 0;

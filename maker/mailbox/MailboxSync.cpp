@@ -1,5 +1,6 @@
 #include "maker/mailbox/MailboxSync.h"
 
+#include "maker/mailbox/ImapCancel.h"
 #include "maker/mailbox/ImapReader.h"
 #include "maker/mailbox/MailboxSettings.h"
 
@@ -38,11 +39,31 @@ void count(SyncOutcome& outcome, const RequestArchive::StoreResult& stored) {
 
 } // namespace
 
+QString syncProgressText(const SyncProgress& progress) {
+    switch (progress.stage) {
+    case ImapStage::Connecting:
+        return u"正在连接邮箱…"_s;
+    case ImapStage::LoggingIn:
+        return u"正在登录邮箱…"_s;
+    case ImapStage::OpeningFolder:
+        return u"正在打开邮箱文件夹…"_s;
+    case ImapStage::Listing:
+        return u"正在查看有哪些新邮件…"_s;
+    case ImapStage::Fetching:
+        break;
+    }
+    return u"正在读取 %1/%2 封"_s.arg(progress.fetched).arg(progress.total);
+}
+
 SyncOutcome syncMailbox(ImapReader& reader, RequestArchive& archive,
                         const MailboxSettings& settings, const MailReader& readMail,
                         const std::function<void(const SyncProgress&)>& progress, SyncLimits limits,
-                        const std::atomic<bool>* cancel) {
+                        const ImapCancel* cancel) {
     SyncOutcome outcome;
+    auto tell = [&](const SyncProgress& now) {
+        if (progress)
+            progress(now);
+    };
     MailOrigin folder{settings.account(), settings.folder, reader.uidValidity(), 0, {}};
     const std::optional<FolderState> held = archive.folderState(folder.mailbox, folder.folder);
     quint32 first = 1;
@@ -55,9 +76,12 @@ SyncOutcome syncMailbox(ImapReader& reader, RequestArchive& archive,
         outcome.rescan = true;
     }
 
+    tell({ImapStage::Listing, 0, 0});
     std::vector<MailboxMessage> messages;
-    if ((outcome.failure = reader.list(first, messages)))
+    if ((outcome.failure = reader.list(first, messages))) {
+        outcome.cancelled = outcome.failure.kind == ImapFailure::Kind::Cancelled;
         return outcome;
+    }
     FolderState state{reader.uidValidity(), first - 1};
     if (messages.empty()) {
         if (!held || outcome.rescan)
@@ -65,9 +89,11 @@ SyncOutcome syncMailbox(ImapReader& reader, RequestArchive& archive,
         return outcome;
     }
 
-    SyncProgress shown{0, qint64(messages.size())};
+    SyncProgress shown{ImapStage::Fetching, 0, qint64(messages.size())};
+    tell(shown);
+    bool gap = false; // a mail before was not stored: the state stays before it
     for (const std::vector<MailboxMessage>& batch : batchesOf(messages, limits)) {
-        if (cancel && cancel->load()) {
+        if (cancel && cancel->cancelled()) {
             outcome.cancelled = true;
             break;
         }
@@ -90,7 +116,7 @@ SyncOutcome syncMailbox(ImapReader& reader, RequestArchive& archive,
             arrived.insert(message.uid, std::move(skipped));
         }
 
-        outcome.failure = reader.fetch(wanted, [&](quint32 uid, QByteArray mail) {
+        const ImapReader::Receiver receive = [&](quint32 uid, QByteArray mail) {
             folder.uid = uid;
             ArchiveMail fetched{folder, std::move(mail), 0, {}};
             fetched.size = fetched.raw.size();
@@ -102,13 +128,35 @@ SyncOutcome syncMailbox(ImapReader& reader, RequestArchive& archive,
             arrived.insert(uid, std::move(fetched));
             ++outcome.fetched;
             ++shown.fetched;
-            if (progress)
-                progress(shown);
-        });
+            tell(shown);
+        };
+        outcome.failure = reader.fetch(wanted, receive);
+        // A server may leave a mail out of its answer and still say OK: asked for once more,
+        // and still missing, named, never passed over in silence.
+        auto notArrived = [&](const std::vector<MailboxMessage>& asked) {
+            std::vector<MailboxMessage> left;
+            for (const MailboxMessage& message : asked) {
+                if (!arrived.contains(message.uid))
+                    left.push_back(message);
+            }
+            return left;
+        };
+        if (!outcome.failure) {
+            const std::vector<MailboxMessage> again = notArrived(wanted);
+            if (!again.empty())
+                outcome.failure = reader.fetch(again, receive);
+            if (!outcome.failure) {
+                for (const MailboxMessage& message : notArrived(again)) {
+                    folder.uid = message.uid;
+                    outcome.problems
+                        << u"%1：邮箱服务器列出了这封邮件，却两次都没有发来（也许它刚被别的程序删除）；下次运行会再取"_s
+                               .arg(folder.text());
+                }
+            }
+        }
 
         // In UID order; the state moves up to the last mail before the first one missing.
         std::vector<ArchiveMail> mails;
-        bool gap = false;
         for (const MailboxMessage& message : batch) {
             auto found = arrived.find(message.uid);
             if (found == arrived.end()) {
@@ -119,13 +167,10 @@ SyncOutcome syncMailbox(ImapReader& reader, RequestArchive& archive,
                 state.lastUid = message.uid;
             mails.push_back(std::move(found.value()));
         }
-        // A mail that vanished while the batch was fetched (expunged by another program) leaves
-        // no gap: only a failure does.
-        if (!outcome.failure)
-            state.lastUid = batch.back().uid;
         count(outcome, archive.store(mails, &folder, &state));
         if (!outcome.complete())
             break;
     }
+    outcome.cancelled = outcome.cancelled || outcome.failure.kind == ImapFailure::Kind::Cancelled;
     return outcome;
 }

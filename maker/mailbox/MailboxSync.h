@@ -2,14 +2,15 @@
 
 #include "maker/archive/RequestArchive.h"
 #include "maker/mailbox/ImapFailure.h"
+#include "maker/mailbox/ImapStage.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
 #include <functional>
 
+class ImapCancel;
 class ImapReader;
 struct MailboxSettings;
 
@@ -17,9 +18,13 @@ struct MailboxSettings;
 using MailReader = std::function<MailReading(const QByteArray& mail, const QString& origin)>;
 
 struct SyncProgress {
-    qint64 fetched = 0;
+    ImapStage stage = ImapStage::Fetching;
+    qint64 fetched = 0; // while fetching: of those to fetch
     qint64 total = 0;
 };
+
+// What a window's status says of it: “正在读取 1300/5000 封” and before that the stage.
+QString syncProgressText(const SyncProgress& progress);
 
 // How much one batch holds: what is fetched together and stored in one transaction.
 struct SyncLimits {
@@ -34,8 +39,8 @@ struct SyncOutcome {
     int copies = 0;         // mails the archive held already
     int tooLarge = 0;       // mails left in the mailbox for their size
     bool rescan = false;    // the folder's UIDVALIDITY changed: it was read again from its start
-    bool cancelled = false; // stopped at the maker's word after a whole batch; the rest waits
-    QStringList problems;   // one line per mail of this run that could not be read
+    bool cancelled = false; // stopped at the maker's word; what arrived is stored, the rest waits
+    QStringList problems;   // one line per mail of this run that could not be read or was missing
     QStringList warnings;
     ImapFailure failure;    // the session ended early
     QString archiveProblem; // the archive refused a batch
@@ -46,9 +51,12 @@ struct SyncOutcome {
 // Brings the archive up to date with the folder the reader has open: only UIDs above the last
 // one stored for the folder's UIDVALIDITY are fetched (all of them when it changed), batch by
 // batch, each batch stored with the folder's new state in one transaction. What was fetched
-// before a failure is kept; the state never passes a mail that was not stored. `cancel`, when set,
-// is looked at between batches: what was stored stays, and the next run goes on from there.
+// before a failure is kept; the state never passes a mail that was not stored. A mail the server
+// listed but did not deliver is asked for once more; still missing, it is named in `problems`
+// and the state stays before it, so that the next run asks again. `cancel`, when set, is the
+// reader's: it ends the connection at once, what arrived is stored, the next run goes on from
+// there.
 SyncOutcome syncMailbox(ImapReader& reader, RequestArchive& archive,
                         const MailboxSettings& settings, const MailReader& readMail,
                         const std::function<void(const SyncProgress&)>& progress = {},
-                        SyncLimits limits = {}, const std::atomic<bool>* cancel = nullptr);
+                        SyncLimits limits = {}, const ImapCancel* cancel = nullptr);

@@ -4,6 +4,8 @@
 
 #include "DovecotServer.h"
 #include "RequestMails.h"
+#include "ScriptedImapServer.h"
+#include "desk/MailboxFetch.h"
 #include "desk/MailboxSettingsDialog.h"
 #include "desk/RequestTableModel.h"
 #include "desk/RequestsPage.h"
@@ -26,6 +28,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -73,6 +76,8 @@ private Q_SLOTS:
     void exportRunsOffTheWindowsThreadAndACancelLeavesNoFile();
     void fetchFillsTheTableWhileTheWindowAnswers();
     void cancelKeepsWhatWasFetched();
+    void cancelAndCloseEndAtOnce_data();
+    void cancelAndCloseEndAtOnce();
     void openedRequestShowsItsTextAndIsNoLongerNew();
     void missingSettingsSaySo();
     void readOnlyArchiveShownWithANote();
@@ -99,6 +104,7 @@ private:
 
     QTemporaryDir m_base;
     DovecotServer m_dovecot;
+    ScriptedImapServer m_scripted;
     int m_mails = 0;
     std::unique_ptr<QTemporaryDir> m_dir;
     RecordingMessageBoxes m_boxes;
@@ -113,6 +119,7 @@ void TestRequestsPage::initTestCase() {
     qputenv(mailboxPasswordVariable, DovecotServer::password.toUtf8());
     const QString started = m_dovecot.start();
     QVERIFY2(started.isEmpty(), qPrintable(started));
+    QVERIFY(m_scripted.listen());
 }
 
 void TestRequestsPage::init() {
@@ -270,7 +277,24 @@ void TestRequestsPage::fetchFillsTheTableWhileTheWindowAnswers() {
     // The mailbox holds what earlier cases left; this archive is new, so all of it arrives.
     addMails(m_mails + 1, m_mails + 1500);
     QVERIFY(writeIni());
+    // The status as it reads at each stage the reading reports, after the page has shown it.
+    QStringList shown;
+    auto* status = m_page->findChild<QLabel*>(u"status"_s);
+    auto record = [&] {
+        if (shown.isEmpty() || shown.back() != status->text())
+            shown << status->text();
+    };
+    auto* fetch = m_page->findChild<MailboxFetch*>();
+    const QMetaObject::Connection stages = connect(fetch, &MailboxFetch::stageReached, record);
+    const QMetaObject::Connection counts = connect(fetch, &MailboxFetch::progress, record);
     const int ticks = fetchAndCountTicks();
+    disconnect(stages);
+    disconnect(counts);
+    const QStringList before{u"正在连接邮箱…"_s, u"正在登录邮箱…"_s, u"正在打开邮箱文件夹…"_s,
+                             u"正在查看有哪些新邮件…"_s, u"正在读取 0/%1 封"_s.arg(m_mails)};
+    QCOMPARE(shown.mid(0, before.size()), before);
+    QVERIFY2(shown.contains(u"正在读取 1300/%1 封"_s.arg(m_mails)), qPrintable(shown.join(u'|')));
+    QCOMPARE(shown.back(), u"正在读取 %1/%1 封"_s.arg(m_mails));
     // The window's own timer ran while the mails were read: its thread was never held.
     QVERIFY2(ticks > 0, qPrintable(QString::number(ticks)));
     QCOMPARE(count()->text(), u"显示 %1 份申请"_s.arg(m_mails));
@@ -303,6 +327,66 @@ void TestRequestsPage::cancelKeepsWhatWasFetched() {
     // The next reading goes on from there: every mail once.
     QVERIFY(fetchAndCountTicks() >= 0);
     QCOMPARE(m_page->model()->matching(), qint64(m_mails));
+}
+
+void TestRequestsPage::cancelAndCloseEndAtOnce_data() {
+    using Fault = ScriptedImapServer::Fault;
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<bool>("close"); // the page goes, rather than the cancel button
+    QTest::newRow("silent server, cancel") << Fault::Silent << false;
+    QTest::newRow("silent server, close") << Fault::Silent << true;
+    QTest::newRow("trickled greeting, cancel") << Fault::TrickleGreeting << false;
+    QTest::newRow("trickled body, cancel") << Fault::TrickleInLiteral << false;
+    QTest::newRow("trickled body, close") << Fault::TrickleInLiteral << true;
+}
+
+// Against a server that says nothing, or a byte now and then, with the time limit 30 s away:
+// the connection ends at once, and what arrived before is stored.
+void TestRequestsPage::cancelAndCloseEndAtOnce() {
+    QFETCH(ScriptedImapServer::Fault, fault);
+    QFETCH(bool, close);
+    m_scripted.setFolder(21, [] {
+        std::vector<ScriptedImapServer::Mail> mails;
+        for (int n = 1; n <= 300; ++n)
+            mails.push_back({quint32(n), numberedRequestMail(n)});
+        return mails;
+    }());
+    m_scripted.setFault(fault, 150);
+    QFile file(path(u"mailbox.ini"_s));
+    QVERIFY(file.open(QIODevice::WriteOnly) &&
+            file.write(u"[Mailbox]\nhost=localhost\nport=%1\ntls=none\nuserName=maker\n"
+                       "timeoutSeconds=30\n"_s.arg(m_scripted.port())
+                           .toUtf8()) > 0);
+    file.close();
+    qputenv(mailboxPasswordVariable, ScriptedImapServer::password);
+    QSignalSpy stalled(&m_scripted, &ScriptedImapServer::stalled);
+    QSignalSpy finished(m_page->findChild<MailboxFetch*>(), &MailboxFetch::finished);
+    button(u"fetch"_s)->click();
+    const bool stalling = stalled.wait(60'000);
+    qputenv(mailboxPasswordVariable, DovecotServer::password.toUtf8());
+    QVERIFY(stalling);
+
+    // Hang guards far under the time limit, not measures of speed.
+    QElapsedTimer ending;
+    ending.start();
+    if (close) {
+        m_page.reset();
+        QVERIFY2(ending.elapsed() < 10'000, qPrintable(QString::number(ending.elapsed())));
+    } else {
+        button(u"cancelFetch"_s)->click();
+        QVERIFY(finished.wait(10'000));
+        QVERIFY2(m_page->findChild<QLabel*>(u"status"_s)->text().contains(u"已取消"_s),
+                 qPrintable(m_page->findChild<QLabel*>(u"status"_s)->text()));
+        QVERIFY(button(u"fetch"_s)->isEnabled());
+    }
+    m_scripted.setFault(ScriptedImapServer::Fault::None);
+    if (fault != ScriptedImapServer::Fault::TrickleInLiteral)
+        return;
+    // The first batch whole, and of the second what had arrived.
+    RequestArchive archive;
+    QCOMPARE(archive.open(path(u"requests.sqlite"_s)), QString());
+    const qsizetype kept = archive.requests().size();
+    QVERIFY2(kept >= MailboxFetch::batchMails && kept <= 150, qPrintable(QString::number(kept)));
 }
 
 void TestRequestsPage::openedRequestShowsItsTextAndIsNoLongerNew() {

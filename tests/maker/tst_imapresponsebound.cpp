@@ -20,9 +20,16 @@ struct Outcome {
     qsizetype passed = 0; // bytes let through to the parser
 };
 
-Outcome feedInPieces(const QByteArray& stream, qsizetype piece, qint64 budget) {
+struct Bounds {
+    qint64 budget = -1;
+    qint64 answerBytes = -1;
+    qint64 answerResponses = -1;
+};
+
+Outcome feedInPieces(const QByteArray& stream, qsizetype piece, const Bounds& bounds) {
     ImapResponseBound bound(maxLine, maxLiteral);
-    bound.setBudget(budget);
+    bound.setBudget(bounds.budget);
+    bound.setAnswerBound(bounds.answerBytes, bounds.answerResponses);
     Outcome outcome;
     for (qsizetype at = 0; at < stream.size(); at += piece) {
         const QByteArray chunk = stream.mid(at, piece);
@@ -33,6 +40,20 @@ Outcome feedInPieces(const QByteArray& stream, qsizetype piece, qint64 budget) {
             break;
     }
     return outcome;
+}
+
+// The same verdict and the same bytes let through (all of them for -1), whole and in pieces.
+void checkInPieces(const QByteArray& stream, const Bounds& bounds, Verdict verdict,
+                   qsizetype passed) {
+    if (passed < 0)
+        passed = stream.size();
+    for (const qsizetype piece :
+         {stream.size(), qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(7), qsizetype(64)}) {
+        const Outcome outcome = feedInPieces(stream, piece, bounds);
+        QVERIFY2(outcome.verdict == verdict, qPrintable(u"pieces of %1"_s.arg(piece)));
+        QVERIFY2(outcome.passed == passed,
+                 qPrintable(u"pieces of %1: %2 bytes passed"_s.arg(piece).arg(outcome.passed)));
+    }
 }
 
 QByteArray fetchLine(const QByteArray& announcement, const QByteArray& literal) {
@@ -47,6 +68,8 @@ class TestImapResponseBound : public QObject {
 private Q_SLOTS:
     void streams_data();
     void streams();
+    void answers_data();
+    void answers();
     void brokenStaysBroken();
 };
 
@@ -80,6 +103,15 @@ void TestImapResponseBound::streams_data() {
     const QByteArray zeros = "* 1 FETCH (BODY[] {" + QByteArray(70, '0') + "5}\r\n";
     QTest::newRow("an announcement longer than is kept")
         << zeros << qint64(-1) << Verdict::LiteralTooLarge << qsizetype(zeros.size() - 1);
+    const QByteArray blanks = "* 1 FETCH (BODY[] {5000}" + QByteArray(70, ' ') + "\r \r\n";
+    QTest::newRow("an announcement followed by more blanks than are kept")
+        << blanks << qint64(-1) << Verdict::LiteralTooLarge << qsizetype(blanks.size() - 1);
+    QTest::newRow("an announcement followed by a tab")
+        << QByteArray("* 1 FETCH (BODY[] {5000}\t\r\n") << qint64(-1) << Verdict::LiteralTooLarge
+        << qsizetype(26);
+    QTest::newRow("blanks inside a line end no announcement")
+        << "* 1 OK {5}" + QByteArray(70, ' ') + "x\r\n" + tagged << qint64(-1) << Verdict::Fine
+        << qsizetype(-1);
     QTest::newRow("more than the budget")
         << fetchLine("{6}", "abcdef") << qint64(5) << Verdict::OverBudget << qsizetype(28);
     QTest::newRow("a line that never ends")
@@ -95,15 +127,51 @@ void TestImapResponseBound::streams() {
     QFETCH(qint64, budget);
     QFETCH(Verdict, verdict);
     QFETCH(qsizetype, passed);
-    if (passed < 0)
-        passed = stream.size();
-    for (const qsizetype piece :
-         {stream.size(), qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(7), qsizetype(64)}) {
-        const Outcome outcome = feedInPieces(stream, piece, budget);
-        QVERIFY2(outcome.verdict == verdict, qPrintable(u"pieces of %1"_s.arg(piece)));
-        QVERIFY2(outcome.passed == passed,
-                 qPrintable(u"pieces of %1: %2 bytes passed"_s.arg(piece).arg(outcome.passed)));
-    }
+    checkInPieces(stream, {budget}, verdict, passed);
+}
+
+void TestImapResponseBound::answers_data() {
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<qint64>("responses");
+    QTest::addColumn<Verdict>("verdict");
+    QTest::addColumn<qsizetype>("passed"); // -1: all of it
+
+    const QByteArray exists = "* 1 EXISTS\r\n";
+    QTest::newRow("as many responses as allowed")
+        << exists.repeated(3) + "7 OK done\r\n"
+        << qint64(-1) << qint64(4) << Verdict::Fine << qsizetype(-1);
+    QTest::newRow("one response more: refused from its first byte")
+        << exists.repeated(5) << qint64(-1) << qint64(4) << Verdict::TooManyResponses
+        << qsizetype(4 * exists.size());
+    // A FETCH with two literals is one response; only the line ending without one ends it.
+    const QByteArray twoLiterals = fetchLine("{3}", "abc").chopped(3) + " BODY[1] {2}\r\nxy)\r\n";
+    QTest::newRow("a response goes on after its literals")
+        << twoLiterals + twoLiterals << qint64(-1) << qint64(2) << Verdict::Fine << qsizetype(-1);
+    QTest::newRow("empty lines count") << QByteArray("\r\n\r\n\n") << qint64(-1) << qint64(2)
+                                       << Verdict::TooManyResponses << qsizetype(4);
+    QTest::newRow("as many bytes as allowed") << exists + exists << qint64(2 * exists.size())
+                                              << qint64(-1) << Verdict::Fine << qsizetype(-1);
+    QTest::newRow("a byte more") << exists + exists + "*" << qint64(2 * exists.size()) << qint64(-1)
+                                 << Verdict::AnswerTooLarge << qsizetype(2 * exists.size());
+    // Literal bytes count, and whichever bound breaks first is the one named.
+    QTest::newRow("literal bytes count") << fetchLine("{600}", QByteArray(600, 'a')) << qint64(500)
+                                         << qint64(-1) << Verdict::AnswerTooLarge << qsizetype(500);
+    QTest::newRow("the byte bound before the line bound")
+        << QByteArray(150, 'x') << qint64(80) << qint64(-1) << Verdict::AnswerTooLarge
+        << qsizetype(80);
+    QTest::newRow("the line bound before the byte bound")
+        << QByteArray(150, 'x') << qint64(140) << qint64(-1) << Verdict::LineTooLong
+        << qsizetype(maxLine);
+}
+
+void TestImapResponseBound::answers() {
+    QFETCH(QByteArray, stream);
+    QFETCH(qint64, bytes);
+    QFETCH(qint64, responses);
+    QFETCH(Verdict, verdict);
+    QFETCH(qsizetype, passed);
+    checkInPieces(stream, {-1, bytes, responses}, verdict, passed);
 }
 
 void TestImapResponseBound::brokenStaysBroken() {

@@ -14,10 +14,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
@@ -118,6 +120,9 @@ private Q_SLOTS:
     void uidValidityChangeRescansWithoutDuplicates();
     void connectionLostKeepsWhatWasFetched();
     void killedMidRunThenCompleted();
+    void leftOutMailAskedAgainThenNamed();
+    void interruptEndsTheRunAndKeepsWhatArrived_data();
+    void interruptEndsTheRunAndKeepsWhatArrived();
     void newerArchiveRefused();
     void noPasswordAnywhere();
     void rememberedPasswordFromTheCredentialStore();
@@ -126,7 +131,9 @@ private Q_SLOTS:
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
     Run collect(const QStringList& arguments, const QByteArray& password);
-    Run collectScripted(const QString& archive, Mailbox mailbox = {});
+    Run collectScripted(const QString& archive, Mailbox mailbox = plainText(0));
+    // Starts the tool on the scripted server and waits until the server stalls.
+    bool startUntilStalled(QProcess& tool, const QString& ini, const QString& archive);
 
     QTemporaryDir m_dir;
     DovecotServer m_dovecot;
@@ -167,11 +174,22 @@ Run TestMailboxCollect::collect(const QStringList& arguments, const QByteArray& 
 
 Run TestMailboxCollect::collectScripted(const QString& archive, Mailbox mailbox) {
     mailbox.port = m_scripted.port();
-    mailbox.tls = mailbox.tls == u"implicit"_s ? u"none"_s : mailbox.tls;
     writeIni(path(u"scripted.ini"_s), mailbox, u"maker"_s);
     return collect({u"--mailbox"_s, path(u"scripted.ini"_s), u"--archive"_s, archive, u"--csv"_s,
                     archive + u".csv"_s},
                    ScriptedImapServer::password);
+}
+
+bool TestMailboxCollect::startUntilStalled(QProcess& tool, const QString& ini,
+                                           const QString& archive) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(mailboxPasswordVariable),
+                       QString::fromUtf8(ScriptedImapServer::password));
+    tool.setProcessEnvironment(environment);
+    QSignalSpy stalled(&m_scripted, &ScriptedImapServer::stalled);
+    tool.start(QStringLiteral(COLLECT_PROGRAM),
+               {u"--mailbox"_s, ini, u"--archive"_s, archive, u"--csv"_s, archive + u".csv"_s});
+    return stalled.wait(120'000);
 }
 
 void TestMailboxCollect::readsDovecotWithoutMarkingAndOnlyWhatIsNew() {
@@ -289,6 +307,18 @@ void TestMailboxCollect::hostileServers_data() {
     QTest::newRow("BYE at login") << Fault::ByeAtLogin << u"none"_s << u"连接中断"_s << 0;
     QTest::newRow("STARTTLS refused") << Fault::None << u"starttls"_s << u"不接受 STARTTLS"_s << 0;
     QTest::newRow("silent server") << Fault::Silent << u"none"_s << u"1 秒内没有回应"_s << 0;
+    // Each answer is bounded as a whole: in responses, however short each one is, and in time,
+    // however often a byte comes.
+    QTest::newRow("endless EXISTS in a FETCH answer")
+        << Fault::EndlessUntagged << u"none"_s << u"超出了上限（一次回应超过"_s << 2;
+    QTest::newRow("endless OK to STARTTLS, before TLS")
+        << Fault::EndlessUntagged << u"starttls"_s << u"超出了上限（一次回应超过"_s << 0;
+    QTest::newRow("a greeting trickled")
+        << Fault::TrickleGreeting << u"none"_s << u"1 秒内没有回应"_s << 0;
+    QTest::newRow("a body trickled")
+        << Fault::TrickleInLiteral << u"none"_s << u"1 秒内没有回应"_s << 2;
+    QTest::newRow("a TLS handshake trickled")
+        << Fault::TrickleTls << u"implicit"_s << u"1 秒内没有回应"_s << 0;
 }
 
 void TestMailboxCollect::hostileServers() {
@@ -307,7 +337,8 @@ void TestMailboxCollect::hostileServers() {
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
     // What came whole before the fault is kept; nothing of the broken mail is.
     QCOMPARE(archivedCompanies(archive), numberedCompanies(1, kept));
-    if (fault == ScriptedImapServer::Fault::EndlessLine)
+    if (fault == ScriptedImapServer::Fault::EndlessLine ||
+        fault == ScriptedImapServer::Fault::EndlessUntagged)
         QVERIFY(m_scripted.endlessBytes() < 64 * 1024 * 1024);
 }
 
@@ -354,15 +385,7 @@ void TestMailboxCollect::killedMidRunThenCompleted() {
     writeIni(path(u"killed.ini"_s), plainText(m_scripted.port()), u"maker"_s);
 
     QProcess tool;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(mailboxPasswordVariable),
-                       QString::fromUtf8(ScriptedImapServer::password));
-    tool.setProcessEnvironment(environment);
-    QSignalSpy stalled(&m_scripted, &ScriptedImapServer::stalled);
-    tool.start(QStringLiteral(COLLECT_PROGRAM),
-               {u"--mailbox"_s, path(u"killed.ini"_s), u"--archive"_s, archive, u"--csv"_s,
-                archive + u".csv"_s});
-    QVERIFY(stalled.wait(120'000));
+    QVERIFY(startUntilStalled(tool, path(u"killed.ini"_s), archive));
     tool.kill(); // SIGKILL, in the middle of the second batch
     QVERIFY(tool.waitForFinished());
     QCOMPARE(tool.exitStatus(), QProcess::CrashExit);
@@ -376,6 +399,96 @@ void TestMailboxCollect::killedMidRunThenCompleted() {
     QVERIFY2(run.err.contains(u"本次新增 200 份"_s), qPrintable(run.err));
     QCOMPARE(archivedCompanies(archive), numberedCompanies(1, 1200));
     QCOMPARE(csvRows(archive + u".csv"_s), 1200);
+}
+
+void TestMailboxCollect::leftOutMailAskedAgainThenNamed() {
+    const QString archive = path(u"leftout.sqlite"_s);
+    const QString mailbox = u"maker@localhost:%1"_s.arg(m_scripted.port());
+    auto lastUid = [&] {
+        RequestArchive opened;
+        if (!opened.open(archive).isEmpty())
+            return quint32(0);
+        const std::optional<FolderState> state = opened.folderState(mailbox, u"INBOX"_s);
+        return state ? state->lastUid : quint32(0);
+    };
+    m_scripted.setFolder(11, scriptedMails(5));
+
+    // Left out once: asked for again, and the run is whole.
+    m_scripted.leaveOut(3, 1);
+    qsizetype commandsBefore = m_scripted.commands().size();
+    Run run = collectScripted(archive);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(m_scripted.commands().mid(commandsBefore).contains(u"UID FETCH 3 (UID BODY.PEEK[])"_s));
+    QCOMPARE(archivedCompanies(archive), numberedCompanies(1, 5));
+
+    // Left out of both answers while the server says OK: named, and the folder's state stays
+    // before it, so the next run asks again.
+    m_scripted.setFolder(11, scriptedMails(10));
+    m_scripted.leaveOut(8, 2);
+    run = collectScripted(archive);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(
+                 u"%1/INBOX UID 8：邮箱服务器列出了这封邮件，却两次都没有发来"_s.arg(mailbox)),
+             qPrintable(run.err));
+    QCOMPARE(lastUid(), quint32(7));
+    QStringList expected = numberedCompanies(1, 7) + numberedCompanies(9, 10);
+    QCOMPARE(archivedCompanies(archive), expected);
+
+    commandsBefore = m_scripted.commands().size();
+    run = collectScripted(archive);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(
+        m_scripted.commands().mid(commandsBefore).contains(u"UID FETCH 8:* (UID RFC822.SIZE)"_s));
+    QVERIFY2(run.err.contains(u"本次新增 1 份"_s), qPrintable(run.err));
+    QCOMPARE(lastUid(), quint32(10));
+    QStringList companies = archivedCompanies(archive);
+    companies.sort();
+    expected = numberedCompanies(1, 10);
+    expected.sort();
+    QCOMPARE(companies, expected);
+}
+
+void TestMailboxCollect::interruptEndsTheRunAndKeepsWhatArrived_data() {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+}
+
+// A server that stalls inside a mail of the second batch, with the time limit far away: the
+// signal ends the connection at once, the mails that arrived are stored, and the run says so.
+void TestMailboxCollect::interruptEndsTheRunAndKeepsWhatArrived() {
+    QFETCH(int, signal);
+    const QString archive =
+        path(u"interrupted-%1.sqlite"_s.arg(QString::fromLatin1(QTest::currentDataTag())));
+    m_scripted.setFolder(12, scriptedMails(1200));
+    m_scripted.setFault(ScriptedImapServer::Fault::StallInLiteral, 1100);
+    Mailbox mailbox = plainText(m_scripted.port());
+    mailbox.timeoutSeconds = 120;
+    writeIni(path(u"interrupted.ini"_s), mailbox, u"maker"_s);
+
+    QProcess tool;
+    QVERIFY(startUntilStalled(tool, path(u"interrupted.ini"_s), archive));
+    QVERIFY(::kill(pid_t(tool.processId()), signal) == 0);
+    // A hang guard far under the time limit of the ini, not a measure of speed.
+    QVERIFY(tool.waitForFinished(20'000));
+    m_scripted.setFault(ScriptedImapServer::Fault::None);
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tool.exitCode(), 1);
+    // The first batch whole, and of the second what had arrived when the signal came.
+    const QString err = QString::fromUtf8(tool.readAllStandardError());
+    const QRegularExpressionMatch note =
+        QRegularExpression(u"已收到终止信号，停止读取：已取得的 (\\d+) 封邮件已存入档案"_s)
+            .match(err);
+    QVERIFY2(note.hasMatch(), qPrintable(err));
+    const int kept = note.captured(1).toInt();
+    QVERIFY2(kept >= 1000 && kept < 1200, qPrintable(err));
+    QCOMPARE(archivedCompanies(archive), numberedCompanies(1, kept));
+    QVERIFY(!QFile::exists(archive + u".csv"_s));
+
+    const Run run = collectScripted(archive);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.err.contains(u"本次新增 %1 份"_s.arg(1200 - kept)), qPrintable(run.err));
+    QCOMPARE(archivedCompanies(archive), numberedCompanies(1, 1200));
 }
 
 void TestMailboxCollect::newerArchiveRefused() {

@@ -5,9 +5,11 @@
 #include "maker/collect/MailFileImport.h"
 #include "maker/collect/MailboxCollection.h"
 #include "maker/collect/RequestTable.h"
+#include "maker/mailbox/ImapCancel.h"
 #include "maker/mailbox/MailboxPassword.h"
 #include "maker/mailbox/MailboxSettings.h"
 #include "maker/mailbox/Terminal.h"
+#include "tools/collect/InterruptSignals.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -54,6 +56,7 @@ private:
 
 struct MailboxRun {
     bool attempted = false;
+    bool interrupted = false; // by a signal: the maker wants the run to end
     SyncOutcome outcome;
     QString failure; // why the mailbox could not be read at all
 };
@@ -93,8 +96,19 @@ int readMailbox(const ArchiveRunOptions& options, RequestArchive& archive, Termi
             << '\n';
 
     ProgressLine progress(err.raw());
-    const MailboxCollection collected = collectMailbox(
-        settings, password, archive, [&](const SyncProgress& shown) { progress.show(shown); });
+    ImapCancel cancel;
+    MailboxCollection collected;
+    {
+        const InterruptSignals interrupts(cancel);
+        collected = collectMailbox(
+            settings, password, archive,
+            [&](const SyncProgress& shown) {
+                if (shown.stage == ImapStage::Fetching)
+                    progress.show(shown);
+            },
+            {}, &cancel);
+        run.interrupted = interrupts.received();
+    }
     progress.clear();
     run.attempted = collected.attempted;
     run.outcome = collected.outcome;
@@ -168,6 +182,13 @@ int runWithArchive(const ArchiveRunOptions& options) {
         if (const int status = readMailbox(options, archive, err, mailbox); status == 2)
             return status;
         const SyncOutcome& outcome = mailbox.outcome;
+        if (mailbox.interrupted) {
+            // Asked to end: at once, without the table, whose writing may take its time.
+            err << u"已收到终止信号，停止读取：已取得的 %1 封邮件已存入档案，下次运行会从中断处继续；本次没有写出表格"_s
+                       .arg(outcome.fetched)
+                << '\n';
+            return 1;
+        }
         for (const QString& problem : outcome.problems)
             err << problem << '\n';
         for (const QString& warning : outcome.warnings)

@@ -4,11 +4,13 @@
 #include "desk/DeskPage.h"
 #include "maker/archive/RequestArchive.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <memory>
 
 class MailboxFetch;
+class MailboxPasswordDialog;
 class MessageBoxes;
 class QCheckBox;
 class QComboBox;
@@ -59,13 +61,15 @@ private:
     void exportTable();
     void editMailboxSettings();
     void fetchFinished(const MailboxCollection& collection, const QString& problem);
+    void askPassword(const QString& account, const QString& why);
     QString rawMailFile(qint64 id);
 
     RequestsPageEnvironment m_environment;
     RequestArchive m_archive;
     std::unique_ptr<RequestTableModel> m_model;
     MailboxFetch* m_fetch;
-    std::unique_ptr<QTemporaryDir> m_rawMails; // the .eml files opened this session
+    QPointer<MailboxPasswordDialog> m_passwordQuestion; // open while a reading waits for it
+    std::unique_ptr<QTemporaryDir> m_rawMails;          // the .eml files opened this session
     QTimer* m_typing;
     QLineEdit* m_search;
     QCheckBox* m_byDate;

@@ -4,14 +4,14 @@
 #include "maker/mailbox/ImapReader.h"
 #include "maker/mailbox/MailboxSettings.h"
 
-MailboxCollection collectMailbox(const MailboxSettings& settings, const QString& password,
+MailboxCollection collectMailbox(const MailboxSettings& settings, QString password,
                                  RequestArchive& archive,
                                  const std::function<void(const SyncProgress&)>& progress,
                                  SyncLimits limits, const std::atomic<bool>* cancel) {
     MailboxCollection run;
     run.attempted = true;
     ImapReader reader(settings);
-    if (const ImapFailure failure = reader.open(password)) {
+    if (const ImapFailure failure = reader.open(std::move(password))) {
         run.failure = imapFailureText(failure, settings);
         return run;
     }

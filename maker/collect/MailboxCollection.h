@@ -18,8 +18,9 @@ struct MailboxCollection {
 
 // Opens a read-only session on the mailbox with `password` and brings the archive up to date with
 // its folder, each mail read as the collect tool reads it. What the collect command and the desk
-// both do; what it fetched before a failure or a cancel stays in the archive.
-MailboxCollection collectMailbox(const MailboxSettings& settings, const QString& password,
+// both do; what it fetched before a failure or a cancel stays in the archive. The password is
+// wiped after the login: move it in, so that no other string shares its characters.
+MailboxCollection collectMailbox(const MailboxSettings& settings, QString password,
                                  RequestArchive& archive,
                                  const std::function<void(const SyncProgress&)>& progress = {},
                                  SyncLimits limits = {}, const std::atomic<bool>* cancel = nullptr);

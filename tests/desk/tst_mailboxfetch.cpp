@@ -6,6 +6,7 @@
 
 #include "DovecotServer.h"
 #include "RequestMails.h"
+#include "RequestsPageFixture.h"
 #include "desk/RequestsPage.h"
 #include "maker/mailbox/MailboxPassword.h"
 #include "support/RecordingMessageBoxes.h"
@@ -77,17 +78,8 @@ void TestMailboxFetch::initTestCase() {
 void TestMailboxFetch::init() {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    for (const char* variable :
-         {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
-        const QString folder = path(QString::fromLatin1(variable));
-        QDir().mkpath(folder);
-        qputenv(variable, QFile::encodeName(folder));
-    }
-    m_page = std::make_unique<RequestsPage>(
-        RequestsPageEnvironment{&m_boxes, path(u"requests.sqlite"_s), path(u"mailbox.ini"_s)});
-    m_page->resize(1366, 740);
-    m_page->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    m_page = showRequestsPage(*m_dir, m_boxes);
+    QVERIFY(m_page);
 }
 
 void TestMailboxFetch::cleanup() {

@@ -11,6 +11,7 @@
 #include "maker/mailbox/MailboxPassword.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/SecretServiceSession.h"
+#include "support/UnnamedControls.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -64,6 +65,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     RecordingMessageBoxes m_boxes;
     std::unique_ptr<RequestsPage> m_page;
+    QStringList m_unnamed; // controls of the dialogs met without a name
 };
 
 void TestMailboxFetch::initTestCase() {
@@ -114,6 +116,7 @@ void TestMailboxFetch::saveSettings(const QString& password, QString* problem) {
         auto* box = dialog->findChild<QMessageBox*>(u"passwordStoreProblem"_s);
         if (box && box->isVisible() && problem) {
             *problem = box->text();
+            m_unnamed << unnamedControls(*dialog);
             box->findChild<QPushButton*>(u"askEachTime"_s)->click();
         }
     });
@@ -140,6 +143,7 @@ void TestMailboxFetch::fetch(const QString& typed) {
             (question = m_page->findChild<QDialog*>(u"mailboxPasswordDialog"_s)) &&
                 question->isVisible(),
             endMs);
+        m_unnamed << unnamedControls(*question);
         question->findChild<QLineEdit*>(u"password"_s)->setText(typed);
         question->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
     }
@@ -160,9 +164,11 @@ void TestMailboxFetch::noSecretServiceOffersAskingInTheDesk() {
     QVERIFY(ini.open(QIODevice::ReadOnly));
     QVERIFY(!ini.readAll().contains(DovecotServer::password.toUtf8()));
 
-    // Each reading asks; what was typed reads the mailbox.
+    // Each reading asks; what was typed reads the mailbox. Every control of the settings, the
+    // store's problem and the question has a name a screen reader says.
     fetch(DovecotServer::password);
     QVERIFY2(status().contains(u"新申请 3 份"_s), qPrintable(status()));
+    QVERIFY2(m_unnamed.isEmpty(), qPrintable(m_unnamed.join(u", "_s)));
     addMails(1);
     fetch(DovecotServer::password);
     QVERIFY2(status().contains(u"新申请 1 份"_s), qPrintable(status()));

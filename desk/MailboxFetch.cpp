@@ -3,7 +3,6 @@
 #include "maker/archive/RequestArchive.h"
 #include "maker/mailbox/ImapCancel.h"
 #include "maker/mailbox/MailboxPassword.h"
-#include "maker/mailbox/MailboxSettings.h"
 
 #include <QElapsedTimer>
 #include <QMetaObject>
@@ -18,46 +17,108 @@ MailboxFetch::MailboxFetch(QObject* parent) : QObject(parent) {
 MailboxFetch::~MailboxFetch() {
     if (m_thread) {
         // The window goes while mails arrive: the connection ends now, what arrived is stored.
-        cancel();
+        m_cancel->cancel();
         m_thread->wait();
         delete m_thread;
     }
 }
 
+bool MailboxFetch::start(const QString& iniPath, const QString& archivePath) {
+    if (running())
+        return false;
+    m_cancel = std::make_shared<ImapCancel>();
+    m_stage = Stage::Password;
+    const quint64 attempt = ++m_attempt;
+    const MailboxSettingsLoad load = loadMailboxSettings(iniPath, mailboxFieldName);
+    if (!load.problem.isEmpty()) {
+        endLater(load.problem);
+        return true;
+    }
+    m_settings = load.settings;
+    m_archivePath = archivePath;
+    if (m_askEachTime && qEnvironmentVariableIsEmpty(mailboxPasswordVariable)) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, attempt] {
+                if (attempt == m_attempt)
+                    askMaker(u"每次收取时询问密码：这里输入的密码只用于这次收取，不会保存。"_s);
+            },
+            Qt::QueuedConnection);
+        return true;
+    }
+    storedMailboxPasswordLater(m_settings.account(), this, [this, attempt](PasswordLookup lookup) {
+        if (attempt != m_attempt || m_stage != Stage::Password) {
+            if (lookup.password)
+                wipePassword(*lookup.password);
+            return;
+        }
+        if (lookup.password)
+            return read(std::move(*lookup.password));
+        if (!lookup.problem.isEmpty())
+            return askMaker(lookup.problem +
+                            u"。\n也可以在这里输入密码，只用于这次收取，不会保存。"_s);
+        askMaker(u"还没有保存邮箱 %1 的密码。这里输入的密码只用于这次收取；要让桌面记住它，"
+                 u"请在“邮箱设置…”中保存。"_s.arg(m_settings.account()));
+    });
+    return true;
+}
+
 void MailboxFetch::cancel() {
     if (m_cancel)
         m_cancel->cancel();
+    if (m_stage == Stage::Password) {
+        ++m_attempt;
+        endLater(u"已取消收取"_s);
+    }
 }
 
-bool MailboxFetch::start(const QString& iniPath, const QString& archivePath) {
-    if (m_thread)
-        return false;
-    m_cancel = std::make_shared<ImapCancel>();
-    m_thread = QThread::create([this, iniPath, archivePath, cancel = m_cancel] {
+void MailboxFetch::givePassword(QString password) {
+    if (m_stage != Stage::Password || password.isEmpty()) {
+        wipePassword(password);
+        if (m_stage == Stage::Password)
+            cancel();
+        return;
+    }
+    ++m_attempt;
+    read(std::move(password));
+}
+
+void MailboxFetch::askMaker(const QString& why) {
+    Q_EMIT passwordWanted(m_settings.account(), why);
+}
+
+void MailboxFetch::endLater(const QString& problem) {
+    const quint64 attempt = m_attempt;
+    QMetaObject::invokeMethod(
+        this,
+        [this, attempt, problem] {
+            if (attempt != m_attempt || m_stage != Stage::Password)
+                return;
+            m_stage = Stage::Idle;
+            Q_EMIT finished({}, problem);
+        },
+        Qt::QueuedConnection);
+}
+
+void MailboxFetch::read(QString password) {
+    m_stage = Stage::Reading;
+    m_thread = QThread::create([this, settings = m_settings, archivePath = m_archivePath,
+                                cancel = m_cancel, password = std::move(password)]() mutable {
         MailboxCollection collection;
         QString problem;
         auto finish = [&] {
+            wipePassword(password);
             QMetaObject::invokeMethod(
                 this,
                 [this, collection, problem] {
                     m_thread->wait();
                     delete m_thread;
                     m_thread = nullptr;
+                    m_stage = Stage::Idle;
                     Q_EMIT finished(collection, problem);
                 },
                 Qt::QueuedConnection);
         };
-        const MailboxSettingsLoad load = loadMailboxSettings(iniPath, mailboxFieldName);
-        if (!load.problem.isEmpty()) {
-            problem = load.problem;
-            return finish();
-        }
-        const std::optional<QString> password = storedMailboxPassword(load.settings.account());
-        if (!password) {
-            problem =
-                u"还没有保存邮箱 %1 的密码：请在“邮箱设置…”中填写"_s.arg(load.settings.account());
-            return finish();
-        }
         RequestArchive archive;
         if (problem = archive.open(archivePath); !problem.isEmpty())
             return finish();
@@ -68,7 +129,7 @@ bool MailboxFetch::start(const QString& iniPath, const QString& archivePath) {
         SyncLimits limits;
         limits.batchMails = batchMails;
         collection = collectMailbox(
-            load.settings, *password, archive,
+            settings, std::move(password), archive,
             [&](const SyncProgress& now) {
                 if (now.stage != ImapStage::Fetching) {
                     QMetaObject::invokeMethod(
@@ -88,5 +149,4 @@ bool MailboxFetch::start(const QString& iniPath, const QString& archivePath) {
         finish();
     });
     m_thread->start();
-    return true;
 }

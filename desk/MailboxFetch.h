@@ -2,6 +2,7 @@
 
 #include "maker/collect/MailboxCollection.h"
 #include "maker/mailbox/ImapStage.h"
+#include "maker/mailbox/MailboxSettings.h"
 
 #include <QObject>
 #include <QString>
@@ -13,8 +14,10 @@ class QThread;
 
 // One reading of the request mailbox into the archive, in a thread of its own: the window keeps
 // painting and answering while mails arrive. The thread opens its own connection to the archive
-// (SQLite in WAL lets the table read while a batch is written) and looks up the password itself,
-// since the credential store may take its time to answer.
+// (SQLite in WAL lets the table read while a batch is written). The password is asked of the
+// credential store before the thread starts, without waiting on the window's thread, and when
+// the store has none or cannot be used, of the maker (passwordWanted); it stays in memory only
+// until the login.
 class MailboxFetch final : public QObject {
     Q_OBJECT
 
@@ -28,21 +31,41 @@ public:
     // Starts reading the mailbox of `iniPath` into the archive at `archivePath`; false when a
     // reading runs already.
     bool start(const QString& iniPath, const QString& archivePath);
-    bool running() const { return m_thread != nullptr; }
+    bool running() const { return m_stage != Stage::Idle; }
     // Ends the reading's connection at once; what arrived is stored, the rest waits for the next
-    // reading. The destructor does the same, then waits for the thread's last store.
+    // reading. Before the mailbox is reached, it ends at once too. The destructor does the same,
+    // then waits for the thread's last store.
     void cancel();
+    // The password the maker typed after passwordWanted, for this reading only.
+    void givePassword(QString password);
+    // Every reading asks the maker (passwordWanted) instead of the credential store.
+    void setAskEachTime(bool ask) { m_askEachTime = ask; }
+    bool asksEachTime() const { return m_askEachTime; }
 
 Q_SIGNALS:
     // The reading reached a stage before the mails: connecting, logging in, opening, listing.
     void stageReached(ImapStage stage);
     // Mails fetched so far of those to fetch; at most a few times a second.
     void progress(qint64 fetched, qint64 total);
+    // No password to hand: `why` says so in Chinese. Answer with givePassword() or cancel().
+    void passwordWanted(const QString& account, const QString& why);
     // The reading ended: `problem` is empty when the session could start (settings, password,
     // archive); the collection says how far it went.
     void finished(const MailboxCollection& collection, const QString& problem);
 
 private:
+    enum class Stage { Idle, Password, Reading };
+
+    void askMaker(const QString& why);
+    void read(QString password);
+    // Ends a reading that never reached the mailbox, once the caller is back in its event loop.
+    void endLater(const QString& problem);
+
+    Stage m_stage = Stage::Idle;
+    bool m_askEachTime = false;
+    quint64 m_attempt = 0; // an answer of an earlier attempt is dropped
+    MailboxSettings m_settings;
+    QString m_archivePath;
     QThread* m_thread = nullptr;
     std::shared_ptr<ImapCancel> m_cancel; // the reading's; it may outlive this in its thread
 };

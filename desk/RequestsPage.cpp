@@ -3,6 +3,7 @@
 #include "desk/FileChooser.h"
 #include "desk/MailFileImportRun.h"
 #include "desk/MailboxFetch.h"
+#include "desk/MailboxPasswordDialog.h"
 #include "desk/MailboxSettingsDialog.h"
 #include "desk/RequestDialog.h"
 #include "desk/RequestTableModel.h"
@@ -241,6 +242,8 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
             [this](const QModelIndex& index) { openRequest(index.row()); });
     connect(m_fetchButton, &QPushButton::clicked, this, &RequestsPage::fetchNewRequests);
     connect(m_cancelButton, &QPushButton::clicked, this, [this] {
+        if (m_passwordQuestion)
+            m_passwordQuestion->close();
         m_fetch->cancel();
         m_cancelButton->setEnabled(false);
         showStatus(m_status, u"正在停止：存好已收到的邮件…"_s);
@@ -256,6 +259,7 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
             showStatus(m_status, syncProgressText({ImapStage::Fetching, fetched, total}));
     });
     connect(m_fetch, &MailboxFetch::finished, this, &RequestsPage::fetchFinished);
+    connect(m_fetch, &MailboxFetch::passwordWanted, this, &RequestsPage::askPassword);
     connect(m_exportButton, &QPushButton::clicked, this, [this] {
         if (isExporting())
             cancelExport();
@@ -451,7 +455,22 @@ void RequestsPage::exportFinished(const QString& path, const RequestExport& resu
 
 void RequestsPage::editMailboxSettings() {
     MailboxSettingsDialog dialog(m_environment.mailboxIniPath, this);
-    dialog.exec();
+    dialog.setAskEachTime(m_fetch->asksEachTime());
+    if (dialog.exec() == QDialog::Accepted)
+        m_fetch->setAskEachTime(dialog.askEachTime());
+}
+
+void RequestsPage::askPassword(const QString& account, const QString& why) {
+    auto* question = new MailboxPasswordDialog(account, why, this);
+    m_passwordQuestion = question;
+    connect(question, &QDialog::accepted, this, [this, question] {
+        m_status->setText(u"正在连接邮箱…"_s);
+        m_fetch->givePassword(question->takePassword());
+    });
+    // Closed without a password, by its own button or by 取消收取.
+    connect(question, &QDialog::rejected, m_fetch, &MailboxFetch::cancel);
+    m_status->setText(u"请输入邮箱 %1 的密码"_s.arg(outsideText(account)));
+    question->open();
 }
 
 void RequestsPage::fetchNewRequests() {
@@ -471,6 +490,8 @@ void RequestsPage::fetchNewRequests() {
 }
 
 void RequestsPage::fetchFinished(const MailboxCollection& collection, const QString& problem) {
+    if (m_passwordQuestion)
+        m_passwordQuestion->close();
     m_fetchButton->setEnabled(m_archive.isWritable());
     m_cancelButton->setVisible(false);
     m_progress->setVisible(false);

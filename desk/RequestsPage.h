@@ -5,6 +5,7 @@
 #include "maker/archive/RequestArchive.h"
 #include "maker/collect/RequestExport.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -12,6 +13,7 @@
 
 class MailFileImportRun;
 class MailboxFetch;
+class MailboxPasswordDialog;
 class MessageBoxes;
 class QCheckBox;
 class QComboBox;
@@ -38,9 +40,9 @@ struct RequestsPageEnvironment {
 // column as one types; the date range, the province and the model narrow further; the count
 // says how many requests are shown (“正在计数…” while it is counted after the first page).
 // “收取新申请” reads the mailbox in a thread of its own, with progress and a cancel that keeps what
-// was fetched; “导入邮件文件…” reads mail files so. “导出表格” writes the requests shown in a thread
-// of its own too, with progress and a cancel that leaves no file. A request not yet opened is
-// bold. The count and the status are their own screen-reader names, so that a reader hears them
+// was fetched; “导入邮件文件…” reads mail files so. “导出表格” writes the requests shown in a
+// thread of its own too, with progress and a cancel that leaves no file. A request not yet opened
+// is bold. The count and the status are their own screen-reader names, so that a reader hears them
 // change.
 class RequestsPage final : public DeskPage {
     Q_OBJECT
@@ -83,6 +85,7 @@ private:
     void fetchFinished(const MailboxCollection& collection, const QString& problem);
     QPushButton* makeImportButton();
     void importFinished(const MailFileImport& import);
+    void askPassword(const QString& account, const QString& why);
     QString rawMailFile(qint64 id);
 
     RequestsPageEnvironment m_environment;
@@ -90,8 +93,9 @@ private:
     RequestArchive m_archive;
     std::unique_ptr<RequestTableModel> m_model;
     MailboxFetch* m_fetch;
-    MailFileImportRun* m_import;               // made with its button
-    std::unique_ptr<QTemporaryDir> m_rawMails; // the .eml files opened this session
+    MailFileImportRun* m_import;                        // made with its button
+    QPointer<MailboxPasswordDialog> m_passwordQuestion; // open while a reading waits for it
+    std::unique_ptr<QTemporaryDir> m_rawMails;          // the .eml files opened this session
     QTimer* m_typing;
     QLineEdit* m_search;
     QCheckBox* m_byDate;

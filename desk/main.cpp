@@ -8,6 +8,7 @@
 #include "maker/archive/RequestArchive.h"
 #include "maker/deployment/ProvinceOrder.h"
 #include "maker/mailbox/MailboxSettingsSaving.h"
+#include "tools/common/CoreDumps.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -17,6 +18,7 @@
 using namespace Qt::StringLiterals;
 
 int main(int argc, char* argv[]) {
+    keepOutOfCoreDumps();
     QApplication application(argc, argv);
     QCoreApplication::setApplicationName(u"sample-request-desk"_s);
     application.setWindowIcon(QIcon(u":/images/icon.png"_s));

@@ -4,7 +4,7 @@
 #include "maker/mailbox/ImapReader.h"
 #include "maker/mailbox/MailboxSettings.h"
 
-MailboxCollection collectMailbox(const MailboxSettings& settings, const QString& password,
+MailboxCollection collectMailbox(const MailboxSettings& settings, QString password,
                                  RequestArchive& archive,
                                  const std::function<void(const SyncProgress&)>& progress,
                                  SyncLimits limits, ImapCancel* cancel,
@@ -14,7 +14,7 @@ MailboxCollection collectMailbox(const MailboxSettings& settings, const QString&
     ImapReader reader(settings, cancel);
     if (progress)
         reader.setStageListener([&](ImapStage stage) { progress({stage, 0, 0}); });
-    if (const ImapFailure failure = reader.open(password)) {
+    if (const ImapFailure failure = reader.open(std::move(password))) {
         run.outcome.failure = failure;
         run.outcome.cancelled = failure.kind == ImapFailure::Kind::Cancelled;
         run.failure = imapFailureText(failure, settings, names);

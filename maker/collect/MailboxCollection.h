@@ -20,8 +20,9 @@ struct MailboxCollection {
 // its folder, each mail read as the collect tool reads it. What the collect command and the desk
 // both do; what it fetched before a failure or a cancel stays in the archive. `progress` hears of
 // each stage, then of each mail fetched; `cancel` ends the connection at once, from any thread.
-// `names` words the failure as imapFailureText does.
-MailboxCollection collectMailbox(const MailboxSettings& settings, const QString& password,
+// `names` words the failure as imapFailureText does. The password is wiped after the login: move
+// it in, so that no other string shares its characters.
+MailboxCollection collectMailbox(const MailboxSettings& settings, QString password,
                                  RequestArchive& archive,
                                  const std::function<void(const SyncProgress&)>& progress = {},
                                  SyncLimits limits = {}, ImapCancel* cancel = nullptr,

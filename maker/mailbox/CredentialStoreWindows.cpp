@@ -1,6 +1,8 @@
 #include "maker/mailbox/CredentialStore.h"
 
 #include <QByteArray>
+#include <QMetaObject>
+#include <QObject>
 
 #include <string>
 #include <windows.h>
@@ -14,20 +16,39 @@ std::wstring targetName(const QString& service, const QString& key) {
     return (service + QLatin1Char('/') + key).toStdWString();
 }
 
+QString systemMessage(DWORD error) {
+    wchar_t* message = nullptr;
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, error, 0, reinterpret_cast<LPWSTR>(&message), 0, nullptr);
+    const QString reason = message ? QString::fromWCharArray(message).trimmed()
+                                   : QStringLiteral("error %1").arg(error);
+    LocalFree(message);
+    return reason;
+}
+
 } // namespace
 
-std::optional<QString> readCredential(const QString& service, const QString& key) {
+CredentialRead readCredentialEntry(const QString& service, const QString& key) {
     PCREDENTIALW credential = nullptr;
-    if (!CredReadW(targetName(service, key).c_str(), CRED_TYPE_GENERIC, 0, &credential))
-        return std::nullopt;
+    if (!CredReadW(targetName(service, key).c_str(), CRED_TYPE_GENERIC, 0, &credential)) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_NOT_FOUND)
+            return {};
+        return {std::nullopt, systemMessage(error)};
+    }
     const QString secret =
         QString::fromUtf8(reinterpret_cast<const char*>(credential->CredentialBlob),
                           qsizetype(credential->CredentialBlobSize));
     SecureZeroMemory(credential->CredentialBlob, credential->CredentialBlobSize);
     CredFree(credential);
     if (secret.isEmpty())
-        return std::nullopt;
-    return secret;
+        return {};
+    return {secret, {}};
+}
+
+std::optional<QString> readCredential(const QString& service, const QString& key) {
+    return readCredentialEntry(service, key).secret;
 }
 
 QString writeCredential(const QString& service, const QString& key, const QString& secret) {
@@ -45,14 +66,24 @@ QString writeCredential(const QString& service, const QString& key, const QStrin
     const bool written = CredWriteW(&credential, 0);
     const DWORD error = written ? 0 : GetLastError();
     SecureZeroMemory(blob.data(), size_t(blob.size()));
-    if (written)
-        return {};
-    wchar_t* message = nullptr;
-    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, error, 0, reinterpret_cast<LPWSTR>(&message), 0, nullptr);
-    const QString reason = message ? QString::fromWCharArray(message).trimmed()
-                                   : QStringLiteral("error %1").arg(error);
-    LocalFree(message);
-    return reason;
+    return written ? QString() : systemMessage(error);
+}
+
+// The Credential Manager answers at once and in any thread: the answer is only posted, so that
+// it comes as late as the Secret Service's does.
+void readCredentialLater(const QString& service, const QString& key, QObject* context,
+                         std::function<void(CredentialRead)> answered) {
+    QMetaObject::invokeMethod(
+        context,
+        [read = readCredentialEntry(service, key), answered]() mutable {
+            answered(std::move(read));
+        },
+        Qt::QueuedConnection);
+}
+
+void writeCredentialLater(const QString& service, const QString& key, const QString& secret,
+                          QObject* context, std::function<void(const QString& failure)> answered) {
+    QMetaObject::invokeMethod(
+        context, [failure = writeCredential(service, key, secret), answered] { answered(failure); },
+        Qt::QueuedConnection);
 }

@@ -2,7 +2,9 @@
 
 #include "maker/mailbox/CredentialStore.h"
 #include "maker/mailbox/Terminal.h"
+#include "settings/OutsideText.h"
 
+#include <QMetaObject>
 #include <QTextStream>
 
 #include <cstdio>
@@ -20,6 +22,12 @@ namespace {
 
 // The credential store's name for our entries.
 const QString keychainService = u"sample-request-collect"_s;
+
+// What the maker can do when the store cannot be used; `reason` is the store's own words.
+QString unusableStore(const QString& what, const QString& reason) {
+    return u"%1：系统的凭据管理器无法使用（%2）。请确认它已安装、已启动并已解锁（Linux 上通常是 "
+           u"GNOME 密钥环 gnome-keyring 或 KWallet），然后再试"_s.arg(what, outsideText(reason));
+}
 
 // Echo of standard input off for as long as it lives.
 class NoEcho {
@@ -73,7 +81,7 @@ std::optional<QString> askPasswordOnTerminal(const QString& prompt) {
         std::fputs(prompt.toLocal8Bit().constData(), stderr);
         std::fflush(stderr);
         QTextStream in(stdin);
-        password = in.readLine();
+        in.readLineInto(&password);
     }
     std::fputs("\n", stderr);
     if (password.isEmpty())
@@ -100,9 +108,46 @@ PasswordLookup mailboxPassword(const QString& account) {
                               account, QString::fromLatin1(mailboxPasswordVariable))};
 }
 
+void storedMailboxPasswordLater(const QString& account, QObject* context,
+                                std::function<void(PasswordLookup)> answered) {
+    if (const QString fromEnvironment = qEnvironmentVariable(mailboxPasswordVariable);
+        !fromEnvironment.isEmpty()) {
+        QMetaObject::invokeMethod(
+            context,
+            [password = fromEnvironment, answered]() mutable {
+                answered({std::move(password), {}});
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    readCredentialLater(
+        keychainService, account, context, [answered = std::move(answered)](CredentialRead read) {
+            if (!read.failure.isEmpty())
+                answered({std::nullopt, unusableStore(u"读不到已保存的密码"_s, read.failure)});
+            else
+                answered({std::move(read.secret), {}});
+        });
+}
+
 QString rememberPassword(const QString& account, const QString& password) {
-    const QString problem = writeCredential(keychainService, account, password);
-    if (problem.isEmpty())
-        return {};
-    return u"无法把密码存入系统的凭据管理器（%1）"_s.arg(problem);
+    const QString failure = writeCredential(keychainService, account, password);
+    return failure.isEmpty() ? QString()
+                             : unusableStore(u"无法把密码存入系统的凭据管理器"_s, failure);
+}
+
+void rememberPasswordLater(const QString& account, const QString& password, QObject* context,
+                           std::function<void(const QString& problem)> answered) {
+    writeCredentialLater(keychainService, account, password, context,
+                         [answered = std::move(answered)](const QString& failure) {
+                             answered(
+                                 failure.isEmpty()
+                                     ? QString()
+                                     : unusableStore(u"无法把密码存入系统的凭据管理器"_s, failure));
+                         });
+}
+
+void wipePassword(QString& password) {
+    if (password.isDetached())
+        password.fill(u'\0');
+    password.clear();
 }

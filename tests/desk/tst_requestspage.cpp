@@ -4,6 +4,7 @@
 
 #include "DovecotServer.h"
 #include "RequestMails.h"
+#include "RequestsPageFixture.h"
 #include "ScriptedImapServer.h"
 #include "desk/MailboxFetch.h"
 #include "desk/MailboxSettingsDialog.h"
@@ -125,18 +126,8 @@ void TestRequestsPage::initTestCase() {
 void TestRequestsPage::init() {
     m_dir = std::make_unique<QTemporaryDir>(m_base.filePath(u"case-XXXXXX"_s));
     QVERIFY(m_dir->isValid());
-    for (const char* variable :
-         {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
-        const QString folder = path(QString::fromLatin1(variable));
-        QDir().mkpath(folder);
-        qputenv(variable, QFile::encodeName(folder));
-    }
-    m_boxes.clear();
-    m_page = std::make_unique<RequestsPage>(
-        RequestsPageEnvironment{&m_boxes, path(u"requests.sqlite"_s), path(u"mailbox.ini"_s)});
-    m_page->resize(1366, 740);
-    m_page->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    m_page = showRequestsPage(*m_dir, m_boxes);
+    QVERIFY(m_page);
 }
 
 void TestRequestsPage::cleanup() {

@@ -73,13 +73,13 @@ int readMailbox(const ArchiveRunOptions& options, RequestArchive& archive, Termi
 
     QString password;
     if (options.rememberPassword) {
-        const std::optional<QString> typed = askPasswordOnTerminal(
+        std::optional<QString> typed = askPasswordOnTerminal(
             u"邮箱 %1 的密码（输入时不显示，将存入系统的凭据管理器）："_s.arg(settings.account()));
         if (!typed) {
             err << u"--remember-password 需要在终端中运行并输入密码"_s << '\n';
             return 2;
         }
-        password = *typed;
+        password = std::move(*typed);
         if (const QString problem = rememberPassword(settings.account(), password);
             !problem.isEmpty())
             err << u"⚠ "_s << problem << u"；本次仍用输入的密码读取"_s << '\n';
@@ -89,7 +89,7 @@ int readMailbox(const ArchiveRunOptions& options, RequestArchive& archive, Termi
             err << lookup.problem << '\n';
             return 2;
         }
-        password = *lookup.password;
+        password = std::move(*lookup.password);
     }
     if (settings.tls == MailboxSettings::Tls::None)
         err << u"⚠ mailbox.ini 设定了 tls=none：密码和邮件以明文传送，只应用于本机所在网络中的服务器"_s
@@ -101,7 +101,7 @@ int readMailbox(const ArchiveRunOptions& options, RequestArchive& archive, Termi
     {
         const InterruptSignals interrupts(cancel);
         collected = collectMailbox(
-            settings, password, archive,
+            settings, std::move(password), archive,
             [&](const SyncProgress& shown) {
                 if (shown.stage == ImapStage::Fetching)
                     progress.show(shown);

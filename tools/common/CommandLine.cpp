@@ -1,5 +1,6 @@
 #include "tools/common/CommandLine.h"
 
+#include "tools/common/CoreDumps.h"
 #include "tools/common/TerminalStream.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,7 @@ using namespace Qt::StringLiterals;
 
 CommandLine::CommandLine(const QString& tool, const QString& description, const QString& exitStatus)
     : m_help({u"h"_s, u"help"_s}, u"显示本说明 / show this help"_s) {
+    keepOutOfCoreDumps();
     QCoreApplication::setApplicationName(tool);
     parser.setApplicationDescription(description + u"\n\n退出状态 / exit status: "_s + exitStatus +
                                      u"; 2 用法错误 / usage error."_s);

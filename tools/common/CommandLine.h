@@ -7,7 +7,8 @@
 
 // The command line the maker's tools share: -h/--help in Chinese and English, and every usage
 // error on standard error under the tool's name with exit status 2, so that scripts can tell a
-// mistyped command from a failed run.
+// mistyped command from a failed run. A tool with this command line leaves no core dump
+// (CoreDumps.h).
 // For a tool that measures text in the request window's fonts but shows nothing: Qt's offscreen
 // platform where no display may be (Linux); Windows measures without one. Before the
 // application object.

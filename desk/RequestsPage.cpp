@@ -92,7 +92,7 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
       m_exportProgress(new QProgressBar(this)), m_export(new WorkerRun(this)),
       m_settingsButton(new QPushButton(u"邮箱设置(&O)…"_s, this)), m_status(new QLabel(this)) {
     setObjectName(u"requestsPage"_s);
-    const QString opened = m_archive.open(environment.archivePath);
+    const QString archiveProblem = m_archive.open(environment.archivePath);
     m_model = std::make_unique<RequestTableModel>(m_archive);
 
     m_search->setObjectName(u"search"_s);
@@ -271,8 +271,8 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
 
     refreshPickLists();
     showCount();
-    if (!opened.isEmpty()) {
-        showStatus(m_status, opened);
+    if (!archiveProblem.isEmpty()) {
+        showStatus(m_status, archiveProblem);
         m_fetchButton->setEnabled(false);
         m_importButton->setEnabled(false);
         m_exportButton->setEnabled(false);
@@ -312,9 +312,10 @@ void RequestsPage::applyFilter() {
 }
 
 void RequestsPage::refreshPickLists() {
-    fillChoices(m_province, u"全部省份"_s,
-                inProvinceOrder(m_archive.requestValues(u"cbb_Region1"), m_provinceOrder));
-    fillChoices(m_modelChoice, u"全部型号"_s, m_archive.requestValues(u"cbb_Model"));
+    fillChoices(
+        m_province, u"全部省份"_s,
+        inProvinceOrder(m_archive.requestValues(requestField(u"province")), m_provinceOrder));
+    fillChoices(m_modelChoice, u"全部型号"_s, m_archive.requestValues(requestField(u"model")));
 }
 
 void RequestsPage::setProvinceOrder(const QStringList& provinces) {
@@ -338,7 +339,7 @@ void RequestsPage::showCount() {
 void RequestsPage::openRequest(int row) {
     if (row < 0 || row >= m_model->rowCount())
         return;
-    const RequestRow request = m_model->request(row);
+    const ReceivedRequest request = m_model->request(row);
     m_model->markSeen(row);
     RequestDialog dialog(
         request, [this, id = request.id] { return rawMailFile(id); }, this);

@@ -95,10 +95,10 @@ QByteArray contentHash(const ArchiveMail& mail) {
         identity = "too large\n" + origin.mailbox.toUtf8() + '\n' + origin.folder.toUtf8() + '\n' +
                    QByteArray::number(origin.uidValidity) + '\n' + QByteArray::number(origin.uid);
     } else {
-        const ReceivedRequest& reading = mail.request;
-        QStringList parts{reading.messageId, dateText(reading.sent), reading.replyAddress};
+        const ReceivedRequest& received = mail.request;
+        QStringList parts{received.messageId, dateText(received.sent), received.replyAddress};
         for (const RequestField& field : requestFields)
-            parts << reading.texts.*field.text;
+            parts << received.texts.*field.text;
         identity = "reading\n" + parts.join(QChar(0x1f)).toUtf8();
     }
     return QCryptographicHash::hash(identity, QCryptographicHash::Sha256);
@@ -282,7 +282,7 @@ RequestArchive::StoreResult RequestArchive::store(const std::vector<ArchiveMail>
 
     const QString now = dateText(QDateTime::currentDateTimeUtc());
     for (const ArchiveMail& mail : mails) {
-        const ReceivedRequest& reading = mail.request;
+        const ReceivedRequest& received = mail.request;
         const QByteArray hash = contentHash(mail);
         byHash.reset();
         byHash.bindBlob(1, hash);
@@ -293,14 +293,14 @@ RequestArchive::StoreResult RequestArchive::store(const std::vector<ArchiveMail>
         }
         if (found != SQLITE_DONE)
             return fail(u"读取"_s);
-        if (reading.kind == ReceivedRequest::Kind::Request && !reading.messageId.isEmpty()) {
+        if (received.kind == ReceivedRequest::Kind::Request && !received.messageId.isEmpty()) {
             byMessageId.reset();
-            byMessageId.bind(1, reading.messageId).bind(2, qint64(reading.kind));
+            byMessageId.bind(1, received.messageId).bind(2, qint64(received.kind));
             bool copy = false;
             QString other;
             while (!copy && byMessageId.step() == SQLITE_ROW) {
                 const ReceivedRequest held = requestAt(byMessageId);
-                copy = sameRequest(held, reading);
+                copy = sameRequest(held, received);
                 other = held.origin.text();
             }
             if (copy) {
@@ -311,11 +311,11 @@ RequestArchive::StoreResult RequestArchive::store(const std::vector<ArchiveMail>
             if (!other.isEmpty())
                 result.warnings
                     << u"%1 与 %2 的 Message-ID 相同（%3）而内容不同，两份申请都已列入表中"_s.arg(
-                           other, reading.origin.text(), reading.messageId);
+                           other, received.origin.text(), received.messageId);
         }
 
         insert.reset();
-        const MailOrigin& origin = reading.origin;
+        const MailOrigin& origin = received.origin;
         insert.bind(1, now);
         if (origin.mailbox.isEmpty()) {
             insert.bindNull(2).bindNull(3).bindNull(4).bindNull(5).bind(6, origin.file);
@@ -326,19 +326,19 @@ RequestArchive::StoreResult RequestArchive::store(const std::vector<ArchiveMail>
                 .bind(5, qint64(origin.uid))
                 .bindNull(6);
         }
-        insert.bind(7, reading.messageId.isNull() ? u""_s : reading.messageId)
+        insert.bind(7, received.messageId.isNull() ? u""_s : received.messageId)
             .bindBlob(8, hash)
             .bind(9, mail.size)
             .bindBlob(10, mail.raw)
-            .bind(11, qint64(reading.kind))
-            .bind(12, reading.note.isNull() ? u""_s : reading.note)
-            .bind(13, dateText(reading.sent))
-            .bind(14, reading.replyAddress.isNull() ? u""_s : reading.replyAddress);
-        bindTexts(insert, 15, reading.texts);
+            .bind(11, qint64(received.kind))
+            .bind(12, received.note.isNull() ? u""_s : received.note)
+            .bind(13, dateText(received.sent))
+            .bind(14, received.replyAddress.isNull() ? u""_s : received.replyAddress);
+        bindTexts(insert, 15, received.texts);
         if (insert.step() != SQLITE_DONE)
             return fail(u"写入"_s);
         ++result.added;
-        if (reading.kind == ReceivedRequest::Kind::Request)
+        if (received.kind == ReceivedRequest::Kind::Request)
             ++result.newRequests;
     }
 

@@ -1,6 +1,6 @@
 // The fourteen checks of a request's required fields, without a window: the message and the field
 // of each, their order, and the brief's least length counted as RequestTexts holds it (a line
-// break as two).
+// break as two). And the fields as the maker's code finds them, by what they hold.
 #include "request/RequestMail.h"
 #include "support/RequiredFieldChecks.h"
 
@@ -29,6 +29,8 @@ class TestRequestMail : public QObject {
 private Q_SLOTS:
     void firstFailingFieldCheck_data();
     void firstFailingFieldCheck();
+    void fieldByWhatItHolds_data();
+    void fieldByWhatItHolds();
 };
 
 void TestRequestMail::firstFailingFieldCheck_data() {
@@ -109,6 +111,42 @@ void TestRequestMail::firstFailingFieldCheck() {
         QCOMPARE(failure->control, control);
         QCOMPARE(failure->message, message);
     }
+}
+
+void TestRequestMail::fieldByWhatItHolds_data() {
+    // An empty `control`: no field is found by that name.
+    QTest::addColumn<QString>("domain");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("heading");
+
+    QTest::newRow("kind of company") << u"companyKind"_s << u"cbb_Person"_s << u"企业性质"_s;
+    QTest::newRow("note on the model") << u"modelNote"_s << u"edt_ModelNode"_s << u"备注内容"_s;
+    QTest::newRow("province") << u"province"_s << u"cbb_Region1"_s << u"所属地区（省）"_s;
+    QTest::newRow("district") << u"district"_s << u"edt__Region3"_s << u"所属地区（区县）"_s;
+    QTest::newRow("applicant's mail") << u"applicantEmail"_s << u"edt_EMail"_s << u"邮箱"_s;
+    QTest::newRow("company's mail") << u"companyEmail"_s << u"edt_CompanyEMail"_s << u"企业邮箱"_s;
+    QTest::newRow("mobile") << u"mobilePhone"_s << u"edt_Phone"_s << u"手机号码"_s;
+    QTest::newRow("company's phone") << u"companyPhone"_s << u"edt_CompanyPhone"_s << u"企业座机"_s;
+    // The control's name is not what the field holds, nor is another case or a heading.
+    QTest::newRow("control name") << u"cbb_Region1"_s << QString() << QString();
+    QTest::newRow("other case") << u"Province"_s << QString() << QString();
+    QTest::newRow("heading") << u"邮箱"_s << QString() << QString();
+    QTest::newRow("empty") << QString() << QString() << QString();
+}
+
+void TestRequestMail::fieldByWhatItHolds() {
+    QFETCH(QString, domain);
+    QFETCH(QString, control);
+    QFETCH(QString, heading);
+
+    const RequestField* field = findRequestField(domain);
+    if (control.isEmpty()) {
+        QVERIFY(!field);
+        return;
+    }
+    QVERIFY(field);
+    QCOMPARE(field->name.toString(), control);
+    QCOMPARE(field->heading.toString(), heading);
 }
 
 QTEST_GUILESS_MAIN(TestRequestMail)

@@ -38,9 +38,9 @@ struct RequestsPageEnvironment {
 // column as one types; the date range, the province and the model narrow further; the count
 // says how many requests are shown (“正在计数…” while it is counted after the first page).
 // “收取新申请” reads the mailbox in a thread of its own, with progress and a cancel that keeps what
-// was fetched; “导入邮件文件…” reads mail files so. “导出表格” writes the requests shown in a thread
-// of its own too, with progress and a cancel that leaves no file. A request not yet opened is
-// bold. The count and the status are their own screen-reader names, so that a reader hears them
+// was fetched; “导入邮件文件…” reads mail files so. “导出表格” writes the requests shown in a
+// thread of its own too, with progress and a cancel that leaves no file. A request not yet opened
+// is bold. The count and the status are their own screen-reader names, so that a reader hears them
 // change.
 class RequestsPage final : public DeskPage {
     Q_OBJECT
@@ -97,7 +97,7 @@ private:
     QCheckBox* m_byDate;
     DateField* m_from;
     DateField* m_to;
-    QComboBox* m_province;
+    QComboBox* m_provinceChoice;
     QComboBox* m_modelChoice;
     QLabel* m_count;
     QTableView* m_table;

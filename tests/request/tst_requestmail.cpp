@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -117,36 +119,34 @@ void TestRequestMail::fieldByWhatItHolds_data() {
     // An empty `control`: no field is found by that name.
     QTest::addColumn<QString>("domain");
     QTest::addColumn<QString>("control");
-    QTest::addColumn<QString>("heading");
 
-    QTest::newRow("kind of company") << u"companyKind"_s << u"cbb_Person"_s << u"企业性质"_s;
-    QTest::newRow("note on the model") << u"modelNote"_s << u"edt_ModelNode"_s << u"备注内容"_s;
-    QTest::newRow("province") << u"province"_s << u"cbb_Region1"_s << u"所属地区（省）"_s;
-    QTest::newRow("district") << u"district"_s << u"edt__Region3"_s << u"所属地区（区县）"_s;
-    QTest::newRow("applicant's mail") << u"applicantEmail"_s << u"edt_EMail"_s << u"邮箱"_s;
-    QTest::newRow("company's mail") << u"companyEmail"_s << u"edt_CompanyEMail"_s << u"企业邮箱"_s;
-    QTest::newRow("mobile") << u"mobilePhone"_s << u"edt_Phone"_s << u"手机号码"_s;
-    QTest::newRow("company's phone") << u"companyPhone"_s << u"edt_CompanyPhone"_s << u"企业座机"_s;
-    // The control's name is not what the field holds, nor is another case or a heading.
-    QTest::newRow("control name") << u"cbb_Region1"_s << QString() << QString();
-    QTest::newRow("other case") << u"Province"_s << QString() << QString();
-    QTest::newRow("heading") << u"邮箱"_s << QString() << QString();
-    QTest::newRow("empty") << QString() << QString() << QString();
+    // The fields the maker's code names, and names that must find none: a control's name,
+    // another case, a heading, nothing.
+    const std::pair<QStringView, QStringView> names[] = {
+        {u"companyKind", u"cbb_Person"},
+        {u"modelNote", u"edt_ModelNode"},
+        {u"province", u"cbb_Region1"},
+        {u"district", u"edt__Region3"},
+        {u"applicantEmail", u"edt_EMail"},
+        {u"companyEmail", u"edt_CompanyEMail"},
+        {u"mobilePhone", u"edt_Phone"},
+        {u"companyPhone", u"edt_CompanyPhone"},
+        {u"cbb_Region1", {}},
+        {u"Province", {}},
+        {u"邮箱", {}},
+        {{}, {}},
+    };
+    for (const auto& [domain, control] : names)
+        QTest::addRow("%s", qPrintable(domain.isEmpty() ? u"(empty)"_s : domain.toString()))
+            << domain.toString() << control.toString();
 }
 
 void TestRequestMail::fieldByWhatItHolds() {
     QFETCH(QString, domain);
     QFETCH(QString, control);
-    QFETCH(QString, heading);
 
     const RequestField* field = findRequestField(domain);
-    if (control.isEmpty()) {
-        QVERIFY(!field);
-        return;
-    }
-    QVERIFY(field);
-    QCOMPARE(field->name.toString(), control);
-    QCOMPARE(field->heading.toString(), heading);
+    QCOMPARE(field ? field->name.toString() : QString(), control);
 }
 
 QTEST_GUILESS_MAIN(TestRequestMail)

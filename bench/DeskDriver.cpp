@@ -50,8 +50,8 @@ int fill(const QString& path, int count) {
     std::vector<ArchiveMail> batch;
     for (int n = 0; n < count; ++n) {
         ArchiveMail mail;
-        MailReading& reading = mail.reading;
-        reading.kind = MailReading::Kind::Request;
+        ReceivedRequest& reading = mail.request;
+        reading.kind = ReceivedRequest::Kind::Request;
         reading.messageId = u"<%1@bench.example>"_s.arg(n);
         reading.sent = first.addSecs(qint64(n) * 3000);
         reading.replyAddress = u"buyer%1@example.com"_s.arg(n);
@@ -80,7 +80,8 @@ int fill(const QString& path, int count) {
         t.edt_EMail = reading.replyAddress;
         t.edt_Address = u"研发部"_s;
         t.mmo_OtherInfo = u"请尽快寄出"_s;
-        mail.origin = {u"samples@example.com@localhost:993"_s, u"INBOX"_s, 1, quint32(n + 1), {}};
+        reading.origin = {
+            u"samples@example.com@localhost:993"_s, u"INBOX"_s, 1, quint32(n + 1), {}};
         // About the size of a request mail: its body in base64 and its headers.
         mail.raw = QByteArray("Message-ID: ") + reading.messageId.toLatin1() + "\r\n\r\n" +
                    QByteArray(1800, 'A');

@@ -1,6 +1,6 @@
 #include "desk/ReplyLink.h"
 
-QUrl replyLink(const RequestRow& request) {
+QUrl replyLink(const ReceivedRequest& request) {
     const QString address = replyAddressOf(request.texts).address;
     if (address.isEmpty())
         return {};

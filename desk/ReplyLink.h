@@ -1,6 +1,6 @@
 #pragma once
 
-#include "maker/archive/RequestFilter.h"
+#include "maker/archive/ReceivedRequest.h"
 #include "maker/collect/RequestReply.h"
 
 #include <QUrl>
@@ -9,4 +9,4 @@
 // reply address (replyAddressOf), subject “回复：” and the request's subject, every character
 // percent-encoded as UTF-8 so that no mail program misreads the Chinese or a stray '&'. Empty
 // when the request names no address to answer.
-QUrl replyLink(const RequestRow& request);
+QUrl replyLink(const ReceivedRequest& request);

@@ -30,7 +30,7 @@ namespace {
 // shows, and the rest of a longer one is in the original mail.
 constexpr qsizetype longestField = 20'000;
 
-QString shownRequestText(RequestRow request) {
+QString shownRequestText(ReceivedRequest request) {
     bool cut = false;
     for (const RequestField& field : requestFields) {
         QString& text = request.texts.*field.text;
@@ -57,11 +57,12 @@ QPushButton* actionButton(QDialogButtonBox* buttons, const QString& text, const 
 
 } // namespace
 
-RequestDialog::RequestDialog(const RequestRow& request, std::function<QString()> rawMailFile,
+RequestDialog::RequestDialog(const ReceivedRequest& request, std::function<QString()> rawMailFile,
                              QWidget* parent)
     : QDialog(parent), m_request(request), m_rawMailFile(std::move(rawMailFile)) {
     setObjectName(u"requestDialog"_s);
-    setWindowTitle(u"申请 — %1"_s.arg(shownLine(request.texts.edt_Company, 80)));
+    setWindowTitle(
+        u"申请 — %1"_s.arg(shownLine(request.texts.*requestField(u"companyName").text, 80)));
     resize(720, 640);
 
     auto* text = new QPlainTextEdit(shownRequestText(request), this);

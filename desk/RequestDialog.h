@@ -1,6 +1,6 @@
 #pragma once
 
-#include "maker/archive/RequestFilter.h"
+#include "maker/archive/ReceivedRequest.h"
 
 #include <QDialog>
 
@@ -14,7 +14,7 @@ class RequestDialog final : public QDialog {
     Q_OBJECT
 
 public:
-    RequestDialog(const RequestRow& request, std::function<QString()> rawMailFile,
+    RequestDialog(const ReceivedRequest& request, std::function<QString()> rawMailFile,
                   QWidget* parent = nullptr);
 
     // Writes the mail as it arrived to `path` (“.eml” added when it has another ending); empty on
@@ -26,6 +26,6 @@ private:
     void openRawMail();
     void chooseRawMailCopy();
 
-    RequestRow m_request;
+    ReceivedRequest m_request;
     std::function<QString()> m_rawMailFile;
 };

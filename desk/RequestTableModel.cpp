@@ -9,14 +9,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QStringList cellsOf(const RequestRow& row) {
-    return requestTableRow({row.sent, row.replyAddress, {}, row.texts, {}});
-}
-
-} // namespace
-
 RequestTableModel::RequestTableModel(RequestArchive& archive, QObject* parent)
     : QAbstractTableModel(parent), m_archive(archive),
       m_counter(new RequestCounter(archive.filePath(), this)), m_headings(requestTableHeadings()) {
@@ -46,7 +38,7 @@ void RequestTableModel::load() {
     m_cells.clear();
     m_matching = unknownCount;
     // The first page is in before the view hears of the reset: it paints the new rows at once.
-    std::vector<RequestRow> page = readPage();
+    std::vector<ReceivedRequest> page = readPage();
     append(page);
     endResetModel();
     if (m_more)
@@ -55,17 +47,17 @@ void RequestTableModel::load() {
         setMatching(qint64(m_rows.size()));
 }
 
-std::vector<RequestRow> RequestTableModel::readPage() {
-    std::vector<RequestRow> page = m_archive.requestRows(
+std::vector<ReceivedRequest> RequestTableModel::readPage() {
+    std::vector<ReceivedRequest> page = m_archive.requestRows(
         m_filter, m_rows.empty() ? nullptr : &m_rows.back(), pageRows, &m_problem);
     m_more = qint64(page.size()) == pageRows && m_problem.isEmpty();
     return page;
 }
 
-void RequestTableModel::append(std::vector<RequestRow>& page) {
+void RequestTableModel::append(std::vector<ReceivedRequest>& page) {
     m_rows.reserve(m_rows.size() + page.size());
-    for (RequestRow& row : page) {
-        m_cells.push_back(cellsOf(row));
+    for (ReceivedRequest& row : page) {
+        m_cells.push_back(requestTableRow(row));
         m_rows.push_back(std::move(row));
     }
 }
@@ -76,7 +68,7 @@ void RequestTableModel::setMatching(qint64 matching) {
 }
 
 void RequestTableModel::markSeen(int row) {
-    RequestRow& request = m_rows.at(std::size_t(row));
+    ReceivedRequest& request = m_rows.at(std::size_t(row));
     if (!request.unseen || !m_archive.markSeen(request.id))
         return;
     request.unseen = false;
@@ -134,7 +126,7 @@ bool RequestTableModel::canFetchMore(const QModelIndex& parent) const {
 void RequestTableModel::fetchMore(const QModelIndex& parent) {
     if (!canFetchMore(parent))
         return;
-    std::vector<RequestRow> page = readPage();
+    std::vector<ReceivedRequest> page = readPage();
     if (!page.empty()) {
         const int first = int(m_rows.size());
         beginInsertRows({}, first, first + int(page.size()) - 1);

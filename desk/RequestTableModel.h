@@ -1,5 +1,6 @@
 #pragma once
 
+#include "maker/archive/ReceivedRequest.h"
 #include "maker/archive/RequestFilter.h"
 
 #include <QAbstractTableModel>
@@ -33,7 +34,7 @@ public:
     // How many requests the filter lets through, loaded or not; unknownCount while counting.
     static constexpr qint64 unknownCount = -1;
     qint64 matching() const { return m_matching; }
-    const RequestRow& request(int row) const { return m_rows.at(std::size_t(row)); }
+    const ReceivedRequest& request(int row) const { return m_rows.at(std::size_t(row)); }
     // The request at `row` is no longer shown as new.
     void markSeen(int row);
     // Why the archive could not be read, or empty.
@@ -54,8 +55,8 @@ Q_SIGNALS:
 private:
     void load();
     // The page after the rows read; m_more says whether it was full.
-    std::vector<RequestRow> readPage();
-    void append(std::vector<RequestRow>& page);
+    std::vector<ReceivedRequest> readPage();
+    void append(std::vector<ReceivedRequest>& page);
     void setMatching(qint64 matching);
 
     RequestArchive& m_archive;
@@ -63,7 +64,7 @@ private:
     RequestFilter m_filter;
     qint64 m_matching = 0;
     bool m_more = false; // the last page read was full: more may follow
-    std::vector<RequestRow> m_rows;
+    std::vector<ReceivedRequest> m_rows;
     std::vector<QStringList> m_cells; // the table's texts of m_rows, made once per row
     QStringList m_headings;
     QString m_problem;

@@ -85,7 +85,7 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
     : DeskPage(parent), m_environment(environment), m_fetch(new MailboxFetch(this)),
       m_typing(new QTimer(this)), m_search(new QLineEdit(this)),
       m_byDate(new QCheckBox(u"日期从(&A)"_s, this)), m_from(new DateField(this)),
-      m_to(new DateField(this)), m_province(new QComboBox(this)),
+      m_to(new DateField(this)), m_provinceChoice(new QComboBox(this)),
       m_modelChoice(new QComboBox(this)), m_count(new QLabel(this)), m_table(new QTableView(this)),
       m_fetchButton(new QPushButton(u"收取新申请(&F)"_s, this)),
       m_cancelButton(new QPushButton(u"取消收取(&C)"_s, this)), m_progress(new QProgressBar(this)),
@@ -93,7 +93,7 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
       m_exportProgress(new QProgressBar(this)), m_export(new WorkerRun(this)),
       m_settingsButton(new QPushButton(u"邮箱设置(&O)…"_s, this)), m_status(new QLabel(this)) {
     setObjectName(u"requestsPage"_s);
-    const QString opened = m_archive.open(environment.archivePath);
+    const QString archiveProblem = m_archive.open(environment.archivePath);
     m_model = std::make_unique<RequestTableModel>(m_archive);
 
     m_search->setObjectName(u"search"_s);
@@ -112,12 +112,12 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
     m_to->setObjectName(u"toDate"_s);
     m_to->setAccessibleName(u"截止日期"_s);
     // Their width is the page's, never that of the longest value a mail brought.
-    for (QComboBox* box : {m_province, m_modelChoice}) {
+    for (QComboBox* box : {m_provinceChoice, m_modelChoice}) {
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         box->setMinimumContentsLength(10);
     }
-    m_province->setObjectName(u"province"_s);
-    m_province->setAccessibleName(u"省份"_s);
+    m_provinceChoice->setObjectName(u"province"_s);
+    m_provinceChoice->setAccessibleName(u"省份"_s);
     m_modelChoice->setObjectName(u"model"_s);
     m_modelChoice->setAccessibleName(u"型号"_s);
     m_count->setObjectName(u"count"_s);
@@ -186,8 +186,8 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
     filters->addWidget(new QLabel(u"至"_s, this));
     filters->addWidget(m_to);
     filters->addSpacing(8);
-    filters->addWidget(buddyLabel(u"省份(&P)："_s, m_province, this));
-    filters->addWidget(m_province, 1);
+    filters->addWidget(buddyLabel(u"省份(&P)："_s, m_provinceChoice, this));
+    filters->addWidget(m_provinceChoice, 1);
     filters->addWidget(buddyLabel(u"型号(&M)："_s, m_modelChoice, this));
     filters->addWidget(m_modelChoice, 1);
 
@@ -207,9 +207,9 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
     layout->addWidget(m_emptyGuide);
     layout->addWidget(m_table, 1);
     layout->addLayout(actions);
-    const QList<QWidget*> order{m_search,       m_byDate,       m_from,         m_to,
-                                m_province,     m_modelChoice,  m_table,        m_fetchButton,
-                                m_importButton, m_cancelButton, m_exportButton, m_settingsButton};
+    const QList<QWidget*> order{m_search,         m_byDate,       m_from,         m_to,
+                                m_provinceChoice, m_modelChoice,  m_table,        m_fetchButton,
+                                m_importButton,   m_cancelButton, m_exportButton, m_settingsButton};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));
 
@@ -235,7 +235,7 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
                     said = why;
                 });
     }
-    connect(m_province, &QComboBox::currentIndexChanged, this, &RequestsPage::applyFilter);
+    connect(m_provinceChoice, &QComboBox::currentIndexChanged, this, &RequestsPage::applyFilter);
     connect(m_modelChoice, &QComboBox::currentIndexChanged, this, &RequestsPage::applyFilter);
     connect(m_model.get(), &RequestTableModel::matchingChanged, this, &RequestsPage::showCount);
     connect(m_table, &QTableView::activated, this,
@@ -275,8 +275,8 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
 
     refreshPickLists();
     showCount();
-    if (!opened.isEmpty()) {
-        showStatus(m_status, opened);
+    if (!archiveProblem.isEmpty()) {
+        showStatus(m_status, archiveProblem);
         m_fetchButton->setEnabled(false);
         m_importButton->setEnabled(false);
         m_exportButton->setEnabled(false);
@@ -307,7 +307,7 @@ void RequestsPage::applyFilter() {
         filter.from = m_from->date();
         filter.to = m_to->date();
     }
-    filter.province = m_province->currentData().toString();
+    filter.province = m_provinceChoice->currentData().toString();
     filter.model = m_modelChoice->currentData().toString();
     if (filter == m_model->filter())
         return;
@@ -316,9 +316,10 @@ void RequestsPage::applyFilter() {
 }
 
 void RequestsPage::refreshPickLists() {
-    fillChoices(m_province, u"全部省份"_s,
-                inProvinceOrder(m_archive.requestValues(u"cbb_Region1"), m_provinceOrder));
-    fillChoices(m_modelChoice, u"全部型号"_s, m_archive.requestValues(u"cbb_Model"));
+    fillChoices(
+        m_provinceChoice, u"全部省份"_s,
+        inProvinceOrder(m_archive.requestValues(requestField(u"province")), m_provinceOrder));
+    fillChoices(m_modelChoice, u"全部型号"_s, m_archive.requestValues(requestField(u"model")));
 }
 
 void RequestsPage::setProvinceOrder(const QStringList& provinces) {
@@ -342,7 +343,7 @@ void RequestsPage::showCount() {
 void RequestsPage::openRequest(int row) {
     if (row < 0 || row >= m_model->rowCount())
         return;
-    const RequestRow request = m_model->request(row);
+    const ReceivedRequest request = m_model->request(row);
     m_model->markSeen(row);
     RequestDialog dialog(
         request, [this, id = request.id] { return rawMailFile(id); }, this);
@@ -371,11 +372,11 @@ QString RequestsPage::exportTo(const QString& path) {
         !refused.isEmpty())
         return refused;
     // The work holds nothing of the page's: it reads through a connection of its own, and what
-    // it finds comes back through `done` once its thread has ended.
-    auto done = std::make_shared<RequestExport>();
+    // it finds comes back through `outcome` once its thread has ended.
+    auto outcome = std::make_shared<RequestExport>();
     WorkerRun* run = m_export;
     const bool started = run->start(
-        [run, done, archive = m_environment.archivePath, filter = m_model->filter(), path] {
+        [run, outcome, archive = m_environment.archivePath, filter = m_model->filter(), path] {
             RequestExportReport report;
             report.progress = [run](qint64 written, qint64 total) {
                 run->progress(written, total, {});
@@ -383,12 +384,12 @@ QString RequestsPage::exportTo(const QString& path) {
             report.stopRequested = [run] {
                 return run->stopRequested();
             };
-            *done = exportRequests(archive, filter, path, report);
+            *outcome = exportRequests(archive, filter, path, report);
         });
     if (!started)
         return u"正在导出表格，请等它结束或取消后再导出。"_s;
     connect(
-        run, &WorkerRun::finished, this, [this, done, path] { exportFinished(path, *done); },
+        run, &WorkerRun::finished, this, [this, outcome, path] { exportFinished(path, *outcome); },
         Qt::SingleShotConnection);
     m_exportButton->setText(u"取消导出(&E)"_s);
     m_exportButton->setAccessibleName(u"取消导出"_s);

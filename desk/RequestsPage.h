@@ -101,7 +101,7 @@ private:
     QCheckBox* m_byDate;
     DateField* m_from;
     DateField* m_to;
-    QComboBox* m_province;
+    QComboBox* m_provinceChoice;
     QComboBox* m_modelChoice;
     QLabel* m_count;
     QTableView* m_table;

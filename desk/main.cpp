@@ -41,8 +41,8 @@ int main(int argc, char* argv[]) {
     const QStringList shippedProvinces = deploymentProvinces(u":/examples/config.xml"_s);
     requests->setProvinceOrder(shippedProvinces);
     QObject::connect(window.tabs(), &QTabWidget::currentChanged, requests, [=] {
-        const QStringList opened = deployment->provinceNames();
-        requests->setProvinceOrder(opened.isEmpty() ? shippedProvinces : opened);
+        const QStringList folderProvinces = deployment->provinceNames();
+        requests->setProvinceOrder(folderProvinces.isEmpty() ? shippedProvinces : folderProvinces);
     });
     changesQuestion.setWindow(&window);
 

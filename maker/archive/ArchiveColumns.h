@@ -1,5 +1,6 @@
 #pragma once
 
+#include "maker/archive/ReceivedRequest.h"
 #include "maker/archive/SqliteStatement.h"
 #include "request/RequestMail.h"
 
@@ -14,8 +15,17 @@
 // for none.
 QString dateText(const QDateTime& date);
 
+// The column that holds a field: its control's name, as the archive has always named it.
+QByteArray fieldColumn(const RequestField& field);
+
 // The form's fields, each in a column of its control's name, comma-separated in the form's order.
 const QByteArray& fieldColumns();
 
 // The form's fields from a row whose column `first` holds the first of fieldColumns().
 RequestTexts textsAt(const Statement& row, int first);
+
+// Every column of a mail's record but its bytes, comma-separated: what requestAt() reads.
+const QByteArray& requestColumns();
+
+// The record of a row whose first columns are requestColumns().
+ReceivedRequest requestAt(const Statement& row);

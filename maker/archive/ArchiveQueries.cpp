@@ -19,7 +19,7 @@ constexpr qint64 lookedUpAtMost = 1000;
 
 const QByteArray& requestKind() {
     static const QByteArray condition =
-        "kind = " + QByteArray::number(int(MailReading::Kind::Request));
+        "kind = " + QByteArray::number(int(ReceivedRequest::Kind::Request));
     return condition;
 }
 
@@ -32,7 +32,7 @@ void bindValues(Statement& statement, const QStringList& values) {
 // The requests that come after `row` in the table's order: newest first, the later stored first
 // among those sent at the same second, those without a date last. Its date is bound (appended to
 // `values`); its number, an integer of ours, is written in.
-QByteArray afterRow(const RequestRow& row, QStringList& values) {
+QByteArray afterRow(const ReceivedRequest& row, QStringList& values) {
     const QByteArray id = QByteArray::number(row.id);
     const QString sent = dateText(row.sent);
     if (sent.isEmpty())
@@ -57,7 +57,8 @@ qint64 lastMailId(sqlite3* db) {
 
 // The request `skipped` places after `after` (or after the newest without it), by the date index
 // alone; none when fewer requests follow.
-std::optional<RequestRow> requestAhead(sqlite3* db, const RequestRow* after, qint64 skipped) {
+std::optional<ReceivedRequest> requestAhead(sqlite3* db, const ReceivedRequest* after,
+                                            qint64 skipped) {
     QStringList values;
     Statement query(db, "SELECT id, sent FROM mail WHERE " + requestKind() +
                             (after ? " AND " + afterRow(*after, values) : QByteArray()) +
@@ -66,7 +67,7 @@ std::optional<RequestRow> requestAhead(sqlite3* db, const RequestRow* after, qin
     query.bind(int(values.size()) + 1, skipped);
     if (query.step() != SQLITE_ROW)
         return std::nullopt;
-    RequestRow row;
+    ReceivedRequest row;
     row.id = query.number(0);
     row.sent = QDateTime::fromString(query.text(1), Qt::ISODate);
     return row;
@@ -87,9 +88,9 @@ qint64 RequestArchive::countRequests(const RequestFilter& filter, QString* probl
     return 0;
 }
 
-std::vector<RequestRow> RequestArchive::requestRows(const RequestFilter& filter,
-                                                    const RequestRow* after, qint64 limit,
-                                                    QString* problem) {
+std::vector<ReceivedRequest> RequestArchive::requestRows(const RequestFilter& filter,
+                                                         const ReceivedRequest* after, qint64 limit,
+                                                         QString* problem) {
     const FilterSql sql = filterSql(filter);
     QStringList afterValues;
     const QByteArray afterPart = after ? " AND " + afterRow(*after, afterValues) : QByteArray();
@@ -102,14 +103,14 @@ std::vector<RequestRow> RequestArchive::requestRows(const RequestFilter& filter,
         if (found >= enough) {
             QStringList values = afterValues;
             QByteArray condition = requestKind() + afterPart;
-            const std::optional<RequestRow> stop =
+            const std::optional<ReceivedRequest> stop =
                 requestAhead(m_db, after, limit * walkedPages - 1);
             if (stop)
                 condition += " AND NOT " + afterRow(*stop, values);
             condition += " AND EXISTS (SELECT 1 FROM request_search WHERE rowid = mail.id AND " +
                          sql.rowSearch + ')';
             values << sql.rowSearchValues;
-            std::vector<RequestRow> rows = readRows("mail", condition, values, limit, problem);
+            std::vector<ReceivedRequest> rows = readRows("mail", condition, values, limit, problem);
             if (qint64(rows.size()) == limit || !stop)
                 return rows;
         } else if (found <= lookedUpAtMost) {
@@ -120,41 +121,32 @@ std::vector<RequestRow> RequestArchive::requestRows(const RequestFilter& filter,
     return readRows("mail", sql.condition + afterPart, sql.values + afterValues, limit, problem);
 }
 
-std::vector<RequestRow> RequestArchive::readRows(const QByteArray& table,
-                                                 const QByteArray& condition,
-                                                 const QStringList& values, qint64 limit,
-                                                 QString* problem) {
-    Statement query(m_db, "SELECT id, sent, reply_address, id IN unseen, " + fieldColumns() +
-                              " FROM " + table + " WHERE " + condition +
+std::vector<ReceivedRequest> RequestArchive::readRows(const QByteArray& table,
+                                                      const QByteArray& condition,
+                                                      const QStringList& values, qint64 limit,
+                                                      QString* problem) {
+    Statement query(m_db, "SELECT " + requestColumns() + " FROM " + table + " WHERE " + condition +
                               " ORDER BY sent DESC, id DESC LIMIT ?");
     bindValues(query, values);
     query.bind(int(values.size()) + 1, limit);
-    std::vector<RequestRow> rows;
+    std::vector<ReceivedRequest> rows;
     int step;
-    while ((step = query.step()) == SQLITE_ROW) {
-        RequestRow row;
-        row.id = query.number(0);
-        row.sent = QDateTime::fromString(query.text(1), Qt::ISODate);
-        row.replyAddress = query.text(2);
-        row.unseen = query.number(3) != 0;
-        row.texts = textsAt(query, 4);
-        rows.push_back(std::move(row));
-    }
+    while ((step = query.step()) == SQLITE_ROW)
+        rows.push_back(requestAt(query));
     if (step != SQLITE_DONE && problem)
         *problem = failure(u"读取"_s);
     return rows;
 }
 
-QStringList RequestArchive::requestValues(QStringView field) {
+QStringList RequestArchive::requestValues(const RequestField& field) {
     QStringList values;
-    // Only a field's own name reaches the statement.
+    // Only a field of the table reaches the statement.
     if (std::none_of(requestFields.begin(), requestFields.end(),
-                     [&](const RequestField& known) { return known.name == field; }))
+                     [&](const RequestField& known) { return known.name == field.name; }))
         return values;
-    const QByteArray column = field.toLatin1();
-    Statement query(m_db, "SELECT DISTINCT " + column + " FROM mail WHERE kind = " +
-                              QByteArray::number(int(MailReading::Kind::Request)) + " AND " +
-                              column + " <> '' ORDER BY 1");
+    const QByteArray column = fieldColumn(field);
+    Statement query(m_db, "SELECT DISTINCT " + column + " FROM mail WHERE " + requestKind() +
+                              " AND " + column + " <> '' ORDER BY 1");
     while (query.step() == SQLITE_ROW)
         values << query.text(0);
     return values;

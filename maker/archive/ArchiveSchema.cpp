@@ -1,6 +1,7 @@
 #include "maker/archive/ArchiveSchema.h"
 
-#include "maker/archive/RequestArchive.h"
+#include "maker/archive/ArchiveColumns.h"
+#include "maker/archive/ReceivedRequest.h"
 #include "request/RequestMail.h"
 
 #include <optional>
@@ -71,9 +72,10 @@ QByteArray searchedText(const QByteArray& row) {
     QByteArray text = "coalesce(strftime('%Y-%m-%d %H:%M:%S', " + row +
                       ".sent, 'localtime'), '') || char(31) || " + row + ".reply_address";
     for (const RequestField& field : requestFields)
-        text += " || char(31) || " + row + '.' + field.name.toLatin1();
-    for (const char* phone : {".edt_CompanyPhone", ".edt_Phone"})
-        text += " || char(31) || " + phoneDigits(row + phone);
+        text += " || char(31) || " + row + '.' + fieldColumn(field);
+    for (const RequestField* phone :
+         {&requestField(u"companyPhone"), &requestField(u"mobilePhone")})
+        text += " || char(31) || " + phoneDigits(row + '.' + fieldColumn(*phone));
     return withoutNul("lower(" + text + ')');
 }
 
@@ -109,11 +111,15 @@ const char* const localZone = "datetime('2001-01-15 12:00:00', 'localtime') || '
 // phone numbers' digits; every request is indexed again, and the zone its times are shown in is
 // kept, so that they are indexed again when it changes.
 QByteArray upgradeTo(int version) {
-    const QByteArray request = QByteArray::number(int(MailReading::Kind::Request));
+    const QByteArray request = QByteArray::number(int(ReceivedRequest::Kind::Request));
     if (version == 2)
         return "CREATE INDEX mail_requests_newest ON mail (kind, sent DESC, id DESC);"
-               "CREATE INDEX mail_requests_by_province ON mail (kind, cbb_Region1);"
-               "CREATE INDEX mail_requests_by_model ON mail (kind, cbb_Model);"
+               "CREATE INDEX mail_requests_by_province ON mail (kind, " +
+               fieldColumn(requestField(u"province")) +
+               ");"
+               "CREATE INDEX mail_requests_by_model ON mail (kind, " +
+               fieldColumn(requestField(u"model")) +
+               ");"
                "CREATE TABLE unseen (id INTEGER PRIMARY KEY);"
                "CREATE VIRTUAL TABLE request_search USING fts5 (text, tokenize = 'trigram');" +
                indexedRequests(request) + arrivalTrigger(request) +
@@ -219,7 +225,7 @@ QByteArray schemaChange(const SchemaState& state, int schemaVersion) {
         // Each of the form's fields in a column of its control's name.
         QByteArray fields;
         for (const RequestField& field : requestFields)
-            fields += field.name.toLatin1() + " TEXT NOT NULL,\n    ";
+            fields += fieldColumn(field) + " TEXT NOT NULL,\n    ";
         statements = QByteArray(createSchema).replace("%1", fields.trimmed()) +
                      "PRAGMA application_id = " + QByteArray::number(applicationId) + ";";
     }
@@ -288,7 +294,7 @@ bool indexInLocalTime(sqlite3* db) {
     sqlite3_finalize(statement);
     if (indexed)
         return true;
-    const QByteArray request = QByteArray::number(int(MailReading::Kind::Request));
+    const QByteArray request = QByteArray::number(int(ReceivedRequest::Kind::Request));
     return runInTransaction(db, "DELETE FROM request_search;" + indexedRequests(request) +
                                     "UPDATE search_zone SET shown = " + localZone + ';')
         .isEmpty();

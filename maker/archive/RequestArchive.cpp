@@ -20,13 +20,17 @@ QString dateText(const QDateTime& date) {
     return date.isValid() ? date.toUTC().toString(Qt::ISODate) : QString();
 }
 
+QByteArray fieldColumn(const RequestField& field) {
+    return field.name.toLatin1();
+}
+
 // The form's fields, each in a column of its control's name: a table, or a filter, reads them
 // as they are.
 const QByteArray& fieldColumns() {
     static const QByteArray columns = [] {
         QByteArrayList names;
         for (const RequestField& field : requestFields)
-            names << field.name.toLatin1();
+            names << fieldColumn(field);
         return names.join(", ");
     }();
     return columns;
@@ -37,6 +41,32 @@ RequestTexts textsAt(const Statement& row, int first) {
     for (const RequestField& field : requestFields)
         texts.*field.text = row.text(first++);
     return texts;
+}
+
+const QByteArray& requestColumns() {
+    static const QByteArray columns =
+        "id, kind, note, message_id, sent, reply_address, mailbox, folder, uid_validity, uid, "
+        "file, id IN unseen, " +
+        fieldColumns();
+    return columns;
+}
+
+ReceivedRequest requestAt(const Statement& row) {
+    ReceivedRequest request;
+    request.id = row.number(0);
+    request.kind = ReceivedRequest::Kind(row.number(1));
+    request.note = row.text(2);
+    request.messageId = row.text(3);
+    request.sent = QDateTime::fromString(row.text(4), Qt::ISODate);
+    request.replyAddress = row.text(5);
+    if (row.isNull(10))
+        request.origin = {
+            row.text(6), row.text(7), quint32(row.number(8)), quint32(row.number(9)), {}};
+    else
+        request.origin.file = row.text(10);
+    request.unseen = row.number(11) != 0;
+    request.texts = textsAt(row, 12);
+    return request;
 }
 
 namespace {
@@ -50,7 +80,7 @@ void bindTexts(Statement& statement, int first, const RequestTexts& texts) {
 
 // The same request kept twice (sent twice by the mail system, or kept in two folders) reads the
 // same, whatever its transport headers say.
-bool sameRequest(const MailReading& a, const MailReading& b) {
+bool sameRequest(const ReceivedRequest& a, const ReceivedRequest& b) {
     return a.sent == b.sent && a.replyAddress == b.replyAddress && a.texts == b.texts;
 }
 
@@ -60,27 +90,21 @@ QByteArray contentHash(const ArchiveMail& mail) {
     QByteArray identity;
     if (!mail.raw.isEmpty()) {
         identity = mail.raw;
-    } else if (mail.reading.kind == MailReading::Kind::TooLarge) {
-        const MailOrigin& origin = mail.origin;
+    } else if (mail.request.kind == ReceivedRequest::Kind::TooLarge) {
+        const MailOrigin& origin = mail.request.origin;
         identity = "too large\n" + origin.mailbox.toUtf8() + '\n' + origin.folder.toUtf8() + '\n' +
                    QByteArray::number(origin.uidValidity) + '\n' + QByteArray::number(origin.uid);
     } else {
-        const MailReading& reading = mail.reading;
-        QStringList parts{reading.messageId, dateText(reading.sent), reading.replyAddress};
+        const ReceivedRequest& received = mail.request;
+        QStringList parts{received.messageId, dateText(received.sent), received.replyAddress};
         for (const RequestField& field : requestFields)
-            parts << reading.texts.*field.text;
+            parts << received.texts.*field.text;
         identity = "reading\n" + parts.join(QChar(0x1f)).toUtf8();
     }
     return QCryptographicHash::hash(identity, QCryptographicHash::Sha256);
 }
 
 } // namespace
-
-QString MailOrigin::text() const {
-    if (mailbox.isEmpty())
-        return QDir::toNativeSeparators(file);
-    return u"%1/%2 UID %3"_s.arg(mailbox, folder).arg(uid);
-}
 
 RequestArchive::~RequestArchive() {
     sqlite3_close(m_db);
@@ -244,8 +268,7 @@ RequestArchive::StoreResult RequestArchive::store(const std::vector<ArchiveMail>
     };
 
     Statement byHash(m_db, "SELECT 1 FROM mail WHERE content_hash = ?");
-    Statement byMessageId(m_db, "SELECT sent, reply_address, mailbox, folder, uid, file, " +
-                                    fieldColumns() +
+    Statement byMessageId(m_db, "SELECT " + requestColumns() +
                                     " FROM mail WHERE message_id = ? AND kind = ?");
     QByteArray placeholders = "?";
     for (std::size_t i = 1; i < 14 + requestFields.size(); ++i)
@@ -259,7 +282,7 @@ RequestArchive::StoreResult RequestArchive::store(const std::vector<ArchiveMail>
 
     const QString now = dateText(QDateTime::currentDateTimeUtc());
     for (const ArchiveMail& mail : mails) {
-        const MailReading& reading = mail.reading;
+        const ReceivedRequest& received = mail.request;
         const QByteArray hash = contentHash(mail);
         byHash.reset();
         byHash.bindBlob(1, hash);
@@ -270,25 +293,15 @@ RequestArchive::StoreResult RequestArchive::store(const std::vector<ArchiveMail>
         }
         if (found != SQLITE_DONE)
             return fail(u"读取"_s);
-        if (reading.kind == MailReading::Kind::Request && !reading.messageId.isEmpty()) {
+        if (received.kind == ReceivedRequest::Kind::Request && !received.messageId.isEmpty()) {
             byMessageId.reset();
-            byMessageId.bind(1, reading.messageId).bind(2, qint64(reading.kind));
+            byMessageId.bind(1, received.messageId).bind(2, qint64(received.kind));
             bool copy = false;
             QString other;
-            int found;
-            while (!copy && (found = byMessageId.step()) == SQLITE_ROW) {
-                MailReading held;
-                held.sent = QDateTime::fromString(byMessageId.text(0), Qt::ISODate);
-                held.replyAddress = byMessageId.text(1);
-                held.texts = textsAt(byMessageId, 6);
-                copy = sameRequest(held, reading);
-                other = byMessageId.isNull(5) ? MailOrigin{byMessageId.text(2),
-                                                           byMessageId.text(3),
-                                                           0,
-                                                           quint32(byMessageId.number(4)),
-                                                           {}}
-                                                    .text()
-                                              : QDir::toNativeSeparators(byMessageId.text(5));
+            while (!copy && byMessageId.step() == SQLITE_ROW) {
+                const ReceivedRequest held = requestAt(byMessageId);
+                copy = sameRequest(held, received);
+                other = held.origin.text();
             }
             if (copy) {
                 ++result.copies;
@@ -298,11 +311,11 @@ RequestArchive::StoreResult RequestArchive::store(const std::vector<ArchiveMail>
             if (!other.isEmpty())
                 result.warnings
                     << u"%1 与 %2 的 Message-ID 相同（%3）而内容不同，两份申请都已列入表中"_s.arg(
-                           other, mail.origin.text(), reading.messageId);
+                           other, received.origin.text(), received.messageId);
         }
 
         insert.reset();
-        const MailOrigin& origin = mail.origin;
+        const MailOrigin& origin = received.origin;
         insert.bind(1, now);
         if (origin.mailbox.isEmpty()) {
             insert.bindNull(2).bindNull(3).bindNull(4).bindNull(5).bind(6, origin.file);
@@ -313,19 +326,19 @@ RequestArchive::StoreResult RequestArchive::store(const std::vector<ArchiveMail>
                 .bind(5, qint64(origin.uid))
                 .bindNull(6);
         }
-        insert.bind(7, reading.messageId.isNull() ? u""_s : reading.messageId)
+        insert.bind(7, received.messageId.isNull() ? u""_s : received.messageId)
             .bindBlob(8, hash)
             .bind(9, mail.size)
             .bindBlob(10, mail.raw)
-            .bind(11, qint64(reading.kind))
-            .bind(12, reading.note.isNull() ? u""_s : reading.note)
-            .bind(13, dateText(reading.sent))
-            .bind(14, reading.replyAddress.isNull() ? u""_s : reading.replyAddress);
-        bindTexts(insert, 15, reading.texts);
+            .bind(11, qint64(received.kind))
+            .bind(12, received.note.isNull() ? u""_s : received.note)
+            .bind(13, dateText(received.sent))
+            .bind(14, received.replyAddress.isNull() ? u""_s : received.replyAddress);
+        bindTexts(insert, 15, received.texts);
         if (insert.step() != SQLITE_DONE)
             return fail(u"写入"_s);
         ++result.added;
-        if (reading.kind == MailReading::Kind::Request)
+        if (received.kind == ReceivedRequest::Kind::Request)
             ++result.newRequests;
     }
 
@@ -344,27 +357,14 @@ RequestArchive::StoreResult RequestArchive::store(const std::vector<ArchiveMail>
     return result;
 }
 
-std::vector<ArchivedRequest> RequestArchive::requests(QString* problem) {
-    std::vector<ArchivedRequest> requests;
-    Statement query(m_db, "SELECT message_id, sent, reply_address, mailbox, folder, uid, file, " +
-                              fieldColumns() +
+std::vector<ReceivedRequest> RequestArchive::requests(QString* problem) {
+    std::vector<ReceivedRequest> requests;
+    Statement query(m_db, "SELECT " + requestColumns() +
                               " FROM mail WHERE kind = ? ORDER BY sent IS NULL, sent, id");
-    query.bind(1, qint64(MailReading::Kind::Request));
+    query.bind(1, qint64(ReceivedRequest::Kind::Request));
     int step;
-    while ((step = query.step()) == SQLITE_ROW) {
-        ArchivedRequest request;
-        MailReading& reading = request.reading;
-        reading.kind = MailReading::Kind::Request;
-        reading.messageId = query.text(0);
-        reading.sent = QDateTime::fromString(query.text(1), Qt::ISODate);
-        reading.replyAddress = query.text(2);
-        reading.texts = textsAt(query, 7);
-        request.origin =
-            query.isNull(6)
-                ? MailOrigin{query.text(3), query.text(4), 0, quint32(query.number(5)), {}}.text()
-                : QDir::toNativeSeparators(query.text(6));
-        requests.push_back(std::move(request));
-    }
+    while ((step = query.step()) == SQLITE_ROW)
+        requests.push_back(requestAt(query));
     if (step != SQLITE_DONE && problem)
         *problem = failure(u"读取"_s);
     return requests;

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "maker/archive/ReceivedRequest.h"
 #include "maker/archive/RequestFilter.h"
 #include "request/RequestMail.h"
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -13,54 +13,19 @@
 
 struct sqlite3;
 
-// What reading one mail gave.
-struct MailReading {
-    enum class Kind {
-        Request,    // a request: the fields below hold it
-        NotRequest, // some other mail, skipped
-        TestMail,   // the check tool's test mail, skipped
-        Unreadable, // looks like a request but cannot be read: note says why
-        TooLarge,   // over the size read from a mailbox; not fetched, note says so
-    };
-    Kind kind = Kind::NotRequest;
-    QString note;
-    QString messageId;
-    QDateTime sent; // invalid when the mail has no date
-    QString replyAddress;
-    RequestTexts texts;
-};
-
-// Where a mail was read: a message of a mailbox folder, or a file.
-struct MailOrigin {
-    QString mailbox; // MailboxSettings::account(); empty for a file
-    QString folder;
-    quint32 uidValidity = 0;
-    quint32 uid = 0;
-    QString file;
-
-    // For messages: the file, or "mailbox/folder UID n".
-    QString text() const;
-};
-
+// A mail as it is written into the archive: its record, with the bytes it was fetched as.
 struct ArchiveMail {
-    MailOrigin origin;
+    ReceivedRequest request;
     // Empty for a mail left in the mailbox for its size, and for a request read from a file: the
     // file stays with the maker, and an mbox does not give its mails' bytes apart.
     QByteArray raw;
     qint64 size = 0;
-    MailReading reading;
 };
 
 // How far a mailbox folder has been read.
 struct FolderState {
     quint32 uidValidity = 0;
     quint32 lastUid = 0; // every UID up to this one is in the archive
-};
-
-// A request as the archive keeps it, for the table.
-struct ArchivedRequest {
-    MailReading reading;
-    QString origin;
 };
 
 // Every mail the collect tool has read, in one SQLite file: the raw mail, where it came from, its
@@ -114,7 +79,7 @@ public:
                       const FolderState* state = nullptr);
 
     // Every request held, by date (mails without one last), then in the order read.
-    std::vector<ArchivedRequest> requests(QString* problem = nullptr);
+    std::vector<ReceivedRequest> requests(QString* problem = nullptr);
     qint64 mailCount();
 
     // The desk's table: the requests the filter lets through, newest first (mails without a date
@@ -124,10 +89,11 @@ public:
     // At most `limit` requests (all for a negative one) from the one after `after` on, or from
     // the newest without it. A search found in many requests is read by testing them newest
     // first until the page is full, so that its cost stays that of a page, not of every match.
-    std::vector<RequestRow> requestRows(const RequestFilter& filter, const RequestRow* after,
-                                        qint64 limit, QString* problem = nullptr);
+    std::vector<ReceivedRequest> requestRows(const RequestFilter& filter,
+                                             const ReceivedRequest* after, qint64 limit,
+                                             QString* problem = nullptr);
     // The different values of a field among the requests held (a province, a model), sorted.
-    QStringList requestValues(QStringView field);
+    QStringList requestValues(const RequestField& field);
     // The mail as it was fetched; empty when the archive has no bytes of it (read from a file).
     QByteArray rawMail(qint64 id);
     // The request no longer counts as new; false when the archive could not be written.
@@ -135,8 +101,9 @@ public:
 
 private:
     // `table`: the mail table, with the way SQLite may read it.
-    std::vector<RequestRow> readRows(const QByteArray& table, const QByteArray& condition,
-                                     const QStringList& values, qint64 limit, QString* problem);
+    std::vector<ReceivedRequest> readRows(const QByteArray& table, const QByteArray& condition,
+                                          const QStringList& values, qint64 limit,
+                                          QString* problem);
     QString failure(const QString& doing) const;
     QString path() const;
 

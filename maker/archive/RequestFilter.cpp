@@ -1,7 +1,7 @@
 #include "maker/archive/RequestFilter.h"
 
 #include "maker/archive/ArchiveColumns.h"
-#include "maker/archive/RequestArchive.h"
+#include "maker/archive/ReceivedRequest.h"
 #include "maker/archive/SearchFunction.h"
 
 #include <QRegularExpression>
@@ -176,7 +176,7 @@ FilterSql filterSql(const RequestFilter& filter) {
     sql.hasPhrases = !phrases.isEmpty();
     sql.rowSearch = rowTests.isEmpty() ? QByteArray() : balanced(rowTests, "AND");
 
-    QByteArrayList parts{"kind = " + QByteArray::number(int(MailReading::Kind::Request))};
+    QByteArrayList parts{"kind = " + QByteArray::number(int(ReceivedRequest::Kind::Request))};
     if (!sql.search.isEmpty()) {
         parts << "id IN (SELECT rowid FROM request_search WHERE " + sql.search + ')';
         sql.values << sql.searchValues;
@@ -192,9 +192,9 @@ FilterSql filterSql(const RequestFilter& filter) {
     if (filter.to.isValid())
         narrow("sent < ?", dayStart(filter.to.addDays(1)));
     if (!filter.province.isEmpty())
-        narrow("cbb_Region1 = ?", filter.province);
+        narrow(fieldColumn(requestField(u"province")) + " = ?", filter.province);
     if (!filter.model.isEmpty())
-        narrow("cbb_Model = ?", filter.model);
+        narrow(fieldColumn(requestField(u"model")) + " = ?", filter.model);
     sql.condition = parts.join(" AND ");
     return sql;
 }

@@ -1,10 +1,7 @@
 #pragma once
 
-#include "request/RequestMail.h"
-
 #include <QByteArray>
 #include <QDate>
-#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -16,8 +13,8 @@ struct RequestFilter {
     QString search;
     QDate from;       // the first day sent, local time
     QDate to;         // the last day sent, local time
-    QString province; // cbb_Region1, whole
-    QString model;    // cbb_Model, whole
+    QString province; // the field `province`, whole
+    QString model;    // the field `model`, whole
 
     bool operator==(const RequestFilter&) const = default;
 };
@@ -43,12 +40,3 @@ FilterSql filterSql(const RequestFilter& filter);
 // A phone number's digits as the search index holds them: without spaces and dashes, a leading
 // +86 or 0086 (or another +) left out.
 QString phoneDigits(const QString& text);
-
-// A request as the desk's table shows it.
-struct RequestRow {
-    qint64 id = 0;
-    QDateTime sent; // invalid when the mail had no date
-    QString replyAddress;
-    RequestTexts texts;
-    bool unseen = false; // arrived since the maker last opened it
-};

@@ -1,33 +1,21 @@
 #include "maker/collect/ArchiveReading.h"
 
-MailReading readMailForArchive(const QByteArray& mail, const QString& origin) {
+#include "maker/collect/RequestCollector.h"
+
+ReceivedRequest readMailForArchive(const QByteArray& mail, const MailOrigin& origin) {
     RequestCollector collector;
-    collector.addMessage(mail, origin);
-    MailReading reading;
+    collector.addMessage(mail, origin.text());
+    ReceivedRequest request;
     if (!collector.problems().isEmpty()) {
-        reading.kind = MailReading::Kind::Unreadable;
-        reading.note = collector.problems().join(u'\n');
+        request.kind = ReceivedRequest::Kind::Unreadable;
+        request.note = collector.problems().join(u'\n');
     } else if (collector.testMailCount() > 0) {
-        reading.kind = MailReading::Kind::TestMail;
-    } else if (const std::vector<CollectedRequest> rows = collector.rows(); !rows.empty()) {
-        reading = readingOf(rows.front());
+        request.kind = ReceivedRequest::Kind::TestMail;
+    } else if (const std::vector<ReceivedRequest> rows = collector.rows(); !rows.empty()) {
+        request = rows.front();
         // A body that reads more than one way keeps its doubt beside the fields it kept.
-        reading.note = collector.warnings().join(u'\n');
+        request.note = collector.warnings().join(u'\n');
     }
-    return reading;
-}
-
-MailReading readingOf(const CollectedRequest& request) {
-    MailReading reading;
-    reading.kind = MailReading::Kind::Request;
-    reading.messageId = request.messageId;
-    reading.sent = request.sent;
-    reading.replyAddress = request.replyAddress;
-    reading.texts = request.texts;
-    return reading;
-}
-
-CollectedRequest collectedRequest(const ArchivedRequest& request) {
-    const MailReading& reading = request.reading;
-    return {reading.sent, reading.replyAddress, reading.messageId, reading.texts, request.origin};
+    request.origin = origin;
+    return request;
 }

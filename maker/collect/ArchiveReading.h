@@ -1,13 +1,9 @@
 #pragma once
 
-#include "maker/archive/RequestArchive.h"
-#include "maker/collect/RequestCollector.h"
+#include "maker/archive/ReceivedRequest.h"
 
 #include <QByteArray>
-#include <QString>
 
-// The collect tool's reading of one mail, as the archive keeps it.
-MailReading readMailForArchive(const QByteArray& mail, const QString& origin);
-
-MailReading readingOf(const CollectedRequest& request);
-CollectedRequest collectedRequest(const ArchivedRequest& request);
+// The collect tool's reading of one mail fetched from `origin`, as the archive keeps it; notes
+// name the mail by its origin.
+ReceivedRequest readMailForArchive(const QByteArray& mail, const MailOrigin& origin);

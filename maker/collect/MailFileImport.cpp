@@ -1,7 +1,6 @@
 #include "maker/collect/MailFileImport.h"
 
 #include "maker/archive/RequestArchive.h"
-#include "maker/collect/ArchiveReading.h"
 #include "maker/collect/RequestCollector.h"
 
 MailFileImport importMailFiles(const QStringList& paths, RequestArchive& archive,
@@ -21,8 +20,8 @@ MailFileImport importMailFiles(const QStringList& paths, RequestArchive& archive
     // A request read from a file keeps its reading and its file, not its bytes: the file stays
     // with the maker, and an mbox does not give its mails' bytes apart.
     std::vector<ArchiveMail> mails;
-    for (const CollectedRequest& request : collector.rows())
-        mails.push_back({{{}, {}, 0, 0, request.origin}, {}, 0, readingOf(request)});
+    for (ReceivedRequest& request : collector.rows())
+        mails.push_back({std::move(request), {}, 0});
     import.requests = int(mails.size());
     const RequestArchive::StoreResult stored = archive.store(mails);
     import.archiveProblem = stored.problem;

@@ -180,7 +180,7 @@ bool startsWithFromLine(QFile& file) {
 } // namespace
 
 // Turns one parsed mail into a request, a skipped mail or a problem.
-struct MailReading {
+struct ParsedMail {
     static void add(RequestCollector& collector, GMimeMessage* message,
                     const ParserWarnings& warnings, const QString& origin) {
         ++collector.m_mails;
@@ -216,9 +216,14 @@ struct MailReading {
                    u"请对照原邮件核对：%2"_s.arg(QDir::toNativeSeparators(origin),
                                                  fields.join(u"、"_s));
         }
-        collector.addRequest({sentDate(message), replyAddress(message),
-                              QString::fromUtf8(g_mime_message_get_message_id(message)),
-                              *reading.texts, origin});
+        ReceivedRequest request;
+        request.kind = ReceivedRequest::Kind::Request;
+        request.messageId = QString::fromUtf8(g_mime_message_get_message_id(message));
+        request.sent = sentDate(message);
+        request.replyAddress = replyAddress(message);
+        request.texts = *reading.texts;
+        request.origin.file = origin;
+        collector.addRequest(std::move(request));
     }
 };
 
@@ -233,13 +238,13 @@ void RequestCollector::problem(const QString& origin, const QString& why) {
 namespace {
 
 // The same mail kept twice (in two folders, or an mbox and a Maildir) reads to the same request.
-bool sameContent(const CollectedRequest& a, const CollectedRequest& b) {
+bool sameContent(const ReceivedRequest& a, const ReceivedRequest& b) {
     return a.sent == b.sent && a.replyAddress == b.replyAddress && a.texts == b.texts;
 }
 
 } // namespace
 
-void RequestCollector::addRequest(CollectedRequest request) {
+void RequestCollector::addRequest(ReceivedRequest request) {
     if (!request.messageId.isEmpty()) {
         std::vector<std::size_t>& sharing = m_byMessageId[request.messageId];
         for (const std::size_t index : sharing) {
@@ -251,8 +256,7 @@ void RequestCollector::addRequest(CollectedRequest request) {
         // A forged or reused Message-ID: neither mail may hide the other.
         if (!sharing.empty())
             m_warnings << u"%1 与 %2 的 Message-ID 相同（%3）而内容不同，两份申请都已列入表中"_s
-                              .arg(QDir::toNativeSeparators(m_requests[sharing.front()].origin),
-                                   QDir::toNativeSeparators(request.origin),
+                              .arg(m_requests[sharing.front()].origin.text(), request.origin.text(),
                                    outsideText(request.messageId));
         sharing.push_back(m_requests.size());
     }
@@ -357,7 +361,7 @@ void RequestCollector::addMessage(const QByteArray& mail, const QString& origin)
         return problem(origin, u"邮件不完整（可能被截断）"_s);
     if (!message || !hasHeaders(message.get()))
         return problem(origin, u"不是邮件"_s);
-    MailReading::add(*this, message.get(), parser.warnings(), origin);
+    ParsedMail::add(*this, message.get(), parser.warnings(), origin);
 }
 
 void RequestCollector::addMbox(const QString& path) {
@@ -391,8 +395,8 @@ void RequestCollector::addMbox(const QString& path) {
         if (!message)
             break;
         ++count;
-        MailReading::add(*this, message.get(), parser.warnings(),
-                         u"%1（第 %2 封）"_s.arg(path).arg(count));
+        ParsedMail::add(*this, message.get(), parser.warnings(),
+                        u"%1（第 %2 封）"_s.arg(path).arg(count));
     }
     if (stopped())
         return;
@@ -402,10 +406,10 @@ void RequestCollector::addMbox(const QString& path) {
         problem(path, u"文件末尾不完整（可能被截断），最后一封邮件可能缺少内容"_s);
 }
 
-std::vector<CollectedRequest> RequestCollector::rows() const {
-    std::vector<CollectedRequest> rows = m_requests;
+std::vector<ReceivedRequest> RequestCollector::rows() const {
+    std::vector<ReceivedRequest> rows = m_requests;
     std::stable_sort(rows.begin(), rows.end(),
-                     [](const CollectedRequest& a, const CollectedRequest& b) {
+                     [](const ReceivedRequest& a, const ReceivedRequest& b) {
                          if (a.sent.isValid() != b.sent.isValid())
                              return a.sent.isValid();
                          return a.sent < b.sent;

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "request/RequestMail.h"
+#include "maker/archive/ReceivedRequest.h"
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
 #include <QString>
@@ -12,16 +11,6 @@
 #include <atomic>
 #include <functional>
 #include <vector>
-
-// One request recovered from a mail.
-struct CollectedRequest {
-    QDateTime sent; // the mail's Date; invalid when it has none
-    // Where an answer goes: the Reply-To address, else the From address.
-    QString replyAddress;
-    QString messageId;
-    RequestTexts texts;
-    QString origin; // where it was read, for messages about it
-};
 
 // Reads request mails from files and folders with GMime and keeps the requests found. A mail is
 // a request when its subject starts with "样品申请-" and its body with the line "样品申请"; a
@@ -43,8 +32,9 @@ public:
 
     // One row per request, sorted by date (mails without one last), in the order read where
     // dates are equal. Copies of one mail (the same Message-ID and the same content) make one
-    // row; mails that share a Message-ID but differ each make a row, and a warning.
-    std::vector<CollectedRequest> rows() const;
+    // row; mails that share a Message-ID but differ each make a row, and a warning. Each row's
+    // origin is the file it was read from (`origin` of addMessage), its archive columns empty.
+    std::vector<ReceivedRequest> rows() const;
 
     // One line per problem: where, then why (Chinese).
     const QStringList& problems() const { return m_problems; }
@@ -58,17 +48,17 @@ public:
     int testMailCount() const { return m_testMails; }
 
 private:
-    friend struct MailReading;
+    friend struct ParsedMail;
 
     void addFile(const QString& path);
     void addFolder(const QString& path);
     void addMaildir(const QString& path);
     void addMbox(const QString& path);
     void problem(const QString& origin, const QString& why);
-    void addRequest(CollectedRequest request);
+    void addRequest(ReceivedRequest request);
     bool isRegularFile(const QFileInfo& info);
 
-    std::vector<CollectedRequest> m_requests;               // copies of one mail left out
+    std::vector<ReceivedRequest> m_requests;                // copies of one mail left out
     QHash<QString, std::vector<std::size_t>> m_byMessageId; // indexes into m_requests
     int m_copies = 0;
     QStringList m_problems;

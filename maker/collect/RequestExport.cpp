@@ -10,24 +10,20 @@ namespace {
 // Requests read from the archive at a time: a page's memory, and a look at the stop between.
 constexpr qint64 pageRows = 500;
 
-CollectedRequest tableRequest(const RequestRow& row) {
-    return {row.sent, row.replyAddress, {}, row.texts, {}};
-}
-
 // Hands each request the filter lets through to `take`, a page at a time, until `take` says no;
 // false when it stopped early (a stop asked for, a problem in `result`). With `total`, progress
 // is reported as the rows are taken.
 template <typename Take>
 bool eachPage(RequestArchive& archive, const RequestFilter& filter, RequestExport& result,
               const RequestExportReport& report, Take take, qint64 total = -1) {
-    std::vector<RequestRow> page;
+    std::vector<ReceivedRequest> page;
     qint64 taken = 0;
     do {
         page = archive.requestRows(filter, page.empty() ? nullptr : &page.back(), pageRows,
                                    &result.problem);
         if (!result.problem.isEmpty())
             return false;
-        for (const RequestRow& row : page) {
+        for (const ReceivedRequest& row : page) {
             if (report.stopRequested && report.stopRequested()) {
                 result.stopped = true;
                 return false;
@@ -60,10 +56,11 @@ RequestExport exportRequests(const QString& archivePath, const RequestFilter& fi
     // a page at a time, before the first is written.
     NumberColumns numbers;
     if (workbook) {
-        const bool complete = eachPage(archive, filter, result, report, [&](const RequestRow& row) {
-            numbers.measure(tableRequest(row));
-            return true;
-        });
+        const bool complete =
+            eachPage(archive, filter, result, report, [&](const ReceivedRequest& row) {
+                numbers.measure(row);
+                return true;
+            });
         if (!complete)
             return result;
     }
@@ -76,8 +73,8 @@ RequestExport exportRequests(const QString& archivePath, const RequestFilter& fi
         report.progress(0, total);
     const bool complete = eachPage(
         archive, filter, result, report,
-        [&](const RequestRow& row) {
-            result.problem = writer->add(tableRequest(row));
+        [&](const ReceivedRequest& row) {
+            result.problem = writer->add(row);
             if (!result.problem.isEmpty())
                 return false;
             ++result.written;

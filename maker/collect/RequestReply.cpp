@@ -6,9 +6,11 @@
 using namespace Qt::StringLiterals;
 
 ReplyAddress replyAddressOf(const RequestTexts& texts) {
-    if (QString address = plainAddressIn(texts.edt_EMail); !address.isEmpty())
+    if (QString address = plainAddressIn(texts.*requestField(u"applicantEmail").text);
+        !address.isEmpty())
         return {ReplyAddress::Source::Email, address};
-    if (QString address = plainAddressIn(texts.edt_CompanyEMail); !address.isEmpty())
+    if (QString address = plainAddressIn(texts.*requestField(u"companyEmail").text);
+        !address.isEmpty())
         return {ReplyAddress::Source::CompanyEmail, address};
     return {};
 }
@@ -29,7 +31,7 @@ QString replySubject(const RequestTexts& texts) {
     return u"回复："_s + composeRequestSubject(texts);
 }
 
-QString requestText(const RequestRow& request) {
+QString requestText(const ReceivedRequest& request) {
     QString text = u"发送时间：%1\n回复地址：%2\n\n"_s.arg(
         request.sent.isValid() ? request.sent.toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss"_s)
                                : u"（无）"_s,
@@ -37,8 +39,8 @@ QString requestText(const RequestRow& request) {
     return text + QString(composeRequestBody(request.texts)).replace(u"\r\n"_s, u"\n"_s);
 }
 
-QString replyText(const RequestRow& request) {
-    const QString applicant = request.texts.edt_Proposer.trimmed();
+QString replyText(const ReceivedRequest& request) {
+    const QString applicant = (request.texts.*requestField(u"applicant").text).trimmed();
     QString text = (applicant.isEmpty() ? u"您好："_s : u"%1，您好："_s.arg(applicant)) +
                    u"\n\n感谢您申请样品。\n\n\n"_s;
     for (const QString& line : requestText(request).split(u'\n'))

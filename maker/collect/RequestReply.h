@@ -1,6 +1,6 @@
 #pragma once
 
-#include "maker/archive/RequestFilter.h"
+#include "maker/archive/ReceivedRequest.h"
 #include "request/RequestMail.h"
 
 #include <QString>
@@ -26,8 +26,8 @@ QString replySubject(const RequestTexts& texts);
 
 // The request's whole text as the mail carried it (labels and values, memos whole), after the
 // date it was sent and the address an answer goes to; line breaks as LF.
-QString requestText(const RequestRow& request);
+QString requestText(const ReceivedRequest& request);
 
 // An answer to paste into web mail: a greeting to the applicant, room for the maker's words and
 // the request quoted below, as a mail program's reply would hold it.
-QString replyText(const RequestRow& request);
+QString replyText(const ReceivedRequest& request);

@@ -113,8 +113,8 @@ bool isPlainNumber(QStringView text) {
 // A phone number is text even when it is all digits: it is never summed, and a later one may
 // start with 0.
 bool mayHoldNumbers(const RequestField& field) {
-    return !holdsLineBreaks(field) && field.text != &RequestTexts::edt_CompanyPhone &&
-           field.text != &RequestTexts::edt_Phone;
+    return !holdsLineBreaks(field) && &field != &requestField(u"companyPhone") &&
+           &field != &requestField(u"mobilePhone");
 }
 
 // Each column as wide as its widest line, heading included, yet no narrower than 8 (a column
@@ -191,7 +191,7 @@ QStringList requestTableHeadings() {
     return headings;
 }
 
-QStringList requestTableRow(const CollectedRequest& request) {
+QStringList requestTableRow(const ReceivedRequest& request) {
     QStringList row{
         request.sent.isValid() ? request.sent.toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss"_s)
                                : QString(),
@@ -213,7 +213,7 @@ NumberColumns::NumberColumns() {
         m_numbers[column] = mayHoldNumbers(requestFields[column - firstField]);
 }
 
-void NumberColumns::measure(const CollectedRequest& request) {
+void NumberColumns::measure(const ReceivedRequest& request) {
     const QStringList cells = requestTableRow(request);
     for (qsizetype column = 0; column < qMin(cells.size(), qsizetype(m_numbers.size())); ++column) {
         if (m_numbers[std::size_t(column)] && !isPlainNumber(cells.at(column)))
@@ -243,7 +243,7 @@ public:
             return cannotWrite(m_file.fileName(), m_file.errorString());
         return write(byteOrderMark + csvLine(requestTableHeadings()).toUtf8());
     }
-    QString add(const CollectedRequest& request) override {
+    QString add(const ReceivedRequest& request) override {
         return write(csvLine(requestTableRow(request)).toUtf8());
     }
     QString finish(QStringList&) override {
@@ -336,7 +336,7 @@ public:
         return {};
     }
 
-    QString add(const CollectedRequest& request) override {
+    QString add(const ReceivedRequest& request) override {
         // A line break inside a cell is a lone LF in Excel; a CR would show as a stray sign.
         QStringList cells = requestTableRow(request).replaceInStrings(u"\r\n"_s, u"\n"_s);
         m_widths.measure(cells);
@@ -344,7 +344,7 @@ public:
             if (replaceNonXml(cells[column]))
                 m_notes
                     << u"%1：“%2”含有 XLSX 无法保存的控制字符，已换成 \uFFFD（CSV 中原样保留）"_s
-                           .arg(QDir::toNativeSeparators(request.origin), m_headings.at(column));
+                           .arg(request.origin.text(), m_headings.at(column));
             const QString& cell = cells.at(column);
             // A row that arrived after the columns were looked at may break its column's rule:
             // its cell stays text rather than becoming a wrong number.
@@ -409,13 +409,13 @@ private:
 };
 
 template <typename Start>
-QString writeAll(const QString& path, const std::vector<CollectedRequest>& rows, QStringList& notes,
+QString writeAll(const QString& path, const std::vector<ReceivedRequest>& rows, QStringList& notes,
                  Start start) {
     QString problem;
     const std::unique_ptr<RequestTableWriter> writer = start(path, problem);
     if (!writer)
         return problem;
-    for (const CollectedRequest& request : rows) {
+    for (const ReceivedRequest& request : rows) {
         if (const QString failure = writer->add(request); !failure.isEmpty())
             return failure;
     }
@@ -431,15 +431,15 @@ std::unique_ptr<RequestTableWriter> startXlsx(const QString& path, QString& prob
     return problem.isEmpty() ? std::move(writer) : nullptr;
 }
 
-QString writeCsv(const QString& path, const std::vector<CollectedRequest>& rows) {
+QString writeCsv(const QString& path, const std::vector<ReceivedRequest>& rows) {
     QStringList notes;
     return writeAll(path, rows, notes, startCsv);
 }
 
-QString writeXlsx(const QString& path, const std::vector<CollectedRequest>& rows,
+QString writeXlsx(const QString& path, const std::vector<ReceivedRequest>& rows,
                   QStringList& notes) {
     NumberColumns numbers;
-    for (const CollectedRequest& request : rows)
+    for (const ReceivedRequest& request : rows)
         numbers.measure(request);
     return writeAll(path, rows, notes, [&](const QString& file, QString& problem) {
         return startXlsx(file, problem, numbers.columns());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "maker/collect/RequestCollector.h"
+#include "maker/archive/ReceivedRequest.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,13 +13,13 @@
 // headed by their headings) in the order the body holds them. Every cell is the field's text; a
 // memo's final line break is left out, its inner ones stay.
 QStringList requestTableHeadings();
-QStringList requestTableRow(const CollectedRequest& request);
+QStringList requestTableRow(const ReceivedRequest& request);
 
 // Write the headings and one row per request; an empty result means success, otherwise a
 // Chinese text saying what went wrong. A file is replaced only once it has been written whole.
 
 // UTF-8 with a byte-order mark (Excel then reads Chinese text right), RFC 4180 quoting, CR LF.
-QString writeCsv(const QString& path, const std::vector<CollectedRequest>& rows);
+QString writeCsv(const QString& path, const std::vector<ReceivedRequest>& rows);
 // One sheet (requestSheetName), the heading row frozen. A column whose every value is a plain
 // number (digits, no leading zero, perhaps a fraction: 申请数量, 预计用量 …) holds numbers, so
 // that a spreadsheet sums it; every other cell is a text cell, phone numbers always. Line breaks
@@ -27,7 +27,7 @@ QString writeCsv(const QString& path, const std::vector<CollectedRequest>& rows)
 // its widest line, heading included, within 8 to 60 characters. What the workbook could not hold
 // as it is (a control character, a text beyond Excel's limit for a cell) is changed, and said in
 // `notes`, one line each, naming the mail or the row: the file is written all the same.
-QString writeXlsx(const QString& path, const std::vector<CollectedRequest>& rows,
+QString writeXlsx(const QString& path, const std::vector<ReceivedRequest>& rows,
                   QStringList& notes);
 
 QString requestSheetName();
@@ -39,7 +39,7 @@ QString requestSheetName();
 class RequestTableWriter {
 public:
     virtual ~RequestTableWriter() = default;
-    virtual QString add(const CollectedRequest& request) = 0;
+    virtual QString add(const ReceivedRequest& request) = 0;
     // `notes` as writeXlsx gives them.
     virtual QString finish(QStringList& notes) = 0;
 };
@@ -55,7 +55,7 @@ std::unique_ptr<RequestTableWriter> startXlsx(const QString& path, QString& prob
 class NumberColumns {
 public:
     NumberColumns();
-    void measure(const CollectedRequest& request);
+    void measure(const ReceivedRequest& request);
     // A column each; none of them before a row was measured.
     std::vector<bool> columns() const;
 

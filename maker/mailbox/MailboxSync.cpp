@@ -105,26 +105,28 @@ SyncOutcome syncMailbox(ImapReader& reader, RequestArchive& archive,
                 continue;
             }
             folder.uid = message.uid;
-            ArchiveMail skipped{folder, {}, message.size, {}};
-            skipped.reading.kind = MailReading::Kind::TooLarge;
-            skipped.reading.note =
+            ArchiveMail skipped{{}, {}, message.size};
+            skipped.request.kind = ReceivedRequest::Kind::TooLarge;
+            skipped.request.origin = folder;
+            skipped.request.note =
                 u"%1：邮件有 %2 MB，超过读取上限 %3 MB，未读取（仍在邮箱中）"_s.arg(folder.text())
                     .arg(double(message.size) / (1 << 20), 0, 'f', 1)
                     .arg(ImapReader::maxMailSize >> 20);
-            outcome.problems << skipped.reading.note;
+            outcome.problems << skipped.request.note;
             ++outcome.tooLarge;
             arrived.insert(message.uid, std::move(skipped));
         }
 
         const ImapReader::Receiver receive = [&](quint32 uid, QByteArray mail) {
             folder.uid = uid;
-            ArchiveMail fetched{folder, std::move(mail), 0, {}};
+            ArchiveMail fetched{{}, std::move(mail), 0};
             fetched.size = fetched.raw.size();
-            fetched.reading = readMail(fetched.raw, folder.text());
-            if (fetched.reading.kind == MailReading::Kind::Unreadable)
-                outcome.problems << fetched.reading.note;
-            else if (!fetched.reading.note.isEmpty())
-                outcome.warnings << fetched.reading.note; // a request read, with fields in doubt
+            fetched.request = readMail(fetched.raw, folder);
+            fetched.request.origin = folder; // where it was fetched, whatever the reader said
+            if (fetched.request.kind == ReceivedRequest::Kind::Unreadable)
+                outcome.problems << fetched.request.note;
+            else if (!fetched.request.note.isEmpty())
+                outcome.warnings << fetched.request.note; // a request read, with fields in doubt
             arrived.insert(uid, std::move(fetched));
             ++outcome.fetched;
             ++shown.fetched;

@@ -14,8 +14,8 @@ class ImapCancel;
 class ImapReader;
 struct MailboxSettings;
 
-// Reads one mail into what the archive keeps of it; `origin` names the mail in notes.
-using MailReader = std::function<MailReading(const QByteArray& mail, const QString& origin)>;
+// Reads one mail fetched from `origin` into what the archive keeps of it.
+using MailReader = std::function<ReceivedRequest(const QByteArray& mail, const MailOrigin& origin)>;
 
 struct SyncProgress {
     ImapStage stage = ImapStage::Fetching;

@@ -129,13 +129,13 @@ QString tooltipRead(const QString& tip) {
 
 ArchiveMail requestMail(int n, const RequestTexts& texts) {
     ArchiveMail mail;
-    MailReading& reading = mail.reading;
-    reading.kind = MailReading::Kind::Request;
+    ReceivedRequest& reading = mail.request;
+    reading.kind = ReceivedRequest::Kind::Request;
     reading.messageId = u"<%1@hostile.example>"_s.arg(n);
     reading.sent = QDateTime(QDate(2026, 3, n), QTime(9, 0));
     reading.replyAddress = picture + u"@example.com"_s;
     reading.texts = texts;
-    mail.origin = {u"maker@imap.example.com:993"_s, u"INBOX"_s, 1, quint32(n), {}};
+    reading.origin = {u"maker@imap.example.com:993"_s, u"INBOX"_s, 1, quint32(n), {}};
     mail.raw = "Message-ID: " + reading.messageId.toLatin1() + "\r\n\r\nbody";
     mail.size = mail.raw.size();
     return mail;

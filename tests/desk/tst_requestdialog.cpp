@@ -20,8 +20,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-RequestRow requestOf(const QString& email, const QString& companyEmail) {
-    RequestRow row;
+ReceivedRequest requestOf(const QString& email, const QString& companyEmail) {
+    ReceivedRequest row;
     row.id = 7;
     row.replyAddress = u"requests@maker.example"_s; // the From: the maker's sending account
     row.texts.edt_Company = u"星河电子"_s;
@@ -53,7 +53,7 @@ private Q_SLOTS:
 };
 
 void TestRequestDialog::copiesWhatWebMailNeeds() {
-    const RequestRow row = requestOf(u"不填"_s, u"office@xinghe.example"_s);
+    const ReceivedRequest row = requestOf(u"不填"_s, u"office@xinghe.example"_s);
     RequestDialog dialog(row, [] { return QString(); });
     QVERIFY2(unnamedControls(dialog).isEmpty(), qPrintable(unnamedControls(dialog).join(u", "_s)));
     QCOMPARE(copied(dialog, u"copyAddress"_s), u"office@xinghe.example"_s);
@@ -65,7 +65,7 @@ void TestRequestDialog::copiesWhatWebMailNeeds() {
 }
 
 void TestRequestDialog::noAddressIsSaid() {
-    const RequestRow row = requestOf({}, u"office@"_s);
+    const ReceivedRequest row = requestOf({}, u"office@"_s);
     RequestDialog dialog(row, [] { return QString(); });
     QVERIFY(!copyAction(dialog, u"copyAddress"_s)->isEnabled());
     QVERIFY(!copied(dialog, u"copyAnswer"_s).contains(row.replyAddress));

@@ -214,11 +214,11 @@ void TestRequestsPage::exportRunsOffTheWindowsThreadAndACancelLeavesNoFile() {
         std::vector<ArchiveMail> mails;
         for (int n = 1; n <= stored; ++n) {
             ArchiveMail mail;
-            mail.reading.kind = MailReading::Kind::Request;
-            mail.reading.messageId = u"<%1@export.example>"_s.arg(n);
-            mail.reading.sent = QDateTime(QDate(2026, 1, 1), QTime(0, 0)).addSecs(n);
-            mail.reading.texts.edt_Company = numberedCompany(n);
-            mail.raw = mail.reading.messageId.toUtf8();
+            mail.request.kind = ReceivedRequest::Kind::Request;
+            mail.request.messageId = u"<%1@export.example>"_s.arg(n);
+            mail.request.sent = QDateTime(QDate(2026, 1, 1), QTime(0, 0)).addSecs(n);
+            mail.request.texts.edt_Company = numberedCompany(n);
+            mail.raw = mail.request.messageId.toUtf8();
             mail.size = mail.raw.size();
             mails.push_back(std::move(mail));
         }
@@ -422,10 +422,11 @@ void TestRequestsPage::readOnlyArchiveShownWithANote() {
     {
         RequestArchive archive;
         QCOMPARE(archive.open(file), QString());
-        MailReading reading;
-        reading.kind = MailReading::Kind::Request;
+        ReceivedRequest reading;
+        reading.kind = ReceivedRequest::Kind::Request;
         reading.texts.edt_Company = u"星河电子"_s;
-        QCOMPARE(archive.store({{{{}, {}, 0, 0, u"a.eml"_s}, {}, 0, reading}}).added, 1);
+        reading.origin.file = u"a.eml"_s;
+        QCOMPARE(archive.store({{reading, {}, 0}}).added, 1);
     }
     const ReadOnlyFolder readOnly(folder);
     if (!readOnly.refusesWrites())

@@ -34,8 +34,8 @@ struct Sample {
 
 ArchiveMail mailOf(const Sample& sample, int n) {
     ArchiveMail mail;
-    MailReading& reading = mail.reading;
-    reading.kind = MailReading::Kind::Request;
+    ReceivedRequest& reading = mail.request;
+    reading.kind = ReceivedRequest::Kind::Request;
     reading.messageId = u"<%1@test.example>"_s.arg(n);
     reading.sent = sample.sent;
     reading.replyAddress = u"buyer%1@example.com"_s.arg(n);
@@ -43,7 +43,7 @@ ArchiveMail mailOf(const Sample& sample, int n) {
     reading.texts.cbb_Region1 = sample.province;
     reading.texts.cbb_Model = sample.model;
     reading.texts.mmo_OtherInfo = sample.other;
-    mail.origin = {u"maker@imap.example.com:993"_s, u"INBOX"_s, 1, quint32(n), {}};
+    reading.origin = {u"maker@imap.example.com:993"_s, u"INBOX"_s, 1, quint32(n), {}};
     mail.raw =
         "Message-ID: " + reading.messageId.toLatin1() + "\r\n\r\nbody " + QByteArray::number(n);
     mail.size = mail.raw.size();
@@ -85,7 +85,7 @@ ArchiveMail searchedMail(int n) {
         other << u"河北"_s;
     if (n % 20 == 7)
         other << u"zq"_s;
-    mail.reading.texts.mmo_OtherInfo = other.join(u' ');
+    mail.request.texts.mmo_OtherInfo = other.join(u' ');
     return mail;
 }
 
@@ -96,7 +96,7 @@ QStringList searchedCompanies(const std::function<bool(int)>& shown) {
         if (shown(n))
             numbers.push_back(n);
     const auto sent = [](int n) {
-        return searchedMail(n).reading.sent;
+        return searchedMail(n).request.sent;
     };
     std::sort(numbers.begin(), numbers.end(), [&](int a, int b) {
         if (sent(a).isValid() != sent(b).isValid())
@@ -322,12 +322,12 @@ void TestRequestTable::everyPageInOrderWhateverTheSearch() {
     // (the requests tested newest first, or the index's matches listed).
     const RequestFilter filter{search, {}, {}, {}, {}};
     QStringList read;
-    std::vector<RequestRow> page;
+    std::vector<ReceivedRequest> page;
     do {
         QString problem;
         page = archive.requestRows(filter, read.isEmpty() ? nullptr : &page.back(), 4, &problem);
         QCOMPARE(problem, QString());
-        for (const RequestRow& row : page)
+        for (const ReceivedRequest& row : page)
             read << row.texts.edt_Company;
     } while (page.size() == 4);
     QCOMPARE(read, shown);
@@ -451,8 +451,8 @@ void TestRequestTable::searchFindsTheFieldsAsShown() {
                  path(u"fields-%1.sqlite"_s.arg(QString::number(qHash(QTest::currentDataTag()))))),
              QString());
     ArchiveMail mail = mailOf({company, day(3, 1), {}, {}, other}, 1);
-    mail.reading.texts.edt_Phone = phone;
-    mail.reading.texts.edt_Address = u"星河路 8 号"_s;
+    mail.request.texts.edt_Phone = phone;
+    mail.request.texts.edt_Address = u"星河路 8 号"_s;
     QCOMPARE(archive.store({mail, mailOf({u"北辰科技"_s, day(3, 2), {}, {}}, 2)}).added, 2);
     RequestTableModel table(archive);
     table.setFilter({search, {}, {}, {}, {}});
@@ -463,7 +463,7 @@ void TestRequestTable::searchFindsTheFieldsAsShown() {
         QCOMPARE(table.request(0).texts.edt_Phone, phone);
     // A page of one: the requests tested one by one, newest first, as for a search found in many.
     QString problem;
-    const std::vector<RequestRow> page =
+    const std::vector<ReceivedRequest> page =
         archive.requestRows({search, {}, {}, {}, {}}, nullptr, 1, &problem);
     QCOMPARE(problem, QString());
     QCOMPARE(page.size(), std::size_t(found ? 1 : 0));
@@ -531,14 +531,14 @@ void TestRequestTable::secondFormatArchiveIndexedAgain() {
     model.setFilter({u"2026-03-03 23:00"_s, {}, {}, {}, {}});
     QCOMPARE(companies(model), QStringList{u"星光照明"_s});
     ArchiveMail mail = mailOf({u"新来的公司"_s, day(4, 1), {}, {}}, 50);
-    mail.reading.texts.edt_Phone = u"+86 135 1234 5678"_s;
+    mail.request.texts.edt_Phone = u"+86 135 1234 5678"_s;
     QCOMPARE(archive.store({mail}).added, 1);
     model.setFilter({u"13512345678"_s, {}, {}, {}, {}});
     QCOMPARE(companies(model), QStringList{u"新来的公司"_s});
 }
 
 void TestRequestTable::replyLinkEncodesEverything() {
-    RequestRow request;
+    ReceivedRequest request;
     request.replyAddress = u"a&b?c@example.com"_s;
     request.texts.edt_EMail = request.replyAddress;
     request.texts.edt_Company = u"星河&电子"_s;
@@ -550,7 +550,7 @@ void TestRequestTable::replyLinkEncodesEverything() {
     QCOMPARE(encoded.count('&'), 0);
     QCOMPARE(QUrl::fromPercentEncoding(encoded.mid(encoded.indexOf("subject=") + 8)),
              u"回复："_s + composeRequestSubject(request.texts));
-    QVERIFY(replyLink(RequestRow{}).isEmpty());
+    QVERIFY(replyLink(ReceivedRequest{}).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestRequestTable)

@@ -17,22 +17,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (mail.isEmpty())
         return 0;
     const MailOrigin origin{u"maker@imap.example.com:993"_s, u"INBOX"_s, 1, 1, {}};
-    const MailReading reading = readMailForArchive(mail, origin.text());
+    const ReceivedRequest reading = readMailForArchive(mail, origin);
 
     RequestArchive archive;
     require(archive.open(u":memory:"_s).isEmpty(), "an archive in memory does not open");
-    const ArchiveMail fetched{origin, mail, mail.size(), reading};
+    const ArchiveMail fetched{reading, mail, mail.size()};
     const RequestArchive::StoreResult first = archive.store({fetched});
     require(first.problem.isEmpty() && first.added == 1, "a mail was not stored");
     const RequestArchive::StoreResult again = archive.store({fetched});
     require(again.problem.isEmpty() && again.added == 0 && again.copies == 1,
             "the same mail was stored twice");
 
-    const std::vector<ArchivedRequest> requests = archive.requests();
-    const bool isRequest = reading.kind == MailReading::Kind::Request;
+    const std::vector<ReceivedRequest> requests = archive.requests();
+    const bool isRequest = reading.kind == ReceivedRequest::Kind::Request;
     require(requests.size() == (isRequest ? 1u : 0u), "the table does not hold what was read");
     if (isRequest) {
-        const MailReading& held = requests.front().reading;
+        const ReceivedRequest& held = requests.front();
         require(held.texts == reading.texts, "a field came back changed");
         require(held.sent == reading.sent, "the date came back changed");
         require(held.replyAddress == reading.replyAddress, "the answer address came back changed");

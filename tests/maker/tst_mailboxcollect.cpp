@@ -63,8 +63,8 @@ QStringList archivedCompanies(const QString& path) {
     if (!archive.open(path).isEmpty())
         return {u"<archive does not open>"_s};
     QStringList companies;
-    for (const ArchivedRequest& request : archive.requests())
-        companies << request.reading.texts.edt_Company;
+    for (const ReceivedRequest& request : archive.requests())
+        companies << request.texts.edt_Company;
     return companies;
 }
 

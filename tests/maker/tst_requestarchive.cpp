@@ -19,9 +19,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-MailReading request(const QString& company, const QString& messageId, const QDateTime& sent = {}) {
-    MailReading reading;
-    reading.kind = MailReading::Kind::Request;
+ReceivedRequest request(const QString& company, const QString& messageId,
+                        const QDateTime& sent = {}) {
+    ReceivedRequest reading;
+    reading.kind = ReceivedRequest::Kind::Request;
     reading.messageId = messageId;
     reading.sent = sent;
     reading.replyAddress = u"wang@example.com"_s;
@@ -34,14 +35,15 @@ MailOrigin place(quint32 uid) {
     return {u"maker@imap.example.com:993"_s, u"INBOX"_s, 77, uid, {}};
 }
 
-ArchiveMail fetched(quint32 uid, const QByteArray& raw, const MailReading& reading) {
-    return {place(uid), raw, raw.size(), reading};
+ArchiveMail fetched(quint32 uid, const QByteArray& raw, ReceivedRequest reading) {
+    reading.origin = place(uid);
+    return {reading, raw, raw.size()};
 }
 
 QStringList companies(RequestArchive& archive) {
     QStringList names;
-    for (const ArchivedRequest& held : archive.requests())
-        names << held.reading.texts.edt_Company;
+    for (const ReceivedRequest& held : archive.requests())
+        names << held.texts.edt_Company;
     return names;
 }
 
@@ -93,7 +95,7 @@ private:
 void TestRequestArchive::copiesAreNotStoredTwice() {
     RequestArchive archive;
     QCOMPARE(archive.open(path(u"copies.sqlite"_s)), QString());
-    const MailReading first = request(u"甲公司"_s, u"a@x"_s);
+    const ReceivedRequest first = request(u"甲公司"_s, u"a@x"_s);
     RequestArchive::StoreResult stored = archive.store(
         {fetched(1, "raw one", first),
          // The same bytes again (another folder, or read again after a new UIDVALIDITY).
@@ -116,9 +118,11 @@ void TestRequestArchive::copiesAreNotStoredTwice() {
 
     // A request read from a file keeps no bytes: its reading tells it apart. A mail too large to
     // read is noted once for its place.
-    ArchiveMail fromFile{{{}, {}, 0, 0, u"/mails/a.eml"_s}, {}, 0, request(u"丁公司"_s, {})};
-    ArchiveMail tooLarge{place(9), {}, qint64(40) << 20, {}};
-    tooLarge.reading.kind = MailReading::Kind::TooLarge;
+    ArchiveMail fromFile{request(u"丁公司"_s, {}), {}, 0};
+    fromFile.request.origin.file = u"/mails/a.eml"_s;
+    ArchiveMail tooLarge{{}, {}, qint64(40) << 20};
+    tooLarge.request.origin = place(9);
+    tooLarge.request.kind = ReceivedRequest::Kind::TooLarge;
     stored = archive.store({fromFile, tooLarge, fromFile, tooLarge});
     QCOMPARE(stored.added, 2);
     QCOMPARE(stored.copies, 2);
@@ -128,10 +132,10 @@ void TestRequestArchive::copiesAreNotStoredTwice() {
 void TestRequestArchive::tableOrderAndWhatIsKept() {
     const QString file = path(u"order.sqlite"_s);
     const QDateTime march(QDate(2024, 3, 1), QTime(8, 0), Qt::UTC);
-    MailReading other;
-    other.kind = MailReading::Kind::NotRequest;
-    MailReading unreadable;
-    unreadable.kind = MailReading::Kind::Unreadable;
+    ReceivedRequest other;
+    other.kind = ReceivedRequest::Kind::NotRequest;
+    ReceivedRequest unreadable;
+    unreadable.kind = ReceivedRequest::Kind::Unreadable;
     unreadable.note = u"正文无法识别为申请"_s;
     {
         RequestArchive archive;
@@ -149,10 +153,10 @@ void TestRequestArchive::tableOrderAndWhatIsKept() {
     RequestArchive archive;
     QCOMPARE(archive.open(file), QString());
     QCOMPARE(companies(archive), (QStringList{u"三月一日"_s, u"三月二日"_s, u"无日期"_s}));
-    const std::vector<ArchivedRequest> held = archive.requests();
-    QCOMPARE(held.front().reading.sent, march);
-    QCOMPARE(held.front().reading.texts, request(u"三月一日"_s, {}).texts);
-    QCOMPARE(held.front().origin, u"maker@imap.example.com:993/INBOX UID 5"_s);
+    const std::vector<ReceivedRequest> held = archive.requests();
+    QCOMPARE(held.front().sent, march);
+    QCOMPARE(held.front().texts, request(u"三月一日"_s, {}).texts);
+    QCOMPARE(held.front().origin.text(), u"maker@imap.example.com:993/INBOX UID 5"_s);
     QCOMPARE(archive.mailCount(), qint64(5));
 }
 

@@ -70,18 +70,16 @@ void TestRequestReply::addressOfTheRequest() {
 
     // The mail came from the sending account, without a Reply-To when 邮箱 was not plain: the
     // table's 回复地址, the request's text and its answer never name it.
-    const CollectedRequest collected{{}, sendingAccount, {}, texts, {}};
-    QCOMPARE(requestTableRow(collected).at(requestTableHeadings().indexOf(u"回复地址"_s)),
-             expected);
-    RequestRow row;
+    ReceivedRequest row;
     row.replyAddress = sendingAccount;
     row.texts = texts;
+    QCOMPARE(requestTableRow(row).at(requestTableHeadings().indexOf(u"回复地址"_s)), expected);
     QVERIFY(!requestText(row).contains(sendingAccount));
     QVERIFY(!replyText(row).contains(sendingAccount));
 }
 
 void TestRequestReply::answerForWebMail() {
-    RequestRow row;
+    ReceivedRequest row;
     row.texts.edt_Company = u"星河电子"_s;
     row.texts.edt_Proposer = u"王小明"_s;
     row.texts.edt_EMail = u"wang@xinghe.example"_s;

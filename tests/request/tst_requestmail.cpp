@@ -1,10 +1,12 @@
 // The fourteen checks of a request's required fields, without a window: the message and the field
 // of each, their order, and the brief's least length counted as RequestTexts holds it (a line
-// break as two).
+// break as two). And the fields as the maker's code finds them, by what they hold.
 #include "request/RequestMail.h"
 #include "support/RequiredFieldChecks.h"
 
 #include <QTest>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -29,6 +31,8 @@ class TestRequestMail : public QObject {
 private Q_SLOTS:
     void firstFailingFieldCheck_data();
     void firstFailingFieldCheck();
+    void fieldByWhatItHolds_data();
+    void fieldByWhatItHolds();
 };
 
 void TestRequestMail::firstFailingFieldCheck_data() {
@@ -109,6 +113,40 @@ void TestRequestMail::firstFailingFieldCheck() {
         QCOMPARE(failure->control, control);
         QCOMPARE(failure->message, message);
     }
+}
+
+void TestRequestMail::fieldByWhatItHolds_data() {
+    // An empty `control`: no field is found by that name.
+    QTest::addColumn<QString>("domain");
+    QTest::addColumn<QString>("control");
+
+    // The fields the maker's code names, and names that must find none: a control's name,
+    // another case, a heading, nothing.
+    const std::pair<QStringView, QStringView> names[] = {
+        {u"companyKind", u"cbb_Person"},
+        {u"modelNote", u"edt_ModelNode"},
+        {u"province", u"cbb_Region1"},
+        {u"district", u"edt__Region3"},
+        {u"applicantEmail", u"edt_EMail"},
+        {u"companyEmail", u"edt_CompanyEMail"},
+        {u"mobilePhone", u"edt_Phone"},
+        {u"companyPhone", u"edt_CompanyPhone"},
+        {u"cbb_Region1", {}},
+        {u"Province", {}},
+        {u"邮箱", {}},
+        {{}, {}},
+    };
+    for (const auto& [domain, control] : names)
+        QTest::addRow("%s", qPrintable(domain.isEmpty() ? u"(empty)"_s : domain.toString()))
+            << domain.toString() << control.toString();
+}
+
+void TestRequestMail::fieldByWhatItHolds() {
+    QFETCH(QString, domain);
+    QFETCH(QString, control);
+
+    const RequestField* field = findRequestField(domain);
+    QCOMPARE(field ? field->name.toString() : QString(), control);
 }
 
 QTEST_GUILESS_MAIN(TestRequestMail)

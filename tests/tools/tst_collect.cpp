@@ -104,9 +104,12 @@ CollectRun runCollect(const QStringList& arguments) {
 }
 
 // A request read from `origin` with one field changed.
-CollectedRequest requestWith(QString RequestTexts::*member, const QString& text,
-                             const QString& origin) {
-    CollectedRequest request{{}, u"requests@example.com"_s, {}, filledIn(), origin};
+ReceivedRequest requestWith(QString RequestTexts::*member, const QString& text,
+                            const QString& origin) {
+    ReceivedRequest request;
+    request.replyAddress = u"requests@example.com"_s;
+    request.texts = filledIn();
+    request.origin.file = origin;
     request.texts.*member = text;
     return request;
 }
@@ -287,7 +290,7 @@ void TestCollect::roundTrip() {
     RequestCollector collector;
     collector.addMessage(mail, u"mail.eml"_s);
     QVERIFY2(collector.problems().isEmpty(), qPrintable(collector.problems().join(u'\n')));
-    const std::vector<CollectedRequest> rows = collector.rows();
+    const std::vector<ReceivedRequest> rows = collector.rows();
     QCOMPARE(rows.size(), std::size_t(1));
     QVERIFY2(rows.front().texts == texts, qPrintable(differences(rows.front().texts, texts)));
     QCOMPARE(rows.front().sent, sent);
@@ -340,7 +343,7 @@ void TestCollect::readingsInDoubt() {
     RequestCollector collector;
     collector.addMessage(requestMail(texts, QDateTime::currentDateTime()), u"inbox/mail.eml"_s);
     QVERIFY2(collector.problems().isEmpty(), qPrintable(collector.problems().join(u'\n')));
-    const std::vector<CollectedRequest> rows = collector.rows();
+    const std::vector<ReceivedRequest> rows = collector.rows();
     QCOMPARE(rows.size(), std::size_t(1));
     QVERIFY2(rows.front().texts == texts, qPrintable(differences(rows.front().texts, texts)));
 
@@ -443,9 +446,9 @@ void TestCollect::mboxMaildirAndFolders() {
     QCOMPARE(collector.mailCount(), 6);
     QCOMPARE(collector.skippedCount(), 1);
 
-    const std::vector<CollectedRequest> rows = collector.rows();
+    const std::vector<ReceivedRequest> rows = collector.rows();
     QStringList companies;
-    for (const CollectedRequest& row : rows)
+    for (const ReceivedRequest& row : rows)
         companies << row.texts.edt_Company;
     QCOMPARE(companies, (QStringList{u"朱镕仪表厂"_s, u"杭州云表有限公司"_s,
                                      u"深圳温控科技有限公司"_s, u"最晚的公司"_s}));
@@ -707,9 +710,9 @@ void TestCollect::deliveredThroughServerToCsvAndXlsx() {
     RequestCollector collector;
     collector.addPath(path(u"outbox"_s));
     QCOMPARE(collector.testMailCount(), 1);
-    const std::vector<CollectedRequest> rows = collector.rows();
+    const std::vector<ReceivedRequest> rows = collector.rows();
     QCOMPARE(rows.size(), std::size_t(1));
-    const CollectedRequest& request = rows.front();
+    const ReceivedRequest& request = rows.front();
     QVERIFY2(request.texts == texts, qPrintable(differences(request.texts, texts)));
     QCOMPARE(request.replyAddress, texts.edt_EMail);
     QStringList expectedRow = requestTableRow(request);
@@ -848,7 +851,8 @@ void TestCollect::warningsLeaveTheTablesWritten() {
     QCOMPARE(first.at(columnOf(u"项目简介"_s)), pastedTable().mmo_Brief);
     QCOMPARE(first.at(columnOf(u"项目时间（个月）"_s)), u"12"_s);
     QCOMPARE(first.at(columnOf(u"预计用量"_s)), u"5000"_s);
-    const CollectedRequest expected{{}, {}, {}, inBrief, {}};
+    ReceivedRequest expected;
+    expected.texts = inBrief;
     QCOMPARE(strings(rows.at(2)).at(columnOf(u"项目简介"_s)),
              requestTableRow(expected).at(columnOf(u"项目简介"_s)));
 }
@@ -1042,7 +1046,10 @@ void TestCollect::xlsxColumnWidths() {
     QFETCH(QString, text);
     QFETCH(int, width);
 
-    CollectedRequest request{QDateTime::currentDateTimeUtc(), makerAccount, {}, filledIn(), {}};
+    ReceivedRequest request;
+    request.sent = QDateTime::currentDateTimeUtc();
+    request.replyAddress = makerAccount;
+    request.texts = filledIn();
     for (const RequestField& field : requestFields) {
         if (field.heading == heading)
             request.texts.*field.text = text;
@@ -1087,9 +1094,12 @@ void TestCollect::xlsxNumbersWhereAColumnHoldsOnlyNumbers() {
     QFETCH(QStringList, values);
     QFETCH(bool, numbers);
 
-    std::vector<CollectedRequest> rows;
+    std::vector<ReceivedRequest> rows;
     for (const QString& value : values) {
-        CollectedRequest request{QDateTime::currentDateTimeUtc(), makerAccount, {}, filledIn(), {}};
+        ReceivedRequest request;
+        request.sent = QDateTime::currentDateTimeUtc();
+        request.replyAddress = makerAccount;
+        request.texts = filledIn();
         request.texts.edt_Count = u"x"_s; // only the column under test may be numbers
         request.texts.edt_Dur = u"x"_s;
         request.texts.edt_Dosage = u"x"_s;
@@ -1140,12 +1150,12 @@ void TestCollect::exportReadsAPageAtATimeAndAStopLeavesNoFile() {
         std::vector<ArchiveMail> mails;
         for (int n = 0; n < stored; ++n) {
             ArchiveMail mail;
-            mail.reading.kind = MailReading::Kind::Request;
-            mail.reading.messageId = u"<%1@export.example>"_s.arg(n);
-            mail.reading.sent = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC).addSecs(n);
-            mail.reading.texts = filledIn();
-            mail.reading.texts.edt_Company = u"公司 %1"_s.arg(n);
-            mail.raw = mail.reading.messageId.toUtf8();
+            mail.request.kind = ReceivedRequest::Kind::Request;
+            mail.request.messageId = u"<%1@export.example>"_s.arg(n);
+            mail.request.sent = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC).addSecs(n);
+            mail.request.texts = filledIn();
+            mail.request.texts.edt_Company = u"公司 %1"_s.arg(n);
+            mail.raw = mail.request.messageId.toUtf8();
             mail.size = mail.raw.size();
             mails.push_back(std::move(mail));
         }

@@ -1,7 +1,6 @@
 #include "tools/collect/ArchiveRun.h"
 
 #include "maker/archive/RequestArchive.h"
-#include "maker/collect/ArchiveReading.h"
 #include "maker/collect/MailFileImport.h"
 #include "maker/collect/MailboxCollection.h"
 #include "maker/collect/RequestTable.h"
@@ -119,7 +118,7 @@ int readMailbox(const ArchiveRunOptions& options, RequestArchive& archive, Termi
 } // namespace
 
 bool writeRequestTables(TerminalStream& err, const QString& csvPath, const QString& xlsxPath,
-                        const std::vector<CollectedRequest>& rows) {
+                        const std::vector<ReceivedRequest>& rows) {
     bool written = true;
     // A written file is reported written; what the maker should look at in it follows as ⚠ lines
     // and does not count as a failure.
@@ -210,9 +209,7 @@ int runWithArchive(const ArchiveRunOptions& options) {
     }
 
     QString problem;
-    std::vector<CollectedRequest> rows;
-    for (const ArchivedRequest& request : archive.requests(&problem))
-        rows.push_back(collectedRequest(request));
+    const std::vector<ReceivedRequest> rows = archive.requests(&problem);
     if (!problem.isEmpty()) {
         err << problem << '\n';
         return 1;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "maker/collect/RequestCollector.h"
+#include "maker/archive/ReceivedRequest.h"
 #include "tools/common/TerminalStream.h"
 
 #include <QString>
@@ -26,4 +26,4 @@ int runWithArchive(const ArchiveRunOptions& options);
 // Writes the table to each path given (empty for none), saying on err what was written; false
 // when an output failed.
 bool writeRequestTables(TerminalStream& err, const QString& csvPath, const QString& xlsxPath,
-                        const std::vector<CollectedRequest>& rows);
+                        const std::vector<ReceivedRequest>& rows);

@@ -103,7 +103,7 @@ int main(int argc, char* argv[]) {
     RequestCollector collector;
     for (const QString& input : inputs)
         collector.addPath(input);
-    const std::vector<CollectedRequest> rows = collector.rows();
+    const std::vector<ReceivedRequest> rows = collector.rows();
 
     TerminalStream err(stderr);
     const QStringList& problems = collector.problems();

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "request/RequestMail.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QtGlobal>
+
+// Where a mail was read: a message of a mailbox folder, or a file.
+struct MailOrigin {
+    QString mailbox; // MailboxSettings::account(); empty for a file
+    QString folder;
+    quint32 uidValidity = 0;
+    quint32 uid = 0;
+    // The file, and for a mail of an mbox which one ("a.mbox（第 2 封）").
+    QString file;
+
+    // For messages: the file, or "mailbox/folder UID n".
+    QString text() const;
+};
+
+// A mail that came to the maker's request address, from its reading to the desk's table: what
+// reading it gave, where it was read, and what the archive keeps beside it. The collector's
+// rows, the archive's, the export, the desk's table and dialog and the tools all pass this one
+// record; a part a step has not reached stays empty (a request read from files without the
+// archive has no id).
+struct ReceivedRequest {
+    // What the mail turned out to be. The archive stores the number: never renumber.
+    enum class Kind {
+        Request = 0,    // a request: the fields below hold it
+        NotRequest = 1, // some other mail, skipped
+        TestMail = 2,   // the check tool's test mail, skipped
+        Unreadable = 3, // looks like a request but cannot be read: note says why
+        TooLarge = 4,   // over the size read from a mailbox; not fetched, note says so
+    };
+
+    // The reading.
+    Kind kind = Kind::NotRequest;
+    // Why a mail could not be read; for a request, the fields its body leaves in doubt.
+    QString note;
+    QString messageId;
+    QDateTime sent; // invalid when the mail has no date
+    // Where the mail says an answer goes: its Reply-To, else its From.
+    QString replyAddress;
+    RequestTexts texts;
+
+    MailOrigin origin;
+
+    // The archive's own: 0 and false until the archive holds it.
+    qint64 id = 0;
+    bool unseen = false; // arrived since the maker last opened it
+};

@@ -717,7 +717,6 @@ def send_request(step, folder, name, outbox):
             break
         time.sleep(0.5)
     if mail is None:
-        print("No mail arrived at the sink (%s)" % name)
         screenshot(step, shot + "-sent.png")
         raise Failure("No mail arrived at the sink (%s)" % name)
     step.say("Received from %s under Wine: %s" % (name, mail))

@@ -537,7 +537,7 @@ void TestMailboxCollect::rememberedPasswordFromTheCredentialStore() {
     const ToolRun session =
         runTool(u"dbus-run-session"_s,
                 {u"--"_s, u"/usr/bin/python3"_s,
-                 QStringLiteral(TEST_SOURCE_DIR "/maker/keychain_session.py"),
+                 QStringLiteral(TEST_SOURCE_DIR "/maker/mailbox/keychain_session.py"),
                  QString::fromUtf8(ScriptedImapServer::password), QStringLiteral(COLLECT_PROGRAM),
                  u"--mailbox"_s, path(u"remembered.ini"_s), u"--archive"_s,
                  path(u"remembered.sqlite"_s), u"--csv"_s, path(u"remembered.csv"_s)});

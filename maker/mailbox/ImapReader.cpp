@@ -362,7 +362,9 @@ ImapFailure ImapReader::open(QString password) {
         return failure;
 
     reached(ImapStage::LoggingIn);
-    if (m_settings.tls == MailboxSettings::Tls::StartTls) {
+    // Auto is no value of mailbox.ini: given it all the same, the login waits for TLS.
+    if (m_settings.tls == MailboxSettings::Tls::StartTls ||
+        m_settings.tls == MailboxSettings::Tls::Auto) {
         s.expect(shortAnswerBytes, shortAnswerResponses);
         result = mailimap_starttls(s.imap);
         if (result == MAILIMAP_ERROR_STARTTLS && !s.watch.stopped())

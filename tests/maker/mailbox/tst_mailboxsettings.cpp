@@ -1,6 +1,7 @@
 // mailbox.ini as the maker writes it, and the folder name as IMAP spells it.
 
-#include "maker/mailbox/ImapReader.h"
+#include "maker/mailbox/ImapFailure.h"
+#include "maker/mailbox/ImapFolderName.h"
 #include "maker/mailbox/MailboxSettings.h"
 #include "maker/mailbox/MailboxSettingsSaving.h"
 

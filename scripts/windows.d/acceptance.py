@@ -836,10 +836,14 @@ def collect_from_mailbox(step):
         first_seconds, first = collect_run(step, kit, folder, "first")
         if "本次新增 %d 份" % COLLECT_MAILS not in first:
             raise Failure("The first run (%s) did not say %d new requests." % (tls, COLLECT_MAILS))
-        # One row a request and the header, each company in the workbook's strings.
+        # One row a request and the header, each company in the workbook's strings: written a
+        # row at a time, the sheet holds its strings inline, with no shared table.
         with zipfile.ZipFile(os.path.join(folder, "out.xlsx")) as workbook:
-            rows = workbook.read("xl/worksheets/sheet1.xml").count(b"<row ")
-            strings = workbook.read("xl/sharedStrings.xml")
+            sheet = workbook.read("xl/worksheets/sheet1.xml")
+            rows = sheet.count(b"<row ")
+            strings = sheet
+            if "xl/sharedStrings.xml" in workbook.namelist():
+                strings += workbook.read("xl/sharedStrings.xml")
         if rows != COLLECT_MAILS + 1:
             raise Failure("out.xlsx (%s) has %d rows, not %d." % (tls, rows, COLLECT_MAILS + 1))
         if ("星河电子 %d<" % (COLLECT_MAILS - 1)).encode() not in strings:

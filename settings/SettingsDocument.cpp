@@ -7,6 +7,7 @@
 #include <QDir>
 
 #include <stdexcept>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 
@@ -30,6 +31,23 @@ private:
     QByteArray m_bytes;
 };
 
+// Whether a node keeps its line breaks as they were read: the parser turns them into LF in text,
+// comments and attributes, but not in a processing instruction or a document type.
+bool holdsRawLineBreak(const pugi::xml_node& root) {
+    struct Finder : pugi::xml_tree_walker {
+        bool found = false;
+        bool for_each(pugi::xml_node& node) override {
+            const bool raw = node.type() == pugi::node_pi || node.type() == pugi::node_doctype;
+            found = raw &&
+                    std::string_view(node.value()).find_first_of("\r\n") != std::string_view::npos;
+            return !found;
+        }
+    } finder;
+    auto walked = root; // traverse() is not const
+    walked.traverse(finder);
+    return finder.found;
+}
+
 QByteArray utf8Text(const pugi::xml_document& document, bool crLf) {
     ByteArrayWriter writer;
     // A file that had no declaration gets none: only the one read, if any, is written back.
@@ -38,10 +56,11 @@ QByteArray utf8Text(const pugi::xml_document& document, bool crLf) {
     // The parser turns every line break into LF, and the writer writes LF: a file written on
     // Windows gets its CR LF back, between elements and in a comment alike. (A line break in an
     // attribute's value is written as a reference, which stays as it is.) A processing
-    // instruction keeps the CR LF it was read with: that one stays a single break.
-    if (!crLf)
+    // instruction or document type holds its breaks as read, which CR LF would change: such a
+    // file is written with the writer's LF, so that nothing it holds changes.
+    if (!crLf || holdsRawLineBreak(document))
         return writer.bytes();
-    return QByteArray(writer.bytes()).replace("\r\n", "\n").replace("\n", "\r\n");
+    return QByteArray(writer.bytes()).replace("\n", "\r\n");
 }
 
 // The line breaks of the file as read are those of its first line.

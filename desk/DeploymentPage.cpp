@@ -4,14 +4,13 @@
 #include "desk/ChangesQuestion.h"
 #include "desk/FileChooser.h"
 #include "desk/ListsPanel.h"
-#include "form/Guarded.h"
-#include "form/MailboxLines.h"
-#include "form/MessageBoxes.h"
 #include "maker/check/AccountFieldNames.h"
 #include "maker/check/CheckLineText.h"
 #include "maker/deployment/DeploymentFolder.h"
 #include "maker/mailbox/CredentialStore.h"
 #include "settings/OutsideText.h"
+#include "ui/Guarded.h"
+#include "ui/MessageBoxes.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -386,9 +385,8 @@ void DeploymentPage::startCheck(bool sendTest) {
     DeploymentCheckOptions options;
     options.folder = m_editor.folder();
     options.sendTest = sendTest;
-    // The same warning as the command for an address the request window would cut; measuring
-    // in the window's fonts needs no widget, so it may run in the check's thread.
-    options.linesCuttingMailbox = linesCuttingMailbox;
+    // The same warning as the command for an address the request window would cut.
+    options.linesCuttingMailbox = m_environment.linesCuttingMailbox;
     // The lines speak of the account form's fields, which the maker fills in here.
     options.keyNames = accountFieldName;
     m_check.start(options);
@@ -417,7 +415,7 @@ void DeploymentPage::startHandout(const HandoutChoice& choice) {
         return;
     HandoutOptions options;
     options.check.folder = m_editor.folder();
-    options.check.linesCuttingMailbox = linesCuttingMailbox;
+    options.check.linesCuttingMailbox = m_environment.linesCuttingMailbox;
     options.check.keyNames = accountFieldName;
     options.kit = handoutKitIn(m_environment.kitFolder);
     options.outputFolder = choice.outputFolder;

@@ -7,6 +7,8 @@
 #include "maker/handout/HandoutRun.h"
 #include "maker/run/WorkerRun.h"
 
+#include <functional>
+
 class AccountForm;
 class ChangesQuestion;
 class ListsPanel;
@@ -22,6 +24,9 @@ struct DeploymentPageEnvironment {
     ChangesQuestion* changesQuestion; // not owned
     QString examplesDir;              // config.xml and mail.ini to make a folder from
     QString kitFolder;                // the maker's kit: what setup programs are made from
+    // The lines of the customers' window that would cut a mailbox address, measured in its fonts
+    // (linesCuttingMailbox); called on the check's thread. Without it the check skips that step.
+    std::function<QStringList(const QString& mailbox)> linesCuttingMailbox = {};
 };
 
 // 发布: the folder that goes to the customers, edited, saved, checked and tried with a test mail.

@@ -1,9 +1,6 @@
-#include "form/QtMessageBoxes.h"
+#include "ui/QtMessageBoxes.h"
 
-#include "form/MainFrmLayoutTable.h"
-#include "form/PlainMessageBox.h"
-
-QtMessageBoxes::QtMessageBoxes() : m_title(QStringView(formtable::windowTitle).toString()) {}
+#include "ui/PlainMessageBox.h"
 
 void QtMessageBoxes::information(const QString& text) {
     plainMessageBox(m_window, QMessageBox::Information, m_title, text);
@@ -11,4 +8,9 @@ void QtMessageBoxes::information(const QString& text) {
 
 void QtMessageBoxes::error(const QString& text) {
     plainMessageBox(m_window, QMessageBox::Critical, m_title, text);
+}
+
+bool QtMessageBoxes::question(const QString& text) {
+    return plainMessageBox(m_window, QMessageBox::Question, m_title, text,
+                           QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }

@@ -1,4 +1,4 @@
-#include "desk/MailFileImportRun.h"
+#include "maker/collect/MailFileImportRun.h"
 
 #include "maker/archive/RequestArchive.h"
 

@@ -1,4 +1,4 @@
-#include "desk/MailboxFetch.h"
+#include "maker/collect/MailboxFetch.h"
 
 #include "maker/archive/RequestArchive.h"
 #include "maker/mailbox/ImapCancel.h"

@@ -3,6 +3,7 @@
 #include "maker/collect/MailboxCollection.h"
 #include "maker/mailbox/ImapStage.h"
 #include "maker/mailbox/MailboxSettings.h"
+#include "maker/run/WorkerRun.h"
 
 #include <QObject>
 #include <QString>
@@ -10,7 +11,6 @@
 #include <memory>
 
 class ImapCancel;
-class QThread;
 
 // One reading of the request mailbox into the archive, in a thread of its own: the window keeps
 // painting and answering while mails arrive. The thread opens its own connection to the archive
@@ -66,6 +66,8 @@ private:
     quint64 m_attempt = 0; // an answer of an earlier attempt is dropped
     MailboxSettings m_settings;
     QString m_archivePath;
-    QThread* m_thread = nullptr;
     std::shared_ptr<ImapCancel> m_cancel; // the reading's; it may outlive this in its thread
+    MailboxCollection m_collection;       // written by the reading's thread before it ends
+    QString m_problem;                    // so
+    WorkerRun m_run; // last: its stop ends the connection, then it waits for the last store
 };

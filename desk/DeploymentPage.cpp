@@ -7,7 +7,7 @@
 #include "maker/check/AccountFieldNames.h"
 #include "maker/check/CheckLineText.h"
 #include "maker/deployment/DeploymentFolder.h"
-#include "maker/mailbox/CredentialStore.h"
+#include "maker/handout/SigningPassword.h"
 #include "settings/OutsideText.h"
 #include "ui/Guarded.h"
 #include "ui/MessageBoxes.h"
@@ -192,7 +192,8 @@ QStringList DeploymentPage::provinceNames() const {
 }
 
 bool DeploymentPage::isBusy() const {
-    return m_check.isRunning() || m_handout.isRunning() || m_saving.isRunning();
+    return m_check.isRunning() || m_handout.isRunning() || m_saving.isRunning() ||
+           m_awaitingSigningPassword;
 }
 
 bool DeploymentPage::mayClose() {
@@ -204,7 +205,7 @@ bool DeploymentPage::mayClose() {
         m_environment.messageBoxes->information(u"安装程序还在生成，请等它结束后再关闭。"_s);
         return false;
     }
-    if (isBusy()) {
+    if (m_check.isRunning()) {
         m_environment.messageBoxes->information(
             u"检查还没有结束，请等它结束后再关闭（每一步最多等待邮件账户里“等待时间”那么多秒）。"_s);
         return false;
@@ -413,34 +414,37 @@ void DeploymentPage::startHandout(const HandoutChoice& choice) {
         return;
     if (isModified() && !save())
         return;
+    if (choice.pkcs12.isEmpty())
+        return runHandout(choice, std::nullopt);
+    // The store may be locked and ask its user: the page waits busy, the window answering.
+    m_awaitingSigningPassword = true;
+    m_busyText->setText(u"正在读取证书密码…"_s);
+    refreshState();
+    signingPasswordLater(choice.pkcs12, choice.password, choice.rememberPassword, this,
+                         [this, choice](SigningPasswordAnswer answer) {
+                             m_awaitingSigningPassword = false;
+                             if (!answer.problem.isEmpty())
+                                 m_environment.messageBoxes->error(answer.problem);
+                             if (!answer.password) {
+                                 m_busyText->setText(u"没有生成安装程序。"_s);
+                                 refreshState();
+                                 return;
+                             }
+                             runHandout(choice,
+                                        SigningIdentity{choice.pkcs12, std::move(*answer.password),
+                                                        choice.timestampUrl});
+                         });
+}
+
+void DeploymentPage::runHandout(const HandoutChoice& choice,
+                                const std::optional<SigningIdentity>& signing) {
     HandoutOptions options;
     options.check.folder = m_editor.folder();
     options.check.linesCuttingMailbox = m_environment.linesCuttingMailbox;
     options.check.keyNames = accountFieldName;
     options.kit = handoutKitIn(m_environment.kitFolder);
     options.outputFolder = choice.outputFolder;
-    if (!choice.pkcs12.isEmpty()) {
-        // The password lives in the credential store under the certificate's own path, in an
-        // entry of the hand-out's, apart from the mailbox's.
-        const QString service = u"sample-request-handout"_s;
-        const QString certificate = QFileInfo(choice.pkcs12).absoluteFilePath();
-        QString password = choice.password;
-        if (password.isEmpty()) {
-            const std::optional<QString> stored = readCredential(service, certificate);
-            if (!stored) {
-                m_environment.messageBoxes->error(
-                    u"请输入证书密码（凭据管理器里没有记住这个证书的密码）。"_s);
-                return;
-            }
-            password = *stored;
-        } else if (choice.rememberPassword) {
-            if (const QString problem = writeCredential(service, certificate, password);
-                !problem.isEmpty())
-                m_environment.messageBoxes->error(
-                    u"无法把密码存入系统的凭据管理器（%1）"_s.arg(problem));
-        }
-        options.signing = SigningIdentity{choice.pkcs12, password, choice.timestampUrl};
-    }
+    options.signing = signing;
     m_lastHandout = choice;
     m_lastHandout.password.clear();
     m_results->clear();

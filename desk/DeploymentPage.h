@@ -8,6 +8,7 @@
 #include "maker/run/WorkerRun.h"
 
 #include <functional>
+#include <optional>
 
 class AccountForm;
 class ChangesQuestion;
@@ -73,6 +74,7 @@ private:
     void addResult(const CheckLine& line);
     void finishCheck(bool passed);
     void chooseHandout();
+    void runHandout(const HandoutChoice& choice, const std::optional<SigningIdentity>& signing);
     void showHandoutProgress(int percent, const QString& what);
     void finishHandout(const HandoutResult& result);
 
@@ -82,6 +84,7 @@ private:
     HandoutRun m_handout;
     WorkerRun m_saving{this};    // after m_editor: the save under way ends before it goes
     HandoutChoice m_lastHandout; // offered again, without its password
+    bool m_awaitingSigningPassword = false; // the credential store's answer, before a hand-out
     int m_failedSteps = 0;
 
     QLabel* m_folderLabel;

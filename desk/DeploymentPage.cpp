@@ -418,15 +418,16 @@ void DeploymentPage::startHandout(const HandoutChoice& choice) {
         return runHandout(choice, std::nullopt);
     // The store may be locked and ask its user: the page waits busy, the window answering.
     m_awaitingSigningPassword = true;
+    const QString before = m_busyText->text();
     m_busyText->setText(u"正在读取证书密码…"_s);
     refreshState();
     signingPasswordLater(choice.pkcs12, choice.password, choice.rememberPassword, this,
-                         [this, choice](SigningPasswordAnswer answer) {
+                         [this, choice, before](SigningPasswordAnswer answer) {
                              m_awaitingSigningPassword = false;
                              if (!answer.problem.isEmpty())
                                  m_environment.messageBoxes->error(answer.problem);
                              if (!answer.password) {
-                                 m_busyText->setText(u"没有生成安装程序。"_s);
+                                 m_busyText->setText(before);
                                  refreshState();
                                  return;
                              }

@@ -12,11 +12,11 @@
 
 class ImapCancel;
 
-// One reading of the request mailbox into the archive, in a thread of its own: the window keeps
-// painting and answering while mails arrive. The thread opens its own connection to the archive
-// (SQLite in WAL lets the table read while a batch is written). The password is asked of the
-// credential store before the thread starts, without waiting on the window's thread, and when
-// the store has none or cannot be used, of the maker (passwordWanted); it stays in memory only
+// One reading of the request mailbox into the archive, in a thread of its own (WorkerRun): the
+// window keeps painting and answering while mails arrive. The thread opens its own connection to
+// the archive (SQLite in WAL lets the table read while a batch is written). The password is asked
+// of the credential store before the thread starts, without waiting on the window's thread, and
+// when the store has none or cannot be used, of the maker (passwordWanted); it stays in memory only
 // until the login.
 class MailboxFetch final : public QObject {
     Q_OBJECT
@@ -67,7 +67,8 @@ private:
     MailboxSettings m_settings;
     QString m_archivePath;
     std::shared_ptr<ImapCancel> m_cancel; // the reading's; it may outlive this in its thread
-    MailboxCollection m_collection;       // written by the reading's thread before it ends
-    QString m_problem;                    // so
+    // Written by the reading's thread before it ends.
+    MailboxCollection m_collection;
+    QString m_problem;
     WorkerRun m_run; // last: its stop ends the connection, then it waits for the last store
 };

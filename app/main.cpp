@@ -1,12 +1,13 @@
 #include "app/DeliveryModuleLoader.h"
 #include "form/Fonts.h"
 #include "form/MainFrm.h"
-#include "form/QtMessageBoxes.h"
-#include "form/ToolkitTranslation.h"
+#include "form/MainFrmLayoutTable.h"
 #include "form/TrySetStyle.h"
 #include "mail/MailSettingsFile.h"
 #include "request/RequestDraft.h"
 #include "settings/Clock.h"
+#include "ui/QtMessageBoxes.h"
+#include "ui/ToolkitTranslation.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -25,7 +26,7 @@ int main(int argc, char* argv[]) {
     // Message boxes speak the form's face too.
     QApplication::setFont(formFont());
 
-    QtMessageBoxes messageBoxes;
+    QtMessageBoxes messageBoxes(formtable::windowTitleText());
     TrySetStyle(application, u"Metropolis UI Blue"_s, messageBoxes);
 
     const QString programFolder = QCoreApplication::applicationDirPath();

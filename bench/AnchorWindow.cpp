@@ -4,7 +4,7 @@
 // combo boxes show the texts the program shows with the shipped config.xml. It builds from the
 // program's own table of controls, which it includes, and links nothing of the program.
 
-#include "form/MainFrmLayoutTable.h"
+#include "form/MainFrmLayoutBuild.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -125,7 +125,7 @@ int main(int argc, char* argv[]) {
 
     QWidget window;
     window.setObjectName(formtable::latin1(formtable::windowName));
-    window.setWindowTitle(QStringView(formtable::windowTitle).toString());
+    window.setWindowTitle(formtable::windowTitleText());
     window.setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     window.setFixedSize(formtable::windowSize);

@@ -11,8 +11,8 @@
 
 #include "desk/RequestTableModel.h"
 #include "desk/RequestsPage.h"
-#include "form/MessageBoxes.h"
 #include "maker/archive/RequestArchive.h"
+#include "ui/MessageBoxes.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -36,6 +36,7 @@ class SilentBoxes final : public MessageBoxes {
 public:
     void information(const QString&) override {}
     void error(const QString& text) override { QTextStream(stderr) << text << '\n'; }
+    bool question(const QString&) override { return false; }
 };
 
 int fill(const QString& path, int count) {

@@ -11,9 +11,9 @@
 
 #include "form/Fonts.h"
 #include "form/MainFrm.h"
-#include "form/MessageBoxes.h"
 #include "form/TrySetStyle.h"
 #include "settings/Clock.h"
+#include "ui/MessageBoxes.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -36,6 +36,10 @@ class PrintedMessageBoxes final : public MessageBoxes {
 public:
     void information(const QString& text) override { print(text); }
     void error(const QString& text) override { print(text); }
+    bool question(const QString& text) override {
+        print(text);
+        return false;
+    }
     int shown = 0;
 
 private:

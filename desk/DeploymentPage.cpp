@@ -4,14 +4,13 @@
 #include "desk/ChangesQuestion.h"
 #include "desk/FileChooser.h"
 #include "desk/ListsPanel.h"
-#include "form/Guarded.h"
-#include "form/MailboxLines.h"
-#include "form/MessageBoxes.h"
 #include "maker/check/AccountFieldNames.h"
 #include "maker/check/CheckLineText.h"
 #include "maker/deployment/DeploymentFolder.h"
-#include "maker/mailbox/CredentialStore.h"
+#include "maker/handout/SigningPassword.h"
 #include "settings/OutsideText.h"
+#include "ui/Guarded.h"
+#include "ui/MessageBoxes.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -193,7 +192,8 @@ QStringList DeploymentPage::provinceNames() const {
 }
 
 bool DeploymentPage::isBusy() const {
-    return m_check.isRunning() || m_handout.isRunning() || m_saving.isRunning();
+    return m_check.isRunning() || m_handout.isRunning() || m_saving.isRunning() ||
+           m_awaitingSigningPassword;
 }
 
 bool DeploymentPage::mayClose() {
@@ -205,7 +205,7 @@ bool DeploymentPage::mayClose() {
         m_environment.messageBoxes->information(u"安装程序还在生成，请等它结束后再关闭。"_s);
         return false;
     }
-    if (isBusy()) {
+    if (m_check.isRunning()) {
         m_environment.messageBoxes->information(
             u"检查还没有结束，请等它结束后再关闭（每一步最多等待邮件账户里“等待时间”那么多秒）。"_s);
         return false;
@@ -386,9 +386,8 @@ void DeploymentPage::startCheck(bool sendTest) {
     DeploymentCheckOptions options;
     options.folder = m_editor.folder();
     options.sendTest = sendTest;
-    // The same warning as the command for an address the request window would cut; measuring
-    // in the window's fonts needs no widget, so it may run in the check's thread.
-    options.linesCuttingMailbox = linesCuttingMailbox;
+    // The same warning as the command for an address the request window would cut.
+    options.linesCuttingMailbox = m_environment.linesCuttingMailbox;
     // The lines speak of the account form's fields, which the maker fills in here.
     options.keyNames = accountFieldName;
     m_check.start(options);
@@ -415,34 +414,38 @@ void DeploymentPage::startHandout(const HandoutChoice& choice) {
         return;
     if (isModified() && !save())
         return;
+    if (choice.pkcs12.isEmpty())
+        return runHandout(choice, std::nullopt);
+    // The store may be locked and ask its user: the page waits busy, the window answering.
+    m_awaitingSigningPassword = true;
+    const QString before = m_busyText->text();
+    m_busyText->setText(u"正在读取证书密码…"_s);
+    refreshState();
+    signingPasswordLater(choice.pkcs12, choice.password, choice.rememberPassword, this,
+                         [this, choice, before](SigningPasswordAnswer answer) {
+                             m_awaitingSigningPassword = false;
+                             if (!answer.problem.isEmpty())
+                                 m_environment.messageBoxes->error(answer.problem);
+                             if (!answer.password) {
+                                 m_busyText->setText(before);
+                                 refreshState();
+                                 return;
+                             }
+                             runHandout(choice,
+                                        SigningIdentity{choice.pkcs12, std::move(*answer.password),
+                                                        choice.timestampUrl});
+                         });
+}
+
+void DeploymentPage::runHandout(const HandoutChoice& choice,
+                                const std::optional<SigningIdentity>& signing) {
     HandoutOptions options;
     options.check.folder = m_editor.folder();
-    options.check.linesCuttingMailbox = linesCuttingMailbox;
+    options.check.linesCuttingMailbox = m_environment.linesCuttingMailbox;
     options.check.keyNames = accountFieldName;
     options.kit = handoutKitIn(m_environment.kitFolder);
     options.outputFolder = choice.outputFolder;
-    if (!choice.pkcs12.isEmpty()) {
-        // The password lives in the credential store under the certificate's own path, in an
-        // entry of the hand-out's, apart from the mailbox's.
-        const QString service = u"sample-request-handout"_s;
-        const QString certificate = QFileInfo(choice.pkcs12).absoluteFilePath();
-        QString password = choice.password;
-        if (password.isEmpty()) {
-            const std::optional<QString> stored = readCredential(service, certificate);
-            if (!stored) {
-                m_environment.messageBoxes->error(
-                    u"请输入证书密码（凭据管理器里没有记住这个证书的密码）。"_s);
-                return;
-            }
-            password = *stored;
-        } else if (choice.rememberPassword) {
-            if (const QString problem = writeCredential(service, certificate, password);
-                !problem.isEmpty())
-                m_environment.messageBoxes->error(
-                    u"无法把密码存入系统的凭据管理器（%1）"_s.arg(problem));
-        }
-        options.signing = SigningIdentity{choice.pkcs12, password, choice.timestampUrl};
-    }
+    options.signing = signing;
     m_lastHandout = choice;
     m_lastHandout.password.clear();
     m_results->clear();

@@ -7,6 +7,9 @@
 #include "maker/handout/HandoutRun.h"
 #include "maker/run/WorkerRun.h"
 
+#include <functional>
+#include <optional>
+
 class AccountForm;
 class ChangesQuestion;
 class ListsPanel;
@@ -22,6 +25,9 @@ struct DeploymentPageEnvironment {
     ChangesQuestion* changesQuestion; // not owned
     QString examplesDir;              // config.xml and mail.ini to make a folder from
     QString kitFolder;                // the maker's kit: what setup programs are made from
+    // The lines of the customers' window that would cut a mailbox address, measured in its fonts
+    // (linesCuttingMailbox); called on the check's thread. Without it the check skips that step.
+    std::function<QStringList(const QString& mailbox)> linesCuttingMailbox = {};
 };
 
 // 发布: the folder that goes to the customers, edited, saved, checked and tried with a test mail.
@@ -68,6 +74,7 @@ private:
     void addResult(const CheckLine& line);
     void finishCheck(bool passed);
     void chooseHandout();
+    void runHandout(const HandoutChoice& choice, const std::optional<SigningIdentity>& signing);
     void showHandoutProgress(int percent, const QString& what);
     void finishHandout(const HandoutResult& result);
 
@@ -77,6 +84,7 @@ private:
     HandoutRun m_handout;
     WorkerRun m_saving{this};    // after m_editor: the save under way ends before it goes
     HandoutChoice m_lastHandout; // offered again, without its password
+    bool m_awaitingSigningPassword = false; // the credential store's answer, before a hand-out
     int m_failedSteps = 0;
 
     QLabel* m_folderLabel;

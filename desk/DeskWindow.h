@@ -1,6 +1,6 @@
 #pragma once
 
-#include "form/QtMessageBoxes.h"
+#include "ui/QtMessageBoxes.h"
 
 #include <QList>
 #include <QWidget>

@@ -2,7 +2,7 @@
 
 #include "desk/BrowseRow.h"
 #include "desk/FileChooser.h"
-#include "form/PlainMessageBox.h"
+#include "ui/PlainMessageBox.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -2,9 +2,9 @@
 
 #include "desk/BrowseRow.h"
 #include "desk/FileChooser.h"
-#include "form/PlainMessageBox.h"
 #include "maker/mailbox/MailboxPassword.h"
 #include "maker/mailbox/MailboxSettingsSaving.h"
+#include "ui/PlainMessageBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>

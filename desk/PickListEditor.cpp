@@ -1,7 +1,7 @@
 #include "desk/PickListEditor.h"
 
 #include "desk/PasteColumnDialog.h"
-#include "form/MessageBoxes.h"
+#include "ui/MessageBoxes.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #include "desk/QtChangesQuestion.h"
 
 #include "desk/DeskWindow.h"
-#include "form/PlainMessageBox.h"
+#include "ui/PlainMessageBox.h"
 
 #include <QMessageBox>
 #include <QPushButton>

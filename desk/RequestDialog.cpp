@@ -2,10 +2,10 @@
 
 #include "desk/FileChooser.h"
 #include "desk/ReplyLink.h"
-#include "form/PlainMessageBox.h"
 #include "maker/collect/RequestReply.h"
 #include "request/RequestMail.h"
 #include "settings/OutsideText.h"
+#include "ui/PlainMessageBox.h"
 
 #include <QClipboard>
 #include <QDesktopServices>

@@ -1,7 +1,7 @@
 #include "desk/RequestTableModel.h"
 
-#include "desk/RequestCounter.h"
 #include "maker/archive/RequestArchive.h"
+#include "maker/archive/RequestCounter.h"
 #include "maker/collect/RequestTable.h"
 #include "settings/OutsideText.h"
 

@@ -1,19 +1,18 @@
 #include "desk/RequestsPage.h"
 
 #include "desk/FileChooser.h"
-#include "desk/MailFileImportRun.h"
-#include "desk/MailboxFetch.h"
 #include "desk/MailboxPasswordDialog.h"
 #include "desk/MailboxSettingsDialog.h"
 #include "desk/RequestDialog.h"
 #include "desk/RequestTableModel.h"
-#include "form/MessageBoxes.h"
-#include "form/PlainMessageBox.h"
+#include "maker/collect/MailFileImportRun.h"
+#include "maker/collect/MailboxFetch.h"
 #include "maker/collect/OutputRefusal.h"
 #include "maker/collect/RequestTable.h"
 #include "maker/deployment/ProvinceOrder.h"
 #include "maker/run/WorkerRun.h"
 #include "settings/OutsideText.h"
+#include "ui/MessageBoxes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,7 +24,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -446,11 +444,9 @@ void RequestsPage::exportFinished(const QString& path, const RequestExport& resu
     Q_EMIT exported(path, result);
     if (!offerToOpen || !result.problem.isEmpty() || result.stopped)
         return;
-    const auto answer = plainMessageBox(
-        this, QMessageBox::Question, u"导出表格"_s,
-        u"已写入 %1（%2 份申请）。\n现在用表格程序打开吗？"_s.arg(shownPath).arg(result.written),
-        QMessageBox::Yes | QMessageBox::No);
-    if (answer == QMessageBox::Yes && !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+    const bool open = m_environment.messageBoxes->question(
+        u"已写入 %1（%2 份申请）。\n现在用表格程序打开吗？"_s.arg(shownPath).arg(result.written));
+    if (open && !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
         m_environment.messageBoxes->error(u"无法用系统的表格程序打开 %1"_s.arg(path));
 }
 

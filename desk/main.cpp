@@ -4,11 +4,12 @@
 #include "desk/DeskWindow.h"
 #include "desk/QtChangesQuestion.h"
 #include "desk/RequestsPage.h"
-#include "form/ToolkitTranslation.h"
+#include "form/MailboxLines.h"
 #include "maker/archive/RequestArchive.h"
 #include "maker/deployment/ProvinceOrder.h"
 #include "maker/mailbox/MailboxSettingsSaving.h"
 #include "tools/common/CoreDumps.h"
+#include "ui/ToolkitTranslation.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -27,9 +28,12 @@ int main(int argc, char* argv[]) {
     DeskWindow window;
     MessageBoxes& messageBoxes = window.messageBoxes();
     QtChangesQuestion changesQuestion;
-    auto* deployment = new DeploymentPage(
-        {&messageBoxes, &changesQuestion, u":/examples"_s, QCoreApplication::applicationDirPath()},
-        &window);
+    // The customers' window measures the addresses it would cut in its own fonts, without a
+    // widget: the one thing of that window the desk takes.
+    auto* deployment =
+        new DeploymentPage({&messageBoxes, &changesQuestion, u":/examples"_s,
+                            QCoreApplication::applicationDirPath(), linesCuttingMailbox},
+                           &window);
     window.insertPage(-1, deployment);
     // The requests first: the archive the collect command fills, and its mailbox.ini beside it.
     auto* requests = new RequestsPage(

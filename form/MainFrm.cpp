@@ -1,10 +1,10 @@
 #include "form/MainFrm.h"
 
-#include "form/Guarded.h"
 #include "settings/Clock.h"
 #include "settings/DateTimeValue.h"
 #include "settings/PickLists.h"
 #include "settings/SettingsDocument.h"
+#include "ui/Guarded.h"
 
 #include <QComboBox>
 #include <QDir>

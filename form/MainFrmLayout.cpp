@@ -4,12 +4,12 @@
 #include "form/Fonts.h"
 #include "form/FramePlacement.h"
 #include "form/MainFrm.h"
-#include "form/MainFrmLayoutTable.h"
+#include "form/MainFrmLayoutBuild.h"
 #include "form/MemoLengthLimit.h"
-#include "form/MessageBoxes.h"
 #include "form/NamedComboBoxAccessible.h"
 #include "form/OneLineValidator.h"
 #include "form/PickListComboBox.h"
+#include "ui/MessageBoxes.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -330,7 +330,7 @@ void TForm_Main::createControls() {
     const QString& mailbox = m_environment.mailSettings.recipientAddress;
 
     setObjectName(formtable::latin1(formtable::windowName));
-    setWindowTitle(QStringView(formtable::windowTitle).toString());
+    setWindowTitle(formtable::windowTitleText());
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                    Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(formSize);

@@ -2,14 +2,13 @@
 
 // The controls of the request window in one table: kind, name, parent, place, size, text, tab
 // position, the label that names a field and what the pointer's entry does. The window is built
-// from it, and so is the bare copy of the window that the start-up benchmark measures the program
-// against.
+// from it (MainFrmLayoutBuild.h), and so is the bare copy of the window that the start-up
+// benchmark measures the program against. The table needs no widget: the maker's tools measure
+// the window's lines from it.
 
 #include <QLatin1StringView>
-#include <QScrollArea>
 #include <QSize>
 #include <QString>
-#include <QWidget>
 
 #include <array>
 #include <cstddef>
@@ -54,6 +53,10 @@ struct Control {
 
 inline constexpr std::string_view windowName = "Form_Main";
 inline constexpr std::u16string_view windowTitle = u"Norvane-样品申请";
+// The title of the window and of the boxes it shows.
+inline QString windowTitleText() {
+    return QStringView(windowTitle).toString();
+}
 inline constexpr QSize windowSize(913, 831);
 
 // In the order of their creation, which is also the order they stack in: a parent before its
@@ -251,32 +254,6 @@ inline QString shownText(const Control& control, const QString& mailbox) {
     const auto text = QString::fromRawData(reinterpret_cast<const QChar*>(control.text.data()),
                                            static_cast<qsizetype>(control.text.size()));
     return control.followedByMailbox ? text + mailbox : text;
-}
-
-// The widget a scroll box scrolls. Named before the scroll box takes it, as the style sheet is
-// applied to it then, and sized before, which sets the scroll box's range at once.
-inline QWidget* scrollContent(const Control& control, QWidget* scrollBox) {
-    auto* content = new QWidget;
-    content->setObjectName(latin1(control.name));
-    content->resize(control.width, control.height);
-    static_cast<QScrollArea*>(scrollBox)->setWidget(content);
-    return content;
-}
-
-// Creates the controls in the table's order with make(control, parent), then names and places
-// each; a text followed by the mailbox address grows with it. Returns them by index.
-template <typename Make> std::array<QWidget*, controlCount> build(QWidget& window, Make&& make) {
-    std::array<QWidget*, controlCount> built{};
-    for (std::size_t i = 0; i < controlCount; ++i) {
-        const Control& each = controls[i];
-        QWidget* widget = make(each, parents[i] == none ? &window : built[parents[i]]);
-        widget->setObjectName(latin1(each.name));
-        widget->setGeometry(each.left, each.top, each.width, each.height);
-        if (each.followedByMailbox)
-            widget->resize(qMax(each.width, widget->sizeHint().width()), each.height);
-        built[i] = widget;
-    }
-    return built;
 }
 
 } // namespace formtable

@@ -1,7 +1,7 @@
 // How the window answers the mouse: focus follows the pointer, hovering near the edges of the
 // visible area scrolls it, and the wheel scrolls line by line.
-#include "form/Guarded.h"
 #include "form/MainFrm.h"
+#include "ui/Guarded.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

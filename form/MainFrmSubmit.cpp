@@ -2,11 +2,11 @@
 #include "form/MainFrm.h"
 
 #include "form/FieldText.h"
-#include "form/MessageBoxes.h"
 #include "request/RequestBody.h"
 #include "settings/Clock.h"
 #include "settings/DateTimeValue.h"
 #include "settings/SettingsDocument.h"
+#include "ui/MessageBoxes.h"
 
 #include <QApplication>
 #include <QLocale>

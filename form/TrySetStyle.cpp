@@ -1,6 +1,6 @@
 #include "form/TrySetStyle.h"
 
-#include "form/MessageBoxes.h"
+#include "ui/MessageBoxes.h"
 
 #include <QApplication>
 #include <QFile>

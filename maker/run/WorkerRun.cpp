@@ -4,25 +4,33 @@
 
 WorkerRun::~WorkerRun() {
     if (m_thread) {
-        m_stop = true;
+        requestStop();
         m_thread->wait();
         delete m_thread;
     }
 }
 
-bool WorkerRun::start(std::function<void()> work) {
+bool WorkerRun::start(std::function<void()> work, std::function<void()> onStop) {
     if (m_thread)
         return false;
     m_stop = false;
+    m_onStop = std::move(onStop);
     m_thread = QThread::create(std::move(work));
     // Queued behind what the work posted before it ended.
     connect(m_thread, &QThread::finished, this, [this] {
         m_thread->deleteLater();
         m_thread = nullptr;
+        m_onStop = {};
         Q_EMIT finished();
     });
     m_thread->start();
     return true;
+}
+
+void WorkerRun::requestStop() {
+    m_stop = true;
+    if (m_onStop)
+        m_onStop();
 }
 
 void WorkerRun::post(std::function<void()> onRunsThread) {

@@ -9,6 +9,7 @@
 #include "desk/PasteColumnDialog.h"
 #include "desk/PickListEditor.h"
 #include "desk/RequestsPage.h"
+#include "form/MailboxLines.h"
 #include "mail/MailSettingsFile.h"
 #include "mail/UnEncryptString.h"
 #include "maker/run/WorkerRun.h"
@@ -73,7 +74,8 @@ QString sourceFile(const QString& relative) {
 // The desk with its 发布 page, answering questions and message boxes for the test.
 struct Desk {
     explicit Desk(const QString& kitFolder = {})
-        : page(new DeploymentPage({&boxes, &question, u":/examples"_s, kitFolder}, &window)) {
+        : page(new DeploymentPage(
+              {&boxes, &question, u":/examples"_s, kitFolder, linesCuttingMailbox}, &window)) {
         window.insertPage(-1, page);
         window.resize(1366, 768);
         window.show();

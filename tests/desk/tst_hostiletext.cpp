@@ -9,16 +9,17 @@
 #include "desk/DeploymentPage.h"
 #include "desk/DeskWindow.h"
 #include "desk/HandoutDialog.h"
-#include "desk/MailboxFetch.h"
 #include "desk/PickListEditor.h"
 #include "desk/RequestDialog.h"
 #include "desk/RequestTableModel.h"
 #include "desk/RequestsPage.h"
-#include "form/QtMessageBoxes.h"
+#include "form/MailboxLines.h"
 #include "maker/archive/RequestArchive.h"
+#include "maker/collect/MailboxFetch.h"
 #include "maker/encipher/EncryptString.h"
 #include "maker/mailbox/MailboxPassword.h"
 #include "support/RecordingMessageBoxes.h"
+#include "ui/QtMessageBoxes.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -359,7 +360,8 @@ void TestHostileText::deploymentPageShowsTheFilesAsText() {
         Answer ask(const QString&) override { return Answer::Discard; }
     } question;
     DeskWindow window;
-    auto* page = new DeploymentPage({&boxes, &question, u":/examples"_s, {}}, &window);
+    auto* page =
+        new DeploymentPage({&boxes, &question, u":/examples"_s, {}, linesCuttingMailbox}, &window);
     window.insertPage(-1, page);
     window.resize(screenWidth, 768);
     window.show();
@@ -391,7 +393,7 @@ void TestHostileText::deploymentPageShowsTheFilesAsText() {
 
 void TestHostileText::messageBoxesShowTheirTextAsText() {
     // The desk's own boxes, with a quoted value of every kind and a hundred thousand characters.
-    QtMessageBoxes boxes;
+    QtMessageBoxes boxes(DeskWindow::applicationTitle());
     {
         NextBox box;
         boxes.error(u"无法读取 %1"_s.arg(picture + clearScreen + QString(100'000, u'x')));

@@ -6,7 +6,7 @@
 #include "RequestMails.h"
 #include "RequestsPageFixture.h"
 #include "ScriptedImapServer.h"
-#include "desk/MailboxFetch.h"
+#include "maker/collect/MailboxFetch.h"
 #include "desk/MailboxSettingsDialog.h"
 #include "desk/RequestTableModel.h"
 #include "desk/RequestsPage.h"

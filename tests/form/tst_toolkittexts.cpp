@@ -1,8 +1,9 @@
 // The toolkit's own texts (the OK of a message box, the context menu of a field) in the user's
 // language, and in Chinese where the toolkit has no translation for it.
 #include "FormFixture.h"
-#include "form/QtMessageBoxes.h"
-#include "form/ToolkitTranslation.h"
+#include "form/MainFrmLayoutTable.h"
+#include "ui/QtMessageBoxes.h"
+#include "ui/ToolkitTranslation.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -93,7 +94,7 @@ void TestToolkitTexts::windowSpeaksChinese() {
                                    u"全选"_s}));
 
     // The message boxes the program shows: a Chinese button, and the text for a screen reader.
-    QtMessageBoxes boxes;
+    QtMessageBoxes boxes(formtable::windowTitleText());
     boxes.setWindow(&form);
     QString button;
     QString announced;

@@ -5,10 +5,11 @@
 // The program folder holds config.xml and mail.ini as beside the real program.
 
 #include "form/MainFrm.h"
-#include "form/QtMessageBoxes.h"
+#include "form/MainFrmLayoutTable.h"
 #include "form/TrySetStyle.h"
 #include "mail/MailSettingsFile.h"
 #include "settings/Clock.h"
+#include "ui/QtMessageBoxes.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -24,7 +25,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "usage: sample-request-screenshot <program folder> <output.png>\n");
         return 2;
     }
-    QtMessageBoxes messageBoxes;
+    QtMessageBoxes messageBoxes(formtable::windowTitleText());
     TrySetStyle(application, u"Metropolis UI Blue"_s, messageBoxes);
     SystemClock clock;
     TForm_Main form(

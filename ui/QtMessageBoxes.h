@@ -1,15 +1,14 @@
 #pragma once
 
-#include "form/MessageBoxes.h"
+#include "ui/MessageBoxes.h"
 
 #include <QPointer>
 #include <QWidget>
 
-// Message boxes as the user sees them: modal, one text, an OK button, under the program's title
-// (the request window's unless another program names its own).
+// Message boxes as the user sees them: modal, one text, an OK button (Yes and No for a question),
+// under the title of the program that shows them.
 class QtMessageBoxes final : public MessageBoxes {
 public:
-    QtMessageBoxes();
     explicit QtMessageBoxes(const QString& title) : m_title(title) {}
 
     // Boxes are centred on `window` once it is set; before that, on the screen.
@@ -17,6 +16,7 @@ public:
 
     void information(const QString& text) override;
     void error(const QString& text) override;
+    bool question(const QString& text) override;
 
 private:
     QString m_title;

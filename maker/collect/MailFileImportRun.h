@@ -1,13 +1,10 @@
 #pragma once
 
 #include "maker/collect/MailFileImport.h"
+#include "maker/run/WorkerRun.h"
 
 #include <QObject>
 #include <QStringList>
-
-#include <atomic>
-
-class QThread;
 
 // “导入邮件文件…” in a thread of its own, as “收取新申请” reads the mailbox: the window keeps
 // answering while a large mbox is read, on a connection of its own to the archive.
@@ -16,14 +13,13 @@ class MailFileImportRun final : public QObject {
 
 public:
     explicit MailFileImportRun(QObject* parent = nullptr);
-    // Stops before the next mail and waits: what was read is stored.
-    ~MailFileImportRun() override;
 
     // False when an import runs already.
     bool start(const QStringList& paths, const QString& archivePath);
-    bool running() const { return m_thread != nullptr; }
-    // Stops before the next mail; what was read is stored.
-    void cancel() { m_cancel = true; }
+    bool running() const { return m_run.isRunning(); }
+    // Stops before the next mail; what was read is stored. The destructor does the same, then
+    // waits.
+    void cancel() { m_run.requestStop(); }
 
 Q_SIGNALS:
     // Mails read so far; at most a few times a second.
@@ -31,6 +27,6 @@ Q_SIGNALS:
     void finished(const MailFileImport& import);
 
 private:
-    QThread* m_thread = nullptr;
-    std::atomic<bool> m_cancel = false;
+    MailFileImport m_import; // written by the import's thread before it ends
+    WorkerRun m_run;         // last: it waits for the import before the rest goes
 };

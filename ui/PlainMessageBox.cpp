@@ -1,4 +1,4 @@
-#include "form/PlainMessageBox.h"
+#include "ui/PlainMessageBox.h"
 
 #include "settings/OutsideText.h"
 

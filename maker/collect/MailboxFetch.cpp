@@ -1,4 +1,4 @@
-#include "desk/MailboxFetch.h"
+#include "maker/collect/MailboxFetch.h"
 
 #include "maker/archive/RequestArchive.h"
 #include "maker/mailbox/ImapCancel.h"
@@ -6,22 +6,22 @@
 
 #include <QElapsedTimer>
 #include <QMetaObject>
-#include <QThread>
 
 using namespace Qt::StringLiterals;
 
 MailboxFetch::MailboxFetch(QObject* parent) : QObject(parent) {
     qRegisterMetaType<MailboxCollection>();
+    connect(&m_run, &WorkerRun::progressed, this,
+            [this](qint64 fetched, qint64 total) { Q_EMIT progress(fetched, total); });
+    connect(&m_run, &WorkerRun::finished, this, [this] {
+        m_stage = Stage::Idle;
+        Q_EMIT finished(m_collection, m_problem);
+    });
 }
 
-MailboxFetch::~MailboxFetch() {
-    if (m_thread) {
-        // The window goes while mails arrive: the connection ends now, what arrived is stored.
-        m_cancel->cancel();
-        m_thread->wait();
-        delete m_thread;
-    }
-}
+// The window goes while mails arrive: the run's stop ends the connection now, what arrived is
+// stored.
+MailboxFetch::~MailboxFetch() = default;
 
 bool MailboxFetch::start(const QString& iniPath, const QString& archivePath) {
     if (running())
@@ -64,8 +64,10 @@ bool MailboxFetch::start(const QString& iniPath, const QString& archivePath) {
 }
 
 void MailboxFetch::cancel() {
+    // Also before the reading starts: one started after this ends at once.
     if (m_cancel)
         m_cancel->cancel();
+    m_run.requestStop();
     if (m_stage == Stage::Password) {
         ++m_attempt;
         endLater(u"已取消收取"_s);
@@ -102,51 +104,36 @@ void MailboxFetch::endLater(const QString& problem) {
 
 void MailboxFetch::read(QString password) {
     m_stage = Stage::Reading;
-    m_thread = QThread::create([this, settings = m_settings, archivePath = m_archivePath,
-                                cancel = m_cancel, password = std::move(password)]() mutable {
-        MailboxCollection collection;
-        QString problem;
-        auto finish = [&] {
-            wipePassword(password);
-            QMetaObject::invokeMethod(
-                this,
-                [this, collection, problem] {
-                    m_thread->wait();
-                    delete m_thread;
-                    m_thread = nullptr;
-                    m_stage = Stage::Idle;
-                    Q_EMIT finished(collection, problem);
-                },
-                Qt::QueuedConnection);
-        };
+    m_collection = {};
+    m_problem.clear();
+    auto reading = [this, settings = m_settings, archivePath = m_archivePath, cancel = m_cancel,
+                    password = std::move(password)]() mutable {
         RequestArchive archive;
-        if (problem = archive.open(archivePath); !problem.isEmpty())
-            return finish();
+        if (m_problem = archive.open(archivePath); !m_problem.isEmpty())
+            return wipePassword(password);
 
         // The window hears of progress a few times a second, not once per mail: ten thousand
         // posted events would be work of their own for it.
         QElapsedTimer shown;
         SyncLimits limits;
         limits.batchMails = batchMails;
-        collection = collectMailbox(
+        m_collection = collectMailbox(
             settings, std::move(password), archive,
             [&](const SyncProgress& now) {
                 if (now.stage != ImapStage::Fetching) {
-                    QMetaObject::invokeMethod(
-                        this, [this, stage = now.stage] { Q_EMIT stageReached(stage); },
-                        Qt::QueuedConnection);
+                    m_run.post([this, stage = now.stage] { Q_EMIT stageReached(stage); });
                     return;
                 }
                 const bool batchEnd = now.fetched % batchMails == 0 || now.fetched == now.total;
                 if (shown.isValid() && shown.elapsed() < 100 && !batchEnd)
                     return;
                 shown.start();
-                QMetaObject::invokeMethod(
-                    this, [this, now] { Q_EMIT progress(now.fetched, now.total); },
-                    Qt::QueuedConnection);
+                m_run.progress(now.fetched, now.total, {});
             },
             limits, cancel.get(), mailboxFieldName);
-        finish();
-    });
-    m_thread->start();
+        wipePassword(password);
+    };
+    // A stop, the cancel's or the destructor's, ends the connection at once: a read waiting for
+    // a silent server wakes now, not at its time limit.
+    m_run.start(std::move(reading), [cancel = m_cancel] { cancel->cancel(); });
 }

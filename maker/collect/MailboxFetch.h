@@ -3,6 +3,7 @@
 #include "maker/collect/MailboxCollection.h"
 #include "maker/mailbox/ImapStage.h"
 #include "maker/mailbox/MailboxSettings.h"
+#include "maker/run/WorkerRun.h"
 
 #include <QObject>
 #include <QString>
@@ -10,13 +11,12 @@
 #include <memory>
 
 class ImapCancel;
-class QThread;
 
-// One reading of the request mailbox into the archive, in a thread of its own: the window keeps
-// painting and answering while mails arrive. The thread opens its own connection to the archive
-// (SQLite in WAL lets the table read while a batch is written). The password is asked of the
-// credential store before the thread starts, without waiting on the window's thread, and when
-// the store has none or cannot be used, of the maker (passwordWanted); it stays in memory only
+// One reading of the request mailbox into the archive, in a thread of its own (WorkerRun): the
+// window keeps painting and answering while mails arrive. The thread opens its own connection to
+// the archive (SQLite in WAL lets the table read while a batch is written). The password is asked
+// of the credential store before the thread starts, without waiting on the window's thread, and
+// when the store has none or cannot be used, of the maker (passwordWanted); it stays in memory only
 // until the login.
 class MailboxFetch final : public QObject {
     Q_OBJECT
@@ -66,6 +66,9 @@ private:
     quint64 m_attempt = 0; // an answer of an earlier attempt is dropped
     MailboxSettings m_settings;
     QString m_archivePath;
-    QThread* m_thread = nullptr;
     std::shared_ptr<ImapCancel> m_cancel; // the reading's; it may outlive this in its thread
+    // Written by the reading's thread before it ends.
+    MailboxCollection m_collection;
+    QString m_problem;
+    WorkerRun m_run; // last: its stop ends the connection, then it waits for the last store
 };

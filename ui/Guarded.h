@@ -1,6 +1,6 @@
 #pragma once
 
-#include "form/MessageBoxes.h"
+#include "ui/MessageBoxes.h"
 
 #include <exception>
 #include <utility>

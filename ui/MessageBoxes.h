@@ -11,4 +11,6 @@ public:
     virtual void information(const QString& text) = 0;
     // The report of an error that an operation raised: its text and an OK button.
     virtual void error(const QString& text) = 0;
+    // A question the user answers yes or no; true for yes.
+    virtual bool question(const QString& text) = 0;
 };

@@ -1,4 +1,4 @@
-#include "form/ToolkitTranslation.h"
+#include "ui/ToolkitTranslation.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

@@ -1,4 +1,4 @@
-#include "desk/RequestCounter.h"
+#include "maker/archive/RequestCounter.h"
 
 #include "maker/archive/RequestArchive.h"
 

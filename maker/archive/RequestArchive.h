@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -35,7 +36,7 @@ struct FolderState {
 class RequestArchive {
 public:
     // The schema this program writes. An archive of a newer version is refused, never changed.
-    static constexpr int schemaVersion = 3;
+    static constexpr int schemaVersion = 4;
 
     RequestArchive() = default;
     RequestArchive(const RequestArchive&) = delete;
@@ -92,6 +93,12 @@ public:
     std::vector<ReceivedRequest> requestRows(const RequestFilter& filter,
                                              const ReceivedRequest* after, qint64 limit,
                                              QString* problem = nullptr);
+    // How many requests the filter lets through in each state, its own `states` aside (for the
+    // state filter's counts); a state without one is left out. One grouped query.
+    std::vector<std::pair<RequestState, qint64>> stateCounts(const RequestFilter& filter,
+                                                             QString* problem = nullptr);
+    // The requests still waiting for a first contact 24 hours after arrival at `now`.
+    qint64 overdueCount(const QDateTime& now, QString* problem = nullptr);
     // The different values of a field among the requests held (a province, a model), sorted.
     QStringList requestValues(const RequestField& field);
     // The mail as it was fetched; empty when the archive has no bytes of it (read from a file).
@@ -100,6 +107,8 @@ public:
     bool markSeen(qint64 id);
 
 private:
+    friend class RequestWork;
+
     // `table`: the mail table, with the way SQLite may read it.
     std::vector<ReceivedRequest> readRows(const QByteArray& table, const QByteArray& condition,
                                           const QStringList& values, qint64 limit,

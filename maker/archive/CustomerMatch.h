@@ -24,3 +24,10 @@ CustomerKeys customerKeys(const ReceivedRequest& request);
 QString phoneKey(const QString& mobile);
 QString mailKey(const QString& address);
 QString companyKey(const QString& company);
+
+struct sqlite3;
+
+// The SQL functions customer_phone_key(), customer_mail_key() and customer_company_key() on the
+// connection, for the upgrade that keys the requests held before; false when they could not be
+// added.
+bool addCustomerKeyFunctions(sqlite3* db);

@@ -2,6 +2,8 @@
 
 #include "maker/archive/ArchiveColumns.h"
 #include "maker/archive/ArchiveSchema.h"
+#include "maker/archive/CustomerMatch.h"
+#include "maker/archive/RequestIntake.h"
 #include "maker/archive/SearchFunction.h"
 #include "maker/archive/SqliteStatement.h"
 #include "request/OwnerOnlyFiles.h"
@@ -66,6 +68,49 @@ ReceivedRequest requestAt(const Statement& row) {
         request.origin.file = row.text(10);
     request.unseen = row.number(11) != 0;
     request.texts = textsAt(row, 12);
+    return request;
+}
+
+const QByteArray& progressColumns() {
+    // Another request of the customer shares one of its keys; a null key matches none.
+    static const QByteArray columns =
+        "w.reference, w.state, w.reason, w.owner, w.follow_up, w.carrier, w.tracking_number, "
+        "w.shipped_on, w.shipped_quantity, w.arrived, w.first_contact, w.last_note, w.version, "
+        "(SELECT count(*) FROM request_work o WHERE o.request_id <> w.request_id AND "
+        "(o.phone_key = w.phone_key OR o.mail_key = w.mail_key OR o.company_key = w.company_key))";
+    return columns;
+}
+
+const QByteArray& withProgress() {
+    static const QByteArray join = " LEFT JOIN request_work w ON w.request_id = mail.id";
+    return join;
+}
+
+QString dayText(const QDate& day) {
+    return day.isValid() ? day.toString(Qt::ISODate) : QString();
+}
+
+RequestProgress progressAt(const Statement& row, int first) {
+    RequestProgress progress;
+    progress.reference = row.text(first);
+    progress.state = stateOfNumber(row.number(first + 1)).value_or(RequestState::New);
+    progress.reason = row.text(first + 2);
+    progress.owner = row.text(first + 3);
+    progress.followUp = QDate::fromString(row.text(first + 4), Qt::ISODate);
+    progress.shipment = {row.text(first + 5), row.text(first + 6),
+                         QDate::fromString(row.text(first + 7), Qt::ISODate), row.text(first + 8)};
+    progress.arrived = QDateTime::fromString(row.text(first + 9), Qt::ISODate);
+    progress.firstContact = QDateTime::fromString(row.text(first + 10), Qt::ISODate);
+    progress.lastNote = row.text(first + 11);
+    progress.version = row.number(first + 12);
+    progress.sameCustomerCount = int(row.number(first + 13));
+    return progress;
+}
+
+ReceivedRequest requestWithProgressAt(const Statement& row) {
+    ReceivedRequest request = requestAt(row);
+    request.progress = progressAt(row, 12 + int(requestFields.size()));
+    request.arrived = request.progress.arrived;
     return request;
 }
 
@@ -226,6 +271,8 @@ QString RequestArchive::open(const QString& path) {
             return failure(u"打开"_s);
         m_readOnly = true;
     }
+    if (!addCustomerKeyFunctions(m_db))
+        return failure(u"打开"_s);
     const QString refused = prepareArchiveSchema(m_db, schemaVersion, m_readOnly);
     if (!refused.isEmpty())
         return u"档案 %1：%2"_s.arg(this->path(), refused);
@@ -280,7 +327,8 @@ RequestArchive::StoreResult RequestArchive::store(const std::vector<ArchiveMail>
     if (!byHash.ok() || !byMessageId.ok() || !insert.ok())
         return fail(u"写入"_s);
 
-    const QString now = dateText(QDateTime::currentDateTimeUtc());
+    const QDateTime storedAt = QDateTime::currentDateTimeUtc();
+    const QString now = dateText(storedAt);
     for (const ArchiveMail& mail : mails) {
         const ReceivedRequest& received = mail.request;
         const QByteArray hash = contentHash(mail);
@@ -338,8 +386,11 @@ RequestArchive::StoreResult RequestArchive::store(const std::vector<ArchiveMail>
         if (insert.step() != SQLITE_DONE)
             return fail(u"写入"_s);
         ++result.added;
-        if (received.kind == ReceivedRequest::Kind::Request)
+        if (received.kind == ReceivedRequest::Kind::Request) {
+            if (!enterRequest(m_db, sqlite3_last_insert_rowid(m_db), received, storedAt))
+                return fail(u"写入"_s);
             ++result.newRequests;
+        }
     }
 
     if (folder && state) {
@@ -359,12 +410,12 @@ RequestArchive::StoreResult RequestArchive::store(const std::vector<ArchiveMail>
 
 std::vector<ReceivedRequest> RequestArchive::requests(QString* problem) {
     std::vector<ReceivedRequest> requests;
-    Statement query(m_db, "SELECT " + requestColumns() +
-                              " FROM mail WHERE kind = ? ORDER BY sent IS NULL, sent, id");
+    Statement query(m_db, "SELECT " + requestColumns() + ", " + progressColumns() + " FROM mail" +
+                              withProgress() + " WHERE kind = ? ORDER BY sent IS NULL, sent, id");
     query.bind(1, qint64(ReceivedRequest::Kind::Request));
     int step;
     while ((step = query.step()) == SQLITE_ROW)
-        requests.push_back(requestAt(query));
+        requests.push_back(requestWithProgressAt(query));
     if (step != SQLITE_DONE && problem)
         *problem = failure(u"读取"_s);
     return requests;

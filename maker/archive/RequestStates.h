@@ -9,8 +9,8 @@
 #include <optional>
 
 // Where a request stands on its way to its end. The archive stores the number: never renumber.
-// 新申请 → 已联系 → 已寄样 → 已完成, or 已拒绝 from any of them; a state may be set back to any other,
-// the history keeps every step.
+// 新申请 → 已联系 → 已寄样 → 已完成, or 已拒绝 from any of them; a state may be set back to any
+// other, the history keeps every step.
 enum class RequestState {
     New = 0,       // 新申请: nothing done yet
     Contacted = 1, // 已联系: called or written to
@@ -51,7 +51,8 @@ struct Shipment {
         return carrier.isEmpty() && trackingNumber.isEmpty() && !shippedOn.isValid() &&
                quantity.isEmpty();
     }
-    // One line for the history: "快递公司：顺丰；快递单号：SF1234；寄出日期：2027-01-04；寄出数量：2 片".
+    // One line for the history:
+    // "快递公司：顺丰；快递单号：SF1234；寄出日期：2027-01-04；寄出数量：2 片".
     QString text() const;
     bool operator==(const Shipment&) const = default;
 };

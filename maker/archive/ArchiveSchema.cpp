@@ -147,6 +147,10 @@ CREATE TRIGGER request_history_kept BEFORE UPDATE ON request_history
     BEGIN SELECT RAISE(ABORT, 'a request''s history is never rewritten'); END;
 CREATE TRIGGER request_history_not_removed BEFORE DELETE ON request_history
     BEGIN SELECT RAISE(ABORT, 'a request''s history is never removed'); END;
+-- INSERT OR REPLACE removes the row it replaces without the delete trigger.
+CREATE TRIGGER request_history_not_replaced BEFORE INSERT ON request_history
+    WHEN EXISTS (SELECT 1 FROM request_history WHERE id = new.id)
+    BEGIN SELECT RAISE(ABORT, 'a request''s history is never rewritten'); END;
 CREATE TABLE request_choices (
     list INTEGER NOT NULL,
     position INTEGER NOT NULL,

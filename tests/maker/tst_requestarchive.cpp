@@ -61,20 +61,12 @@ int userVersion(const QString& file) {
     return version;
 }
 
-// What the third format had: none of the fourth's tables (their indexes and triggers go with
-// them), the arrival trigger as it was.
-#define BACK_TO_THIRD_FORMAT                                                                       \
-    "DROP TABLE request_history; DROP TABLE request_work; DROP TABLE request_choices;"             \
-    "DROP TABLE archive_change; DROP TRIGGER mail_changes_archive; DROP TRIGGER mail_arrives;"     \
-    "CREATE TRIGGER mail_arrives AFTER INSERT ON mail WHEN new.kind = 0"                           \
-    " BEGIN INSERT INTO unseen (id) VALUES (new.id); END;"
-
 // What the first format had: none of the later ones' tables, indexes and triggers.
-const char* const backToFirstFormat =
-    BACK_TO_THIRD_FORMAT "DROP TRIGGER mail_arrives; DROP TRIGGER mail_leaves;"
-                         "DROP TABLE unseen; DROP TABLE request_search; DROP TABLE search_zone;"
-                         "DROP INDEX mail_requests_newest; DROP INDEX mail_requests_by_province;"
-                         "DROP INDEX mail_requests_by_model; PRAGMA user_version = 1;";
+const char* const backToFirstFormat = SAMPLE_ARCHIVE_BACK_TO_THIRD_FORMAT
+    "DROP TRIGGER mail_arrives; DROP TRIGGER mail_leaves;"
+    "DROP TABLE unseen; DROP TABLE request_search; DROP TABLE search_zone;"
+    "DROP INDEX mail_requests_newest; DROP INDEX mail_requests_by_province;"
+    "DROP INDEX mail_requests_by_model; PRAGMA user_version = 1;";
 
 } // namespace
 

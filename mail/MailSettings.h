@@ -1,18 +1,15 @@
 #pragma once
 
+#include "mail/MailTls.h"
+
 #include <QString>
 #include <QStringList>
 
 // Where and how request mails are delivered. userName, password and senderAddress are held in
 // their enciphered form (see UnEncryptString) and deciphered only for the moment of delivery.
 struct MailSettings {
-    // The account is never sent in clear except under None.
-    enum class Tls {
-        Auto,     // STARTTLS when offered; otherwise the mail goes without a login
-        StartTls, // STARTTLS required (also when mail.ini leaves tls out)
-        Implicit, // TLS from the first byte
-        None,     // clear text, login included: only for a server on the maker's own network
-    };
+    // Every value of tls; StartTls also when mail.ini leaves it out.
+    using Tls = MailTls;
 
     QString host;
     int port = 25;

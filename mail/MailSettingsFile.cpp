@@ -55,10 +55,12 @@ public:
         return value;
     }
 
+    // Every value of tlsNames, in its order in the message; starttls when there is none.
     MailSettings::Tls tls() {
+        const MailSettings::Tls fallback = MailSettings{}.tls;
         const QString value = iniText(m_ini, u"tls"_s).trimmed().toLower();
         if (value.isEmpty())
-            return tlsNames.front().tls;
+            return fallback;
         QStringList names;
         for (const TlsName& known : tlsNames) {
             if (value == known.name)
@@ -67,7 +69,7 @@ public:
         }
         const QString last = names.takeLast();
         note(u"{tls} 应为 %1 或 %2"_s.arg(names.join(u"、"_s), last));
-        return tlsNames.front().tls;
+        return fallback;
     }
 
     QString caFile(const QString& applicationDir) {
@@ -159,11 +161,6 @@ QString iniText(const QSettings& ini, const QString& name) {
     if (value.userType() == QMetaType::QStringList)
         return value.toStringList().join(u", "_s);
     return value.toString();
-}
-
-QString tlsName(MailSettings::Tls tls) {
-    const auto known = std::ranges::find(tlsNames, tls, &TlsName::tls);
-    return known == tlsNames.end() ? QString() : known->name.toString();
 }
 
 QString mailIniValue(const QString& value) {

@@ -5,8 +5,6 @@
 #include <QString>
 #include <QStringView>
 
-#include <array>
-
 class QSettings;
 
 // mail.ini beside the program, read into MailSettings. problem is empty when the file is usable;
@@ -29,21 +27,6 @@ MailSettingsLoad loadMailSettings(const QString& applicationDir, IniKeyNames nam
 // Chinese name and Chinese text goes, as Chinese is written: "缺少 {host}" reads "缺少 host" or
 // "缺少发送服务器".
 QString withKeyNames(const QString& text, IniKeyNames names);
-
-// The values mail.ini's tls takes, compared without case; an empty or missing tls means the first.
-struct TlsName {
-    MailSettings::Tls tls;
-    QStringView name;
-};
-inline constexpr std::array<TlsName, 4> tlsNames{{
-    {MailSettings::Tls::StartTls, u"starttls"},
-    {MailSettings::Tls::Auto, u"auto"},
-    {MailSettings::Tls::Implicit, u"implicit"},
-    {MailSettings::Tls::None, u"none"},
-}};
-
-// What mail.ini writes for `tls`.
-QString tlsName(MailSettings::Tls tls);
 
 // What to write after "name=" in mail.ini so that loadMailSettings reads back exactly value: the
 // value itself when the INI reader takes it as it is, otherwise in double quotes with its

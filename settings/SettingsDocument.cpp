@@ -37,10 +37,11 @@ QByteArray utf8Text(const pugi::xml_document& document, bool crLf) {
                   pugi::encoding_utf8);
     // The parser turns every line break into LF, and the writer writes LF: a file written on
     // Windows gets its CR LF back, between elements and in a comment alike. (A line break in an
-    // attribute's value is written as a reference, which stays as it is.)
+    // attribute's value is written as a reference, which stays as it is.) A processing
+    // instruction keeps the CR LF it was read with: that one stays a single break.
     if (!crLf)
         return writer.bytes();
-    return QByteArray(writer.bytes()).replace("\n", "\r\n");
+    return QByteArray(writer.bytes()).replace("\r\n", "\n").replace("\n", "\r\n");
 }
 
 // The line breaks of the file as read are those of its first line.

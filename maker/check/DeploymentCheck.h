@@ -34,13 +34,13 @@ struct DeploymentCheckOptions {
     QString (*keyNames)(QStringView key) = nullptr;
 };
 
-// Checks a deployment as the program would see it: config.xml, mail.ini, the SMTP server with
-// the deciphered account (logged in, then RSET and QUIT, nothing sent), and with sendTest one
-// test request mail. Reports each step as it ends; returns true when every step passed (warnings
-// do not count). What the server says is reported only before the login begins (greeting, EHLO,
-// STARTTLS); from AUTH on, only reply codes, since a server may echo the account in any encoding.
-// Warns of what passes yet would reach every customer: an empty pick-list entry, a stored
-// sendDateTime, a mailbox address the window cuts. Ends with a warning that the enciphering
-// hides the account from casual eyes only.
+// Checks a deployment as the program would see it: config.xml (ConfigXmlCheck.h), mail.ini
+// (MailIniCheck.h), the SMTP server with the deciphered account (ServerCheck.h: logged in, then
+// RSET and QUIT, nothing sent), and with sendTest one test request mail. Reports each step as it
+// ends; returns true when every step passed (warnings do not count). What the server says is
+// reported only before the login begins (greeting, EHLO, STARTTLS); from AUTH on, only reply codes,
+// since a server may echo the account in any encoding. Warns of what passes yet would reach every
+// customer: an empty pick-list entry, a stored sendDateTime, a mailbox address the window cuts.
+// Ends with a warning that the enciphering hides the account from casual eyes only.
 bool checkDeployment(const DeploymentCheckOptions& options,
                      const std::function<void(const CheckLine&)>& report);

@@ -2,7 +2,7 @@
 
 #include "charset/Charset.h"
 #include "mail/OutgoingMail.h"
-#include "request/RequestBody.h"
+#include "maker/bodyreader/RequestBodyReader.h"
 #include "settings/OutsideText.h"
 
 #include <QDir>

@@ -2,7 +2,9 @@
 
 #include "maker/mailbox/CertificateCheck.h"
 #include "maker/mailbox/ImapCancel.h"
+#include "maker/mailbox/ImapFolderName.h"
 #include "maker/mailbox/ImapResponseBound.h"
+#include "maker/mailbox/ImapStreamGuard.h"
 #include "maker/mailbox/SocketConnect.h"
 
 #include <QDeadlineTimer>
@@ -21,115 +23,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// What the guard saw of the connection under it.
-struct StreamWatch {
-    ImapResponseBound bound{ImapReader::maxLineLength, ImapReader::maxMailSize};
-    ImapResponseBound::Verdict broken = ImapResponseBound::Verdict::Fine;
-    bool timedOut = false;
-    bool ended = false;     // the server closed the connection, or reading failed
-    bool cancelled = false; // the connection was ended at the maker's word
-    qint64 timeoutMs = 0;   // for each read
-    QDeadlineTimer answerDeadline{QDeadlineTimer::Forever}; // for the whole answer in progress
-    const ImapCancel* cancel = nullptr;
-
-    bool stopped() {
-        if (cancel && cancel->cancelled())
-            cancelled = true;
-        return cancelled;
-    }
-};
-
-// A stream driver between libetpan and the socket or TLS stream: every byte the server sends
-// passes the bound first, no read waits past the time limit of the answer it belongs to, and a
-// read that fails after its whole time limit is told apart from a connection that ended.
-struct Guard {
-    mailstream_low* inner;
-    StreamWatch* watch;
-};
-
-Guard* guardOf(mailstream_low* low) {
-    return static_cast<Guard*>(low->data);
-}
-
-ssize_t guardRead(mailstream_low* low, void* buffer, size_t count) {
-    Guard* guard = guardOf(low);
-    StreamWatch& watch = *guard->watch;
-    if (watch.broken != ImapResponseBound::Verdict::Fine || watch.stopped())
-        return -1;
-    // A server that sends a byte now and then never lets a read's own limit pass: the answer's
-    // limit shortens each wait. libetpan waits whole seconds.
-    const qint64 left = watch.answerDeadline.remainingTime();
-    if (left == 0) {
-        watch.timedOut = true;
-        return -1;
-    }
-    const qint64 waitMs = left < 0 ? watch.timeoutMs : std::min(watch.timeoutMs, left);
-    mailstream_low_set_timeout(guard->inner, time_t((waitMs + 999) / 1000));
-    QElapsedTimer waited;
-    waited.start();
-    const ssize_t read = mailstream_low_read(guard->inner, buffer, count);
-    if (read <= 0) {
-        if (watch.stopped())
-            return -1;
-        // libetpan gives -1 both for its time limit and for a failed read. The end of the
-        // connection is -1 as well: in the middle of a literal, libetpan would take 0 for
-        // "nothing yet" and ask again for ever.
-        watch.timedOut =
-            read < 0 && (waited.elapsed() >= waitMs - 100 || watch.answerDeadline.hasExpired());
-        watch.ended = !watch.timedOut;
-        return -1;
-    }
-    std::size_t accepted = 0;
-    watch.broken = watch.bound.feed(static_cast<const char*>(buffer), std::size_t(read), &accepted);
-    if (watch.broken == ImapResponseBound::Verdict::Fine)
-        return read;
-    // What came before the fault goes on; the next read reports it.
-    return accepted > 0 ? ssize_t(accepted) : -1;
-}
-
-ssize_t guardWrite(mailstream_low* low, const void* buffer, size_t count) {
-    return mailstream_low_write(guardOf(low)->inner, buffer, count);
-}
-
-int guardClose(mailstream_low* low) {
-    return mailstream_low_close(guardOf(low)->inner);
-}
-
-int guardFd(mailstream_low* low) {
-    return mailstream_low_get_fd(guardOf(low)->inner);
-}
-
-void guardFree(mailstream_low* low) {
-    Guard* guard = guardOf(low);
-    mailstream_low_free(guard->inner);
-    delete guard;
-    free(low); // allocated by mailstream_low_new
-}
-
-void guardCancel(mailstream_low* low) {
-    mailstream_low_cancel(guardOf(low)->inner);
-}
-
-struct mailstream_cancel* guardGetCancel(mailstream_low* low) {
-    return mailstream_low_get_cancel(guardOf(low)->inner);
-}
-
-carray* guardCertificates(mailstream_low* low) {
-    return mailstream_low_get_certificate_chain(guardOf(low)->inner);
-}
-
-mailstream_low_driver guardDriver = {
-    guardRead,      guardWrite,        guardClose, guardFd, guardFree, guardCancel,
-    guardGetCancel, guardCertificates, nullptr,    nullptr, nullptr,
-};
-
-mailstream_low* guarded(mailstream_low* inner, StreamWatch* watch, time_t timeout) {
-    mailstream_low_set_timeout(inner, timeout);
-    mailstream_low* low = mailstream_low_new(new Guard{inner, watch}, &guardDriver);
-    mailstream_low_set_timeout(low, timeout);
-    return low;
-}
 
 // The server's name for SNI: many servers show the certificate of the name asked for.
 void nameServer(mailstream_ssl_context* context, void* host) {
@@ -167,7 +60,7 @@ constexpr qint64 bytesPerSecondAllowed = 64 * 1024;
 
 struct ImapReader::Session {
     mailimap* imap = mailimap_new(0, nullptr);
-    StreamWatch watch;
+    StreamWatch watch{maxLineLength, maxMailSize};
     ImapCancel* cancel = nullptr;
     qint64 bytesAllowed = 0;     // in the answer in progress
     qint64 responsesAllowed = 0; // in the answer in progress
@@ -355,14 +248,16 @@ ImapFailure ImapReader::open(QString password) {
         }
     }
     s.holdConnection(fd, low);
-    mailstream* stream = mailstream_new(guarded(low, &s.watch, timeout), 8192);
+    mailstream* stream = mailstream_new(guardedStream(low, &s.watch, timeout), 8192);
     s.expect(shortAnswerBytes, shortAnswerResponses);
     int result = mailimap_connect(s.imap, stream);
     if (ImapFailure failure = s.failure(result, ImapFailure::Kind::Refused))
         return failure;
 
     reached(ImapStage::LoggingIn);
-    if (m_settings.tls == MailboxSettings::Tls::StartTls) {
+    // Auto is no value of mailbox.ini: given it all the same, the login waits for TLS.
+    if (m_settings.tls == MailboxSettings::Tls::StartTls ||
+        m_settings.tls == MailboxSettings::Tls::Auto) {
         s.expect(shortAnswerBytes, shortAnswerResponses);
         result = mailimap_starttls(s.imap);
         if (result == MAILIMAP_ERROR_STARTTLS && !s.watch.stopped())
@@ -379,7 +274,7 @@ ImapFailure ImapReader::open(QString password) {
         // The guard over the plain socket goes; the socket stays open under TLS.
         s.holdConnection(fd, tls);
         mailstream_low_free(plain);
-        mailstream_set_low(s.imap->imap_stream, guarded(tls, &s.watch, timeout));
+        mailstream_set_low(s.imap->imap_stream, guardedStream(tls, &s.watch, timeout));
         if (ImapFailure failure = certificateFailure(tls))
             return failure;
     }
@@ -542,30 +437,4 @@ ImapFailure ImapReader::fetch(const std::vector<MailboxMessage>& messages,
     s.expect(budget + responses * responseLineBytes, responses);
     const int result = uidFetch(s.imap, set.get(), type.get(), context);
     return s.failure(result, ImapFailure::Kind::Protocol);
-}
-
-QByteArray imapFolderName(const QString& folder) {
-    QByteArray name;
-    QString wide; // characters waiting to be written in modified base64
-    auto flush = [&] {
-        if (wide.isEmpty())
-            return;
-        QByteArray utf16;
-        for (const QChar c : std::as_const(wide)) {
-            utf16.append(char(c.unicode() >> 8));
-            utf16.append(char(c.unicode() & 0xff));
-        }
-        name += '&' + utf16.toBase64(QByteArray::OmitTrailingEquals).replace('/', ',') + '-';
-        wide.clear();
-    };
-    for (const QChar c : folder) {
-        if (c.unicode() >= 0x20 && c.unicode() <= 0x7e) {
-            flush();
-            name += c == u'&' ? QByteArray("&-") : QByteArray(1, char(c.unicode()));
-        } else {
-            wide += c;
-        }
-    }
-    flush();
-    return name;
 }

@@ -71,7 +71,3 @@ private:
     quint32 m_uidNext = 0;
     quint32 m_messageCount = 0;
 };
-
-// A folder name as IMAP spells it (modified UTF-7, RFC 3501 5.1.3): "INBOX" stays as it is,
-// "样品申请" becomes "&aDdUwXUzi,c-".
-QByteArray imapFolderName(const QString& folder);

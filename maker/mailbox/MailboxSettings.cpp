@@ -17,16 +17,17 @@ QString value(const QSettings& ini, const QString& key) {
     return iniText(ini, key).trimmed();
 }
 
+// The values of tls mailbox.ini takes, in the order the maker is told them; the first when tls
+// is left out. Each has its usual port.
 struct TlsChoice {
-    QStringView name;
     MailboxSettings::Tls tls;
     int port;
 };
 
 constexpr TlsChoice tlsChoices[] = {
-    {u"implicit", MailboxSettings::Tls::Implicit, 993},
-    {u"starttls", MailboxSettings::Tls::StartTls, 143},
-    {u"none", MailboxSettings::Tls::None, 143},
+    {MailboxSettings::Tls::Implicit, 993},
+    {MailboxSettings::Tls::StartTls, 143},
+    {MailboxSettings::Tls::None, 143},
 };
 
 } // namespace
@@ -92,12 +93,16 @@ MailboxSettingsLoad loadMailboxSettings(const QString& iniPath, QString (*names)
     const TlsChoice* choice = &tlsChoices[0];
     if (!tls.isEmpty()) {
         choice = nullptr;
-        for (const TlsChoice& known : tlsChoices) {
-            if (tls == known.name)
-                choice = &known;
+        QStringList known;
+        for (const TlsChoice& candidate : tlsChoices) {
+            if (tls == tlsName(candidate.tls))
+                choice = &candidate;
+            known << tlsName(candidate.tls);
         }
         if (!choice) {
-            problems << withKeyNames(u"{tls} 应为 implicit、starttls 或 none"_s, names);
+            const QString last = known.takeLast();
+            problems << withKeyNames(u"{tls} 应为 %1 或 %2"_s.arg(known.join(u"、"_s), last),
+                                     names);
             choice = &tlsChoices[0];
         }
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mail/MailTls.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -14,11 +16,10 @@
 //   timeoutSeconds=30
 // The password is never in the file (see MailboxPassword).
 struct MailboxSettings {
-    enum class Tls {
-        Implicit, // TLS from the first byte (usually port 993); also when tls is left out
-        StartTls, // STARTTLS required before the login (usually port 143)
-        None,     // clear text, login included: only for a server on the maker's own network
-    };
+    // Implicit (usually port 993, also when tls is left out), StartTls (usually port 143) or
+    // None. Auto is mail.ini's alone: the file never gives it, and a session given it all the
+    // same requires STARTTLS.
+    using Tls = MailTls;
 
     QString host;
     int port = 993;

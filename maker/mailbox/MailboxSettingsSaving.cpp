@@ -9,22 +9,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QString tlsName(MailboxSettings::Tls tls) {
-    switch (tls) {
-    case MailboxSettings::Tls::StartTls:
-        return u"starttls"_s;
-    case MailboxSettings::Tls::None:
-        return u"none"_s;
-    case MailboxSettings::Tls::Implicit:
-        break;
-    }
-    return u"implicit"_s;
-}
-
-} // namespace
-
 QString saveMailboxSettings(const QString& iniPath, const MailboxSettings& settings) {
     const QFileInfo file(iniPath);
     // Beside the archive, and as private: the account's name and server.

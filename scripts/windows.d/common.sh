@@ -1,5 +1,5 @@
-# Sourced by scripts/windows: where things are, how a step runs and reports, and the Wine and X
-# helpers the steps share.
+# Sourced by scripts/windows: where things are, how a step runs and reports, and the Wine helpers
+# of the tests step and the Windows build tree (acceptance.py has the steps' own).
 
 cache=${SAMPLE_WINDOWS_CACHE:-$HOME/.cache/sample-request-windows}
 export SAMPLE_WINDOWS_CACHE=$cache # CMakePresets.json's windows-cross preset reads it
@@ -10,8 +10,6 @@ triplet=x86_64-w64-mingw32
 toolchain="$cache/mingw-w64-x86_64.cmake"
 qt_prefix="$cache/qt"
 prefix="$cache/prefix" # ICU and pugixml for Windows
-sample_root=$root
-source "$root/scripts/mail-sink.sh"
 
 # SAMPLE_WINEPREFIX: another prefix, so that two runs at once do not stop each other's Wine.
 export WINEPREFIX="${SAMPLE_WINEPREFIX:-$cache/wineprefix}" WINEARCH=win64 WINEDEBUG=-all
@@ -19,10 +17,9 @@ export WINEPREFIX="${SAMPLE_WINEPREFIX:-$cache/wineprefix}" WINEARCH=win64 WINED
 export WINEDLLOVERRIDES="mscoree,mshtml="
 # The programs run as on the customers' machines: a Windows in Simplified Chinese, which Wine
 # takes from the locale it starts in (Qt's own buttons then read 确定, dates take its format).
-# The locale is compiled into the cache, so that Chinese file names reach Wine intact without
-# changing the machine's own locales.
+# The locale is compiled into the cache (acceptance.py runs the programs in it), so that Chinese
+# file names reach Wine intact without changing the machine's own locales.
 locales="$cache/locale"
-chinese_windows=(env LOCPATH="$locales" LC_ALL=zh_CN.UTF-8)
 
 sudo_cmd=()
 if [[ $(id -u) -ne 0 ]]; then
@@ -88,26 +85,7 @@ mark_built() {
     echo "$2" > "$prefix/.$1-built-by-scripts-windows"
 }
 
-project_version() {
-    sed -n 's/^project(sample-request VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt"
-}
-
-# --- Wine and X ----------------------------------------------------------------------------------
-
-# unpacked_kit <folder> [file...]: <folder> emptied, the maker's kit zip unpacked into
-# <folder>/kit as a maker does; prints the kit's folder, or fails when the kit lacks a file named.
-unpacked_kit() {
-    local folder=$1 name file
-    shift
-    name="sample-request-$(project_version)-maker-win64"
-    rm -rf "$folder"
-    mkdir -p "$folder"
-    unzip -q "$out/$name.zip" -d "$folder/kit"
-    for file in "$@"; do
-        [[ -f "$folder/kit/$name/$file" ]] || { echo "The kit holds no $file" >&2; return 1; }
-    done
-    echo "$folder/kit/$name"
-}
+# --- Wine ----------------------------------------------------------------------------------------
 
 to_windows_path() {
     local path=${1//\//\\}
@@ -166,81 +144,6 @@ start_ready() {
     done
     cat "$output" >&2
     return 1
-}
-
-# start_sink <outbox> [option...]: the local mail sink for a step, on a free port
-# (mail_sink_port), with the sink's further options.
-start_sink() {
-    start_mail_sink "$1" 0 "$logs/mail-sink.out" "${@:2}"
-    pids+=("$mail_sink_pid")
-}
-
-start_display() {
-    local number_file="$logs/xvfb.display"
-    : > "$number_file"
-    # Tall enough for the whole window (831 pixels and Wine's frame).
-    Xvfb -displayfd 5 -screen 0 1600x1200x24 -nolisten tcp 5> "$number_file" \
-        > "$logs/xvfb.out" 2>&1 &
-    pids+=($!)
-    for _ in $(seq 100); do
-        [[ -s $number_file ]] && break
-        sleep 0.1
-    done
-    [[ -s $number_file ]] || { echo "Xvfb did not start"; return 1; }
-    DISPLAY=":$(tr -d '[:space:]' < "$number_file")"
-    export DISPLAY
-}
-
-# The program's (or its setup program's) visible windows, oldest first, or those whose title
-# matches the pattern given. xdotool gives up when a window it is looking at goes away meanwhile,
-# as Wine's short-lived helper windows do, so a failed look is taken again.
-program_windows() {
-    local found pattern=${1:-Norvane}
-    for _ in 1 2 3 4 5; do
-        if found=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null); then
-            sort -n <<< "$found" | sed '/^$/d'
-            return
-        fi
-        sleep 0.2
-    done
-}
-
-# wait_for_window: the program's first window, once it shows (up to five minutes).
-main_window=
-wait_for_window() {
-    main_window=
-    for _ in $(seq 600); do
-        main_window=$(program_windows | head -n 1)
-        [[ -n $main_window ]] && return
-        sleep 0.5
-    done
-    return 1
-}
-
-# The screen with the program's windows on it. Under Xvfb the root window's image shows a window
-# Wine opens later (a message box) as a black square, so each of them is read on its own and
-# pasted where it lies, oldest first: the program's windows, or those whose title matches the
-# pattern given.
-screenshot() {
-    local file=$1 image="$logs/screen.pnm" part="$logs/window.pnm" id
-    xwd -root -silent | xwdtopnm > "$image" 2>/dev/null
-    for id in $(program_windows "${2-}"); do
-        eval "$(xdotool getwindowgeometry --shell "$id")"
-        ((X >= 0 && Y >= 0)) || continue
-        xwd -id "$id" -silent | xwdtopnm > "$part" 2>/dev/null || continue
-        pnmpaste -replace "$part" "$X" "$Y" "$image" > "$image.new" 2>/dev/null &&
-            mv "$image.new" "$image"
-    done
-    pnmtopng "$image" > "$file"
-    rm -f "$image" "$part" "$image.new"
-}
-
-# Clicks at a point of the form. The X window Wine shows is the form's client area: Wine draws
-# no frame without a window manager.
-click_form() {
-    local window=$1 x=$2 y=$3
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    xdotool mousemove $((X + x)) $((Y + y)) click 1
 }
 
 # --- The maker's libraries for Windows -----------------------------------------------------------

@@ -4,7 +4,7 @@
 
 #include "FuzzCheck.h"
 
-#include "maker/mailbox/ImapReader.h"
+#include "maker/mailbox/ImapFolderName.h"
 #include "maker/mailbox/MailboxSettings.h"
 
 #include <cstddef>

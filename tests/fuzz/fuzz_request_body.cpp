@@ -8,7 +8,7 @@
 #include "FuzzCheck.h"
 
 #include "mail/LineBreaks.h"
-#include "request/RequestBody.h"
+#include "maker/bodyreader/RequestBodyReader.h"
 
 #include <QString>
 #include <QStringList>

@@ -7,8 +7,8 @@
 
 // A session bus of the test's own (Linux), with no service it may start by itself: no Secret
 // Service until keyring() starts gnome-keyring on it, keeping its keyrings in a folder of the
-// test's own. tests/maker/keychain_session.py serves it. It ends after the test's process: GLib
-// ends a process whose session bus goes away, so the bus waits for the end of its standard
+// test's own. tests/maker/mailbox/keychain_session.py serves it. It ends after the test's process:
+// GLib ends a process whose session bus goes away, so the bus waits for the end of its standard
 // input, which comes when the process's last file closes.
 class SecretServiceSession {
 public:

@@ -1,249 +1,33 @@
-#include "MailSink.h"
 #include "ScriptedSmtpServer.h"
-#include "maker/encipher/EncryptString.h"
-#include "support/FileBytes.h"
-#include "support/ReadOnlyFolder.h"
+#include "maker/check/CheckFixture.h"
 #include "support/ToolRun.h"
 
-#include <QDir>
-#include <QFile>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSslCertificate>
-#include <QTcpServer>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QUrl>
-
-using namespace Qt::StringLiterals;
 
 namespace {
-
-// Distinctive values, so that a leak of any of them into the report shows.
-const QString userName = u"owner-7QX"_s;
-const QString password = u"Pa55-w0rd-Zq"_s;
-const QString senderAddress = u"maker-out@example.net"_s;
-const QString key = u"Ke1-Zebra9"_s;
-
-const QString goodConfig = uR"(<?xml version="1.0" encoding="UTF-8"?>
-<SAMPLE>
-	<COMBOBOXS>
-		<CBB_MODEL items="甲型|乙型" />
-		<CBB_PERSON items="国有企业|民营企业" />
-		<CBB_PURPOSE items="研发|量产" />
-		<CBB_DUTY items="工程师" />
-		<CBB_REGION items="北京市|河北省">
-			<PROVINCE parentText="北京市" items="东城区" />
-			<PROVINCE parentText="河北省" items="石家庄市" />
-		</CBB_REGION>
-	</COMBOBOXS>
-</SAMPLE>
-)"_s;
-
-enum class Server { Tls, PlainText, ClosedPort };
-
-bool writeText(const QString& path, const QString& text) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0;
-}
-
-struct CheckRun {
-    int exitCode = -1;
-    QString output;
-};
 
 CheckRun runCheck(const QStringList& arguments) {
     const ToolRun run = runTool(QStringLiteral(CHECK_PROGRAM), arguments);
     return {run.exitCode, QString::fromUtf8(run.out + run.err)};
 }
 
-// The lines of failed steps, without their mark.
-QStringList failedLines(const QString& output) {
-    QStringList lines;
-    for (const QString& line : output.split(u'\n')) {
-        if (line.startsWith(u"✗ "_s))
-            lines << line.mid(2);
-    }
-    return lines;
-}
-
 } // namespace
 
-// Deployments checked by the real tool against aiosmtpd: each must fail at its one step.
-class TestCheck : public QObject {
+// The check command: what it sends with --send-test, what it measures in the window's fonts, the
+// terminal it writes to, and its arguments.
+class TestCheck : public QObject, private CheckFixture {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase();
-    void deployments_data();
-    void deployments();
+    void initTestCase() { startServers(); }
     void sendTestDeliversAnExampleRequest();
-    void caFileThatWouldShip_data();
-    void caFileThatWouldShip();
     void warnings_data();
     void warnings();
-    void serverEchoingTheAccount_data();
-    void serverEchoingTheAccount();
     void serverWordsShownNotObeyed();
     void usageErrors_data();
     void usageErrors();
-
-private:
-    QString path(const QString& name) const { return m_dir.filePath(name); }
-    QString deployment(const QString& name, const QString& config, quint16 port,
-                       const QStringList& iniChanges);
-
-    QTemporaryDir m_dir;
-    MailSink m_tlsSink;   // STARTTLS and AUTH LOGIN, as a provider's submission port
-    MailSink m_plainSink; // AUTH LOGIN but no STARTTLS
-    quint16 m_closedPort = 0;
 };
-
-void TestCheck::initTestCase() {
-    QVERIFY(m_dir.isValid());
-    QVERIFY(MailSink::makeCertificate(path(u"server"_s)));
-    const QString auth = userName + u':' + password;
-    QVERIFY2(m_tlsSink.start(path(u"outbox-tls"_s),
-                             {auth, path(u"server.pem"_s), path(u"server.key"_s)}),
-             qPrintable(m_tlsSink.errorText()));
-    QVERIFY2(m_plainSink.start(path(u"outbox-plain"_s), {auth, {}, {}}),
-             qPrintable(m_plainSink.errorText()));
-    QTcpServer closed; // a port that was free a moment ago and has no listener now
-    QVERIFY(closed.listen(QHostAddress::LocalHost));
-    m_closedPort = closed.serverPort();
-}
-
-// A folder as the maker would ship it. iniChanges replace a line of mail.ini ("name=value") or
-// remove it ("name" alone).
-QString TestCheck::deployment(const QString& name, const QString& config, quint16 port,
-                              const QStringList& iniChanges) {
-    const QString folder = path(name);
-    QDir().mkpath(folder);
-    if (!config.isEmpty())
-        writeText(folder + u"/config.xml"_s, config);
-    QFile::copy(path(u"server.pem"_s), folder + u"/server.pem"_s);
-
-    QStringList lines{
-        u"host=127.0.0.1"_s,
-        u"port=%1"_s.arg(port),
-        u"userName="_s + EncryptString(userName, key, 0x21),
-        u"password="_s + EncryptString(password, key, 0x9A),
-        u"senderAddress="_s + EncryptString(senderAddress, key, 0x5C),
-        u"recipientAddress=samples@example.com"_s,
-        u"key="_s + key,
-        u"tls=starttls"_s,
-        u"caFile=server.pem"_s,
-        u"timeoutSeconds=20"_s,
-    };
-    for (const QString& change : iniChanges) {
-        const QString field = change.section(u'=', 0, 0);
-        lines.removeIf([&](const QString& line) { return line.section(u'=', 0, 0) == field; });
-        if (change.contains(u'='))
-            lines << change;
-    }
-    writeText(folder + u"/mail.ini"_s, u"[MailSettings]\n"_s + lines.join(u'\n') + u'\n');
-    return folder;
-}
-
-void TestCheck::deployments_data() {
-    QTest::addColumn<QString>("config");
-    QTest::addColumn<int>("server");
-    QTest::addColumn<QStringList>("iniChanges");
-    QTest::addColumn<bool>("readOnly");
-    QTest::addColumn<QString>("failingStep");
-    QTest::addColumn<QString>("why"); // in the failing step's line
-
-    const int tls = int(Server::Tls);
-    QTest::newRow("good") << goodConfig << tls << QStringList() << false << QString() << QString();
-    QTest::newRow("missing config.xml")
-        << QString() << tls << QStringList() << false << u"config.xml"_s << u"找不到"_s;
-    QTest::newRow("config.xml in another encoding than declared")
-        << QString(goodConfig).replace(u"UTF-8"_s, u"US-ASCII"_s) << tls << QStringList() << false
-        << u"config.xml"_s << u"另存为 UTF-8"_s;
-    QTest::newRow("config without CBB_DUTY")
-        << QString(goodConfig).remove(u"<CBB_DUTY items=\"工程师\" />"_s) << tls << QStringList()
-        << false << u"下拉列表"_s << u"缺少 CBB_DUTY"_s;
-    QTest::newRow("province without cities")
-        << QString(goodConfig).replace(u"items=\"石家庄市\""_s, u"items=\"\""_s) << tls
-        << QStringList() << false << u"城市"_s << u"没有城市：河北省"_s;
-    QTest::newRow("future sendDateTime")
-        << QString(goodConfig)
-               .replace(u"<SAMPLE>"_s, u"<SAMPLE sendDateTime=\"2099/01/01 08:00:00\">"_s)
-        << tls << QStringList() << false << u"sendDateTime"_s << u"晚于现在"_s;
-    QTest::newRow("read-only folder")
-        << goodConfig << tls << QStringList() << true << u"文件夹可写"_s << u"无法在"_s;
-    QTest::newRow("missing mail.ini field")
-        << goodConfig << tls << QStringList{u"recipientAddress"_s} << false << u"mail.ini"_s
-        << u"缺少 recipientAddress"_s;
-    QTest::newRow("key that does not decipher")
-        << goodConfig << tls << QStringList{u"key=Wrong-key9"_s} << false << u"解密"_s
-        << u"key 可能不对"_s;
-    QTest::newRow("sender address naming two mailboxes")
-        << goodConfig << tls
-        << QStringList{u"senderAddress="_s +
-                       EncryptString(u"samples@example.com,boss@example.com"_s, key, 0x5C)}
-        << false << u"解密"_s << u"senderAddress 解密后不像邮件地址"_s;
-    QTest::newRow("wrong password refused by the server")
-        << goodConfig << tls
-        << QStringList{u"password="_s + EncryptString(u"guess-again"_s, key, 0x9A)} << false
-        << u"登录"_s << u"535"_s;
-    QTest::newRow("no STARTTLS under tls=starttls")
-        << goodConfig << int(Server::PlainText) << QStringList() << false << u"服务器"_s
-        << u"不提供 STARTTLS"_s;
-    QTest::newRow("untrusted certificate") << goodConfig << tls << QStringList{u"caFile"_s} << false
-                                           << u"服务器"_s << u"证书无法验证"_s;
-    QTest::newRow("closed port") << goodConfig << int(Server::ClosedPort) << QStringList() << false
-                                 << u"服务器"_s << u"无法连接"_s;
-}
-
-void TestCheck::deployments() {
-    QFETCH(QString, config);
-    QFETCH(int, server);
-    QFETCH(QStringList, iniChanges);
-    QFETCH(bool, readOnly);
-    QFETCH(QString, failingStep);
-    QFETCH(QString, why);
-
-    const quint16 port = Server(server) == Server::Tls         ? m_tlsSink.port()
-                         : Server(server) == Server::PlainText ? m_plainSink.port()
-                                                               : m_closedPort;
-    const QString folder =
-        deployment(QString::fromLatin1(QTest::currentDataTag()), config, port, iniChanges);
-    std::unique_ptr<ReadOnlyFolder> locked;
-    if (readOnly) {
-        locked = std::make_unique<ReadOnlyFolder>(folder);
-#ifdef Q_OS_WIN
-        // A folder's read-only attribute does not stop Windows from creating files in it.
-        if (!locked->refusesWrites())
-            QSKIP("no folder here refuses writes");
-#else
-        QVERIFY(locked->refusesWrites());
-#endif
-    }
-    const qsizetype mailsBefore = m_tlsSink.receivedFiles().size();
-
-    const CheckRun run = runCheck({folder});
-    QCOMPARE(run.exitCode, failingStep.isEmpty() ? 0 : 1);
-    const QStringList failures = failedLines(run.output);
-    if (failingStep.isEmpty()) {
-        QVERIFY2(failures.isEmpty(), qPrintable(run.output));
-        QVERIFY2(run.output.contains(u"✓ 登录：AUTH LOGIN 通过"_s), qPrintable(run.output));
-        QCOMPARE(run.output.count(u"⚠ "_s), 1); // the account's, below
-    } else {
-        QVERIFY2(failures.size() == 1 && failures.first().startsWith(failingStep + u"："_s) &&
-                     failures.first().contains(why),
-                 qPrintable(run.output));
-    }
-    for (const QString& secret : {userName, password, senderAddress, u"owner"_s, u"Pa55"_s})
-        QVERIFY2(!run.output.contains(secret), qPrintable(run.output));
-    // Honest about what the enciphering protects, whatever else happened; no word about clear
-    // text where there is none.
-    const QStringList lines = run.output.trimmed().split(u'\n');
-    QVERIFY2(lines.size() >= 2 && lines.at(lines.size() - 2).startsWith(u"⚠ 账户："_s),
-             qPrintable(run.output));
-    QVERIFY2(!run.output.contains(u"⚠ tls"_s), qPrintable(run.output));
-    QCOMPARE(m_tlsSink.receivedFiles().size(), mailsBefore); // nothing sent without --send-test
-}
 
 void TestCheck::sendTestDeliversAnExampleRequest() {
     const QString folder = deployment(u"send-test"_s, goodConfig, m_tlsSink.port(), {});
@@ -263,77 +47,6 @@ void TestCheck::sendTestDeliversAnExampleRequest() {
     QCOMPARE(mail.value(u"to").toString(), u"samples@example.com"_s);
     QCOMPARE(mail.value(u"testMark").toString(), u"yes"_s); // the collecting tool leaves it out
     QVERIFY(mail.value(u"body").toString().startsWith(u"样品申请\r\n样品型号\t"_s));
-}
-
-// What caFile names goes to every customer with the hand-out: it must be the certificate
-// itself, inside the folder. A link is followed to where it leads; a file holding a private
-// key, or no certificate the program can read, fails.
-void TestCheck::caFileThatWouldShip_data() {
-    QTest::addColumn<QString>("caFile");   // as mail.ini names it
-    QTest::addColumn<QString>("made");     // how the test makes it
-    QTest::addColumn<QString>("expected"); // the caFile line, without its mark
-
-    QTest::newRow("certificate and its private key")
-        << u"bundle.pem"_s << u"certificate+key"_s << u"✗ caFile：根证书文件 .*含有私钥"_s;
-    QTest::newRow("an EC key behind the certificate")
-        << u"bundle.pem"_s << u"certificate+ec key"_s << u"✗ caFile：根证书文件 .*含有私钥"_s;
-    QTest::newRow("binary certificate (DER)")
-        << u"server.cer"_s << u"der"_s << u"✗ caFile：根证书文件 .*不是文本格式"_s;
-    QTest::newRow("text without a certificate")
-        << u"notes.pem"_s << u"text"_s << u"✗ caFile：根证书文件 .*没有 PEM 证书"_s;
-    QTest::newRow("path leading out of the folder")
-        << u"../outside.pem"_s << u"outside"_s << u"✗ caFile：根证书文件 .*不在发布文件夹里"_s;
-    QTest::newRow("link to a file outside the folder")
-        << u"link.pem"_s << u"link to outside"_s
-        << u"✗ caFile：根证书文件 .*不在发布文件夹里（它实际是 .*outside.pem）"_s;
-    QTest::newRow("folder link leading outside")
-        << u"certs/outside.pem"_s << u"folder link to outside"_s
-        << u"✗ caFile：根证书文件 .*不在发布文件夹里"_s;
-    QTest::newRow("link to the certificate inside the folder")
-        << u"link.pem"_s << u"link inside"_s << u"✓ caFile：.* 含 1 个证书"_s;
-}
-
-void TestCheck::caFileThatWouldShip() {
-    QFETCH(QString, caFile);
-    QFETCH(QString, made);
-    QFETCH(QString, expected);
-#ifdef Q_OS_WIN
-    if (made.startsWith(u"link"_s) || made.startsWith(u"folder link"_s))
-        QSKIP("links are a Linux folder's here");
-#endif
-    const QString name =
-        u"ca-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
-    const QString folder = deployment(name, goodConfig, m_tlsSink.port(), {u"caFile="_s + caFile});
-    const QDir dir(folder);
-    const QByteArray certificate = fileBytes(path(u"server.pem"_s));
-    const QString outside = path(name + u"-outside"_s);
-    QVERIFY(QDir().mkpath(outside));
-    QVERIFY(
-        writeBytes(outside + u"/outside.pem"_s, certificate + fileBytes(path(u"server.key"_s))));
-    if (made == u"certificate+key"_s) {
-        QVERIFY(writeBytes(dir.filePath(caFile), certificate + fileBytes(path(u"server.key"_s))));
-    } else if (made == u"certificate+ec key"_s) {
-        QVERIFY(writeBytes(dir.filePath(caFile), certificate +
-                                                     "-----BEGIN EC PRIVATE KEY-----\nMHcCAQEEIB\n"
-                                                     "-----END EC PRIVATE KEY-----\n"));
-    } else if (made == u"der"_s) {
-        QVERIFY(writeBytes(dir.filePath(caFile), QSslCertificate(certificate).toDer()));
-    } else if (made == u"text"_s) {
-        QVERIFY(writeBytes(dir.filePath(caFile), "the certificate goes here\n"));
-    } else if (made == u"outside"_s) {
-        QVERIFY(writeBytes(dir.filePath(caFile), certificate));
-    } else if (made == u"link to outside"_s) {
-        QVERIFY(QFile::link(outside + u"/outside.pem"_s, dir.filePath(caFile)));
-    } else if (made == u"folder link to outside"_s) {
-        QVERIFY(QFile::link(outside, dir.filePath(u"certs"_s)));
-    } else {
-        QVERIFY(QFile::link(dir.filePath(u"server.pem"_s), dir.filePath(caFile)));
-    }
-
-    const CheckRun run = runCheck({folder});
-    const QRegularExpression line(u"^"_s + expected, QRegularExpression::MultilineOption);
-    QVERIFY2(line.match(run.output).hasMatch(), qPrintable(run.output));
-    QCOMPARE(run.exitCode, expected.startsWith(u"✓"_s) ? 0 : 1);
 }
 
 // What passes the checks yet would show in every customer's window: each is a warning, and the
@@ -374,79 +87,6 @@ void TestCheck::warnings() {
     const QRegularExpression line(warning, QRegularExpression::MultilineOption);
     QVERIFY2(line.match(run.output).hasMatch(), qPrintable(run.output));
     QCOMPARE(run.output.count(u"⚠ "_s), 2); // this one and the account's
-}
-
-// A server that repeats the account back in every form it might. From AUTH on the tool shows
-// reply codes only, so none of it reaches the maker's screen (nor the provider the maker sends
-// that line to). The password holds two spaces, which a filter collapsing white space misses.
-void TestCheck::serverEchoingTheAccount_data() {
-    QTest::addColumn<QString>("step"); // the step whose reply echoes
-    QTest::addColumn<QByteArray>("reply");
-    QTest::addColumn<int>("exitCode");
-
-    const QByteArray user = userName.toUtf8();
-    const QByteArray spaced = "Pa55  w0rd-Zq";
-    QTest::newRow("whole") << u"PASSWORD"_s << "535 5.7.8 " + user + " / " + spaced + "\r\n" << 1;
-    QTest::newRow("split over reply lines")
-        << u"PASSWORD"_s
-        << QByteArray("535-5.7.8 user owner-\r\n535-7QX, password Pa55 \r\n535  w0rd-Zq\r\n") << 1;
-    QTest::newRow("base64, padded and not")
-        << u"PASSWORD"_s
-        << "535 " + user.toBase64() + " " + spaced.toBase64() + " " +
-               spaced.toBase64(QByteArray::OmitTrailingEquals) + "\r\n"
-        << 1;
-    QTest::newRow("hex") << u"PASSWORD"_s
-                         << "535 " + user.toHex() + " " + spaced.toHex().toUpper() + "\r\n"
-                         << 1;
-    QTest::newRow("percent-encoded")
-        << u"PASSWORD"_s
-        << "535 " + QUrl::toPercentEncoding(QString::fromUtf8(user)) +
-               "&p=" + QUrl::toPercentEncoding(QString::fromUtf8(spaced)) + "\r\n"
-        << 1;
-    QTest::newRow("inside other text")
-        << u"USER"_s << "535 no-such-user" + user + "here;pw=" + spaced + "xx\r\n"
-        << 1;
-    QTest::newRow("accepted, with a greeting by name")
-        << u"PASSWORD"_s << "235 2.7.0 welcome " + user + " (" + spaced + ")\r\n"
-        << 0;
-    QTest::newRow("refusal after the login")
-        << u"RSET"_s << "550 " + user + " may not " + spaced + "\r\n"
-        << 1;
-}
-
-void TestCheck::serverEchoingTheAccount() {
-    QFETCH(QString, step);
-    QFETCH(QByteArray, reply);
-    QFETCH(int, exitCode);
-
-    const QString spaced = u"Pa55  w0rd-Zq"_s;
-    ScriptedSmtpServer server;
-    QVERIFY(server.listen());
-    server.setReply(step, reply);
-    const QString folder = deployment(
-        u"echo-"_s + QString::fromLatin1(QTest::currentDataTag()), goodConfig, server.port(),
-        {u"password="_s + EncryptString(spaced, key, 0x9A), u"tls=none"_s, u"caFile"_s});
-
-    const ToolRun run = runTool(QStringLiteral(CHECK_PROGRAM), {folder});
-    const QString output = QString::fromUtf8(run.out + run.err);
-    QCOMPARE(run.exitCode, exitCode);
-    if (step != u"USER"_s) // the account really went to the server
-        QVERIFY2(server.passwordLine() == spaced.toUtf8().toBase64(), qPrintable(output));
-
-    QStringList forbidden{u"owner"_s, u"7QX"_s, u"Pa55"_s, u"w0rd"_s};
-    for (const QString& secret : {userName, spaced}) {
-        const QByteArray bytes = secret.toUtf8();
-        forbidden << secret.simplified() << QString::fromLatin1(bytes.toBase64())
-                  << QString::fromLatin1(bytes.toBase64(QByteArray::OmitTrailingEquals))
-                  << QString::fromLatin1(bytes.toHex())
-                  << QString::fromLatin1(bytes.toHex().toUpper())
-                  << QString::fromLatin1(QUrl::toPercentEncoding(secret));
-    }
-    for (const QString& trace : forbidden)
-        QVERIFY2(!output.contains(trace, Qt::CaseInsensitive),
-                 qPrintable(trace + u" in:\n"_s + output));
-    QVERIFY2(output.contains(u"⚠ tls=none："_s) && output.contains(u"⚠ 账户："_s),
-             qPrintable(output));
 }
 
 // A server's greeting quoted in a line reaches the terminal with its control characters visible:

@@ -1,6 +1,7 @@
 // mailbox.ini as the maker writes it, and the folder name as IMAP spells it.
 
-#include "maker/mailbox/ImapReader.h"
+#include "maker/mailbox/ImapFailure.h"
+#include "maker/mailbox/ImapFolderName.h"
 #include "maker/mailbox/MailboxSettings.h"
 #include "maker/mailbox/MailboxSettingsSaving.h"
 
@@ -71,6 +72,11 @@ void TestMailboxSettings::load_data() {
                        u"port 应为 1 到 65535 之间的整数"_s,
                        u"timeoutSeconds 应为 1 到 3600 之间的整数"_s,
                        u"caFile 指向的文件"_s};
+    // mail.ini's auto sends the mail without a login where STARTTLS is not offered; a mailbox is
+    // read only after a login, so mailbox.ini has no such value.
+    QTest::newRow("auto, which only mail.ini takes")
+        << QByteArray("[Mailbox]\nhost=h\nuserName=u\ntls=auto\n") << u"h"_s << 993 << implicit
+        << u"INBOX"_s << QString() << 30 << QStringList{u"tls 应为 implicit、starttls 或 none"_s};
     QTest::newRow("another section")
         << QByteArray("[MailSettings]\nhost=h\nuserName=u\n") << QString() << 993 << implicit
         << u"INBOX"_s << QString() << 30 << QStringList{u"缺少 [Mailbox] 一节"_s};

@@ -5,6 +5,7 @@
 #include "RequestMails.h"
 #include "ScriptedImapServer.h"
 #include "maker/archive/RequestArchive.h"
+#include "maker/mailbox/ImapReader.h"
 #include "maker/mailbox/MailboxPassword.h"
 #include "support/ToolRun.h"
 
@@ -18,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <csignal>
 #include <sqlite3.h>
@@ -127,6 +129,7 @@ private Q_SLOTS:
     void noPasswordAnywhere();
     void rememberedPasswordFromTheCredentialStore();
     void progressOnlyOnATerminal();
+    void autoIsNoClearLogin();
 
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
@@ -537,7 +540,7 @@ void TestMailboxCollect::rememberedPasswordFromTheCredentialStore() {
     const ToolRun session =
         runTool(u"dbus-run-session"_s,
                 {u"--"_s, u"/usr/bin/python3"_s,
-                 QStringLiteral(TEST_SOURCE_DIR "/maker/keychain_session.py"),
+                 QStringLiteral(TEST_SOURCE_DIR "/maker/mailbox/keychain_session.py"),
                  QString::fromUtf8(ScriptedImapServer::password), QStringLiteral(COLLECT_PROGRAM),
                  u"--mailbox"_s, path(u"remembered.ini"_s), u"--archive"_s,
                  path(u"remembered.sqlite"_s), u"--csv"_s, path(u"remembered.csv"_s)});
@@ -588,6 +591,26 @@ sys.stdout.buffer.write(seen)
     const QString shown = QString::fromUtf8(run.out);
     QVERIFY2(shown.contains(u"\r已读取 30 / 30 封邮件，每秒"_s), qPrintable(shown));
     QVERIFY2(shown.contains(u"本次新增 30 份"_s), qPrintable(shown));
+}
+
+// The tls setting is mail.ini's too, where auto sends without a login when STARTTLS is not
+// offered. A session given auto all the same requires STARTTLS before the login: the scripted
+// server refuses it, and no password goes in clear.
+void TestMailboxCollect::autoIsNoClearLogin() {
+    m_scripted.setFolder(7, scriptedMails(1));
+    MailboxSettings settings;
+    settings.host = u"127.0.0.1"_s;
+    settings.port = m_scripted.port();
+    settings.tls = MailboxSettings::Tls::Auto;
+    settings.userName = u"samples"_s;
+    settings.timeoutSeconds = 5;
+    ImapReader reader(settings);
+    ImapFailure failure;
+    // The reader waits on its socket; the server answers from this thread's event loop.
+    std::unique_ptr<QThread> opening(QThread::create([&] { failure = reader.open(u"secret"_s); }));
+    opening->start();
+    QTRY_VERIFY_WITH_TIMEOUT(opening->isFinished(), 20000);
+    QCOMPARE(failure.kind, ImapFailure::Kind::StartTlsRefused);
 }
 
 QTEST_GUILESS_MAIN(TestMailboxCollect)

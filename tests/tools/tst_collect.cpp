@@ -192,7 +192,9 @@ void TestCollect::deliveredThroughServerToCsvAndXlsx() {
             u"企业性质"_s,         u"所属地区（省）"_s, u"所属地区（市）"_s, u"所属地区（区县）"_s,
             u"企业地址"_s,         u"企业座机"_s,       u"企业邮箱"_s,       u"企业网址"_s,
             u"申请人"_s,           u"职务"_s,           u"手机号码"_s,       u"邮箱"_s,
-            u"收货地址"_s,         u"备注信息"_s}));
+            u"收货地址"_s,         u"备注信息"_s,       u"申请编号"_s,       u"状态"_s,
+            u"负责人"_s,           u"首次联系"_s,       u"快递公司"_s,       u"快递单号"_s,
+            u"下次跟进"_s,         u"最后备注"_s}));
 
     const QJsonObject csv = readTable(path(u"requests.csv"_s));
     QVERIFY(csv.value(u"bom").toBool());

@@ -349,6 +349,11 @@ void TestCollect::outputNeverOverwritesAnInput_data() {
     const CollectRun earlier = runCollect(
         {u"--csv"_s, folder + u"/earlier.csv"_s, u"--xlsx"_s, folder + u"/earlier.xlsx"_s, mbox});
     QVERIFY2(earlier.exitCode == 0, qPrintable(earlier.errorOutput));
+    // A table of the version before the maker's work had columns: the reading's columns alone.
+    const QStringList readingColumns =
+        requestTableHeadings().first(2 + qsizetype(requestFields.size()));
+    QVERIFY(writeFile(folder + u"/before-numbers.csv"_s,
+                      "\xEF\xBB\xBF" + readingColumns.join(u',').toUtf8() + "\r\n"));
     QVERIFY(QFile::copy(folder + u"/earlier.xlsx"_s, folder + u"/saved-again.xlsx"_s));
     QVERIFY(saveWithOpenpyxl(folder + u"/saved-again.xlsx"_s, true));
 
@@ -372,6 +377,8 @@ void TestCollect::outputNeverOverwritesAnInput_data() {
     QTest::newRow("an empty file") << csv << folder + u"/empty.csv"_s << mbox << QString();
     QTest::newRow("a CSV of an earlier run")
         << csv << folder + u"/earlier.csv"_s << mbox << QString();
+    QTest::newRow("a CSV of the version before")
+        << csv << folder + u"/before-numbers.csv"_s << mbox << QString();
     QTest::newRow("a workbook of an earlier run")
         << u"--xlsx"_s << folder + u"/earlier.xlsx"_s << mbox << QString();
     QTest::newRow("a workbook of an earlier run saved again")

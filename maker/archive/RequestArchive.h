@@ -76,10 +76,13 @@ public:
     };
     // Stores a batch and, when given, the folder's new state in one transaction. A mail already
     // held (the same content, or the same Message-ID with the same reading) is not stored again.
+    // Each new request gets its follow-up row in the same transaction (RequestIntake.h): its
+    // reference number, state 新申请, its arrival and its customer's keys.
     StoreResult store(const std::vector<ArchiveMail>& mails, const MailOrigin* folder = nullptr,
                       const FolderState* state = nullptr);
 
-    // Every request held, by date (mails without one last), then in the order read.
+    // Every request held, by date (mails without one last), then in the order read; these and the
+    // table's rows carry their follow-up row (`progress`, `arrived`).
     std::vector<ReceivedRequest> requests(QString* problem = nullptr);
     qint64 mailCount();
 

@@ -63,6 +63,14 @@ bool addHistory(sqlite3* db, qint64 id, const QString& at, const QString& who,
     return insert.step() == SQLITE_DONE;
 }
 
+// Every row of the query, each as `read` makes it; false when a step failed.
+template <typename Rows, typename Read> bool readEveryRow(Statement& query, Rows& rows, Read read) {
+    int step;
+    while ((step = query.step()) == SQLITE_ROW)
+        rows.push_back(read(query));
+    return step == SQLITE_DONE;
+}
+
 QString momentText(const QDateTime& at) {
     return dateText(at.isValid() ? at : QDateTime::currentDateTimeUtc());
 }
@@ -271,12 +279,13 @@ std::vector<HistoryEntry> RequestWork::history(qint64 id, QString* problem) {
                     "WHERE request_id = ? ORDER BY id");
     query.bind(1, id);
     std::vector<HistoryEntry> entries;
-    int step;
-    while ((step = query.step()) == SQLITE_ROW)
-        entries.push_back({id, QDateTime::fromString(query.text(0), Qt::ISODate), query.text(1),
-                           HistoryEntry::Kind(query.number(2)), query.text(3), query.text(4),
-                           query.text(5)});
-    if (step != SQLITE_DONE && problem)
+    const bool read = readEveryRow(query, entries, [id](const Statement& row) {
+        return HistoryEntry{id,          QDateTime::fromString(row.text(0), Qt::ISODate),
+                            row.text(1), HistoryEntry::Kind(row.number(2)),
+                            row.text(3), row.text(4),
+                            row.text(5)};
+    });
+    if (!read && problem)
         *problem = m_archive.failure(u"读取"_s);
     return entries;
 }
@@ -301,13 +310,16 @@ std::vector<CustomerRequest> RequestWork::sameCustomer(qint64 id, QString* probl
                         "ORDER BY w.arrived, w.request_id");
     query.bind(1, id);
     std::vector<CustomerRequest> others;
-    int step;
-    while ((step = query.step()) == SQLITE_ROW)
-        others.push_back({query.number(0), query.text(1),
-                          stateOfNumber(query.number(2)).value_or(RequestState::New),
-                          QDateTime::fromString(query.text(3), Qt::ISODate), query.text(4),
-                          query.text(5), int(query.number(6))});
-    if (step != SQLITE_DONE && problem)
+    const bool read = readEveryRow(query, others, [](const Statement& row) {
+        return CustomerRequest{row.number(0),
+                               row.text(1),
+                               stateOfNumber(row.number(2)).value_or(RequestState::New),
+                               QDateTime::fromString(row.text(3), Qt::ISODate),
+                               row.text(4),
+                               row.text(5),
+                               int(row.number(6))};
+    });
+    if (!read && problem)
         *problem = m_archive.failure(u"读取"_s);
     return others;
 }
@@ -317,10 +329,7 @@ QStringList RequestWork::choices(ChoiceList list, QString* problem) {
                     "SELECT entry FROM request_choices WHERE list = ? ORDER BY position");
     query.bind(1, qint64(list));
     QStringList entries;
-    int step;
-    while ((step = query.step()) == SQLITE_ROW)
-        entries << query.text(0);
-    if (step != SQLITE_DONE && problem)
+    if (!readEveryRow(query, entries, [](const Statement& row) { return row.text(0); }) && problem)
         *problem = m_archive.failure(u"读取"_s);
     return entries;
 }

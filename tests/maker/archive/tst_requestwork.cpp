@@ -4,6 +4,7 @@
 // program killed right after it.
 
 #include "ArchiveRequests.h"
+#include "BerlinZone.h"
 #include "maker/archive/ReferenceNumber.h"
 #include "maker/archive/RequestWork.h"
 #include "maker/archive/WaitingTime.h"
@@ -38,12 +39,6 @@ std::vector<Kind> kinds(const std::vector<HistoryEntry>& entries) {
     for (const HistoryEntry& entry : entries)
         found.push_back(entry.kind);
     return found;
-}
-
-// Whether the test runs in a zone that moves its clocks as Berlin's does, as CTest sets it.
-bool inBerlinsZone() {
-    return QDateTime(QDate(2024, 1, 15), QTime(12, 0)).offsetFromUtc() == 3600 &&
-           QDateTime(QDate(2024, 7, 15), QTime(12, 0)).offsetFromUtc() == 7200;
 }
 
 // Reached by the test program started again with these arguments: one change, told on standard

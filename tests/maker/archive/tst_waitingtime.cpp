@@ -1,20 +1,12 @@
 // The 24-hour promise: how long a request waits and for how long it waited, counted in real
 // time from its arrival, whatever the local clocks do.
 
+#include "BerlinZone.h"
 #include "maker/archive/WaitingTime.h"
 
 #include <QTest>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-bool inBerlinsZone() {
-    return QDateTime(QDate(2024, 1, 15), QTime(12, 0)).offsetFromUtc() == 3600 &&
-           QDateTime(QDate(2024, 7, 15), QTime(12, 0)).offsetFromUtc() == 7200;
-}
-
-} // namespace
 
 class TestWaitingTime : public QObject {
     Q_OBJECT

@@ -20,10 +20,6 @@ QString withoutSpaces(QString text) {
     return text;
 }
 
-QString nullWhenEmpty(const QString& key) {
-    return key.isEmpty() ? QString() : key;
-}
-
 } // namespace
 
 QString phoneKey(const QString& mobile) {
@@ -41,7 +37,13 @@ QString mailKey(const QString& address) {
 }
 
 QString companyKey(const QString& company) {
-    return nullWhenEmpty(withoutSpaces(compatible(company)).toCaseFolded());
+    const QString key = withoutSpaces(compatible(company)).toCaseFolded();
+    // What customers without a company write there would make one customer of them all.
+    static const QStringList placeholders{u"个人"_s, u"无"_s,  u"暂无"_s, u"没有"_s,
+                                          u"未知"_s, u"n/a"_s, u"none"_s};
+    const bool named = key.size() >= 2 &&
+                       std::any_of(key.begin(), key.end(), [](QChar c) { return c.isLetter(); });
+    return named && !placeholders.contains(key) ? key : QString();
 }
 
 CustomerKeys customerKeys(const ReceivedRequest& request) {

@@ -16,7 +16,8 @@ struct CustomerKeys {
     // program sends every request from the maker's own account.
     QString mail;
     // The company's name in its compatibility form (NFKC: full-width letters, digits and
-    // brackets as half-width), without spaces and case.
+    // brackets as half-width), without spaces and case; null for a name of one character, one
+    // without a letter ("--") or what stands for none (个人, 无, 暂无 …).
     QString company;
 };
 

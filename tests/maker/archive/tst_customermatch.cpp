@@ -47,6 +47,8 @@ void TestCustomerMatch::keys_data() {
     QTest::newRow("spaces in the name")
         << company << u"深圳 星河电子　有限公司"_s << u"深圳星河电子有限公司"_s << true;
     QTest::newRow("letters without case") << company << u"Acme Ltd"_s << u"ACME LTD"_s << true;
+    QTest::newRow("no company") << company << u"个人"_s << u"个人"_s << false;
+    QTest::newRow("a dash for none") << company << u"--"_s << u"--"_s << false;
     QTest::newRow("a similar name")
         << company << u"深圳星河电子有限公司"_s << u"深圳星河电子科技有限公司"_s << false;
 }

@@ -169,6 +169,8 @@ CREATE TRIGGER choices_change_archive AFTER INSERT ON request_choices
     BEGIN UPDATE archive_change SET stamp = stamp + 1; END;
 CREATE TRIGGER choices_leave_archive AFTER DELETE ON request_choices
     BEGIN UPDATE archive_change SET stamp = stamp + 1; END;
+CREATE TRIGGER seen_changes_archive AFTER DELETE ON unseen
+    BEGIN UPDATE archive_change SET stamp = stamp + 1; END;
 )";
 
 QByteArray sqlText(const QString& text) {

@@ -304,6 +304,8 @@ void TestRequestWork::listsAndStampShared() {
     QVERIFY(moved());
     QCOMPARE(desk.addNote(ids[0], u"寄样前确认地址"_s, u"张三"_s, monday), QString());
     QVERIFY(moved());
+    QVERIFY(first.markSeen(ids[0]));
+    QVERIFY(moved());
 }
 
 void TestRequestWork::referenceNumbers() {

@@ -1,7 +1,7 @@
 #include "desk/RequestDialog.h"
 
 #include "desk/FileChooser.h"
-#include "desk/ReplyLink.h"
+#include "maker/collect/ReplyLink.h"
 #include "maker/collect/RequestReply.h"
 #include "request/RequestMail.h"
 #include "settings/OutsideText.h"

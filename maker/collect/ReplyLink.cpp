@@ -1,4 +1,4 @@
-#include "desk/ReplyLink.h"
+#include "maker/collect/ReplyLink.h"
 
 QUrl replyLink(const ReceivedRequest& request) {
     const QString address = replyAddressOf(request.texts).address;

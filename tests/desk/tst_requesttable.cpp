@@ -2,9 +2,9 @@
 // time; the filter in SQL (search words, dates, province, model); new rows until seen; an
 // archive of the first format brought up to date; the reply link.
 
-#include "desk/ReplyLink.h"
 #include "desk/RequestTableModel.h"
 #include "maker/archive/RequestArchive.h"
+#include "maker/collect/ReplyLink.h"
 #include "support/ArchiveSql.h"
 
 #include <QFile>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desk/RequestsPage.h"
+#include "support/OwnUserFolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,12 +14,7 @@
 // (XDG_*) there too, shown at the size the desk gives it; none when it was not shown.
 inline std::unique_ptr<RequestsPage> showRequestsPage(const QTemporaryDir& folder,
                                                       MessageBoxes& boxes) {
-    for (const char* variable :
-         {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
-        const QString perUser = folder.filePath(QString::fromLatin1(variable));
-        QDir().mkpath(perUser);
-        qputenv(variable, QFile::encodeName(perUser));
-    }
+    useOwnUserFolders(folder.path());
     auto page = std::make_unique<RequestsPage>(
         RequestsPageEnvironment{&boxes, folder.filePath(QStringLiteral("requests.sqlite")),
                                 folder.filePath(QStringLiteral("mailbox.ini"))});

@@ -18,6 +18,7 @@
 #include "maker/collect/MailboxFetch.h"
 #include "maker/encipher/EncryptString.h"
 #include "maker/mailbox/MailboxPassword.h"
+#include "support/OwnUserFolders.h"
 #include "support/RecordingMessageBoxes.h"
 #include "ui/QtMessageBoxes.h"
 
@@ -190,14 +191,8 @@ private:
 
 void TestHostileText::initTestCase() {
     QVERIFY(m_dir.isValid());
-    for (const char* variable :
-         {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
-        const QString folder = path(QString::fromLatin1(variable));
-        QDir().mkpath(folder);
-        qputenv(variable, QFile::encodeName(folder));
-    }
-    // No session bus: the credential store is never the user's.
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(path(u"no-bus"_s)));
+    useOwnUserFolders(m_dir.path());
+    useNoSessionBus(m_dir.path());
 
     RequestTexts first;
     first.edt_Company = picture + bold;

@@ -7,6 +7,7 @@
 #include "maker/archive/RequestArchive.h"
 #include "maker/mailbox/ImapReader.h"
 #include "maker/mailbox/MailboxPassword.h"
+#include "support/OwnUserFolders.h"
 #include "support/ToolRun.h"
 
 #include <QDir>
@@ -147,15 +148,9 @@ private:
 
 void TestMailboxCollect::initTestCase() {
     QVERIFY(m_dir.isValid());
-    // The tool and the keychain look only into this test's folders; no session bus is reachable,
-    // so the credential store is never the user's.
-    for (const char* variable :
-         {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
-        const QString folder = path(QString::fromLatin1(variable));
-        QDir().mkpath(folder);
-        qputenv(variable, QFile::encodeName(folder));
-    }
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(path(u"no-bus"_s)));
+    // The tool and the keychain look only into this test's folders.
+    useOwnUserFolders(m_dir.path());
+    useNoSessionBus(m_dir.path());
     qunsetenv(mailboxPasswordVariable);
     const QString started = m_dovecot.start();
     QVERIFY2(started.isEmpty(), qPrintable(started));

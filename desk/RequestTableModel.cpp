@@ -37,7 +37,7 @@ void RequestTableModel::reload() {
     load();
 }
 
-void RequestTableModel::load() {
+void RequestTableModel::load(qint64 limit, std::optional<std::vector<ReceivedRequest>> read) {
     m_counter->stop();
     beginResetModel();
     m_problem.clear();
@@ -45,7 +45,9 @@ void RequestTableModel::load() {
     m_cells.clear();
     m_matching = unknownCount;
     // The first page is in before the view hears of the reset: it paints the new rows at once.
-    std::vector<ReceivedRequest> page = readPage();
+    std::vector<ReceivedRequest> page = read ? std::move(*read) : readPage(limit);
+    if (read)
+        m_more = qint64(page.size()) == limit;
     append(page);
     endResetModel();
     if (m_more)
@@ -62,6 +64,9 @@ std::vector<ReceivedRequest> RequestTableModel::readPage(qint64 limit) {
 }
 
 void RequestTableModel::refresh() {
+    // The overdue and the follow-up filters count from now, which has moved since.
+    if (m_filter.now.isValid())
+        m_filter.now = now();
     const qint64 loaded = qMax(qint64(m_rows.size()), qint64(pageRows));
     QString problem;
     std::vector<ReceivedRequest> rows = m_archive.requestRows(m_filter, nullptr, loaded, &problem);
@@ -75,17 +80,7 @@ void RequestTableModel::refresh() {
         std::equal(rows.begin(), rows.end(), m_rows.begin(),
                    [](const ReceivedRequest& a, const ReceivedRequest& b) { return a.id == b.id; });
     if (!same) {
-        m_counter->stop();
-        beginResetModel();
-        m_rows.clear();
-        m_cells.clear();
-        m_more = qint64(rows.size()) == loaded;
-        append(rows);
-        endResetModel();
-        if (m_more)
-            m_counter->start(m_filter);
-        else
-            setMatching(qint64(m_rows.size()));
+        load(loaded, std::move(rows));
         return;
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {

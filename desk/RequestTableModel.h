@@ -6,6 +6,7 @@
 #include <QAbstractTableModel>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 class Clock;
@@ -75,7 +76,8 @@ Q_SIGNALS:
     void matchingChanged(qint64 matching);
 
 private:
-    void load();
+    // Reads `limit` rows from the first, or takes those `read` so.
+    void load(qint64 limit = pageRows, std::optional<std::vector<ReceivedRequest>> read = {});
     // The page after the rows read; m_more says whether it was full.
     std::vector<ReceivedRequest> readPage(qint64 limit = pageRows);
     QDateTime now() const;

@@ -819,6 +819,7 @@ void RequestsPage::refreshFromArchive() {
         m_table->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     }
     m_stamp = m_work.changeStamp();
+    m_quietTicks = 0;
     showCount();
     showStateCounts();
     refreshOwners();
@@ -829,7 +830,9 @@ void RequestsPage::watchArchive() {
     if (m_fetch->running() || m_import->running())
         return;
     const qint64 stamp = m_work.changeStamp();
-    if (stamp == 0 || stamp == m_stamp)
+    // The waiting times move on by themselves: read again each minute even when nothing changed.
+    constexpr int ticksAMinute = 60'000 / watchMs;
+    if ((stamp == 0 || stamp == m_stamp) && ++m_quietTicks < ticksAMinute)
         return;
     refreshFromArchive();
 }

@@ -122,6 +122,7 @@ private:
     RequestArchive m_archive;
     RequestWork m_work{m_archive};
     qint64 m_stamp = 0;
+    int m_quietTicks = 0; // watches since the table was last read
     QTimer* m_watch;
     QList<QAction*> m_changeActions;
     std::unique_ptr<RequestTableModel> m_model;

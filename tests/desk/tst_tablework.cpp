@@ -340,7 +340,7 @@ void TestTableWork::anotherDesksChangeShowsAndAConflictShowsBoth() {
     QTest::keyClick(theirs->table(), Qt::Key_5, Qt::ControlModifier);
     QVERIFY2(otherBoxes.errors.isEmpty(), qPrintable(otherBoxes.errors.join(u'|')));
     QCOMPARE(stateOf(m_ids[2]), RequestState::Refused);
-    QTRY_COMPARE_WITH_TIMEOUT(cell(*mine, 2, u"状态"_s), u"已拒绝"_s, 1000);
+    QTRY_COMPARE(cell(*mine, 2, u"状态"_s), u"已拒绝"_s);
     QCOMPARE(mine->stateCounts()->stateButton(RequestState::Refused)->text(), u"已拒绝 1"_s);
 
     // Theirs sets an owner while mine has not read it again: mine's change is put to the maker

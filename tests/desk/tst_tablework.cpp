@@ -11,6 +11,7 @@
 #include "maker/archive/RequestWork.h"
 #include "support/FixedClock.h"
 #include "support/RecordingMessageBoxes.h"
+#include "support/UnnamedControls.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -159,13 +160,16 @@ void TestTableWork::keysAndMenuChangeEverySelectedRow() {
     QCOMPARE(RequestWork(m_archive).history(m_ids[0]).back().who, deskUserName());
 
     // Ctrl+3 asks for the shipment; what is typed is stored with each of them.
-    answerNext<ProgressChangeDialog>([](ProgressChangeDialog& dialog) {
+    QStringList problems;
+    answerNext<ProgressChangeDialog>([&problems](ProgressChangeDialog& dialog) {
+        problems = unnamedControls(dialog) + clashingMnemonics(dialog);
         dialog.findChild<QLineEdit*>(u"carrier"_s)->setText(u"顺丰"_s);
         dialog.findChild<QLineEdit*>(u"trackingNumber"_s)->setText(u"SF1234"_s);
         dialog.findChild<QLineEdit*>(u"quantity"_s)->setText(u"2 片"_s);
         dialog.findChild<QPushButton*>(u"ok"_s)->click();
     });
     QTest::keyClick(table, Qt::Key_3, Qt::ControlModifier);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u"; "_s)));
     for (const qint64 id : {m_ids[0], m_ids[2]}) {
         const RequestProgress stored = *RequestWork(m_archive).progress(id);
         QCOMPARE(stored.state, RequestState::Shipped);

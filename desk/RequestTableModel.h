@@ -6,30 +6,49 @@
 #include <QAbstractTableModel>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
+class Clock;
 class RequestArchive;
 class RequestCounter;
+struct SeenRequest;
 
 // The archive's requests as a table, newest first, as the filter lets them through. Only the
 // rows the view has asked for are read, a page at a time (canFetchMore / fetchMore): opening an
 // archive of years of requests reads one page, not the archive. The filter runs in the archive's
 // SQL, so narrowing never loads the rows it hides. How many requests the filter lets through is
 // known at once when they fit in the first page; otherwise it is counted in a thread of its own
-// while the first page is shown.
+// while the first page is shown. Beside the table's columns of the export (requestTableHeadings)
+// come 等待 (the waiting against the 24-hour promise, at the clock's now) and 同一客户 (the
+// customer's other requests); a request still waiting for its first contact 24 hours after its
+// arrival stands out in colour, and its cells say so to a screen reader and in the waiting
+// cell's tooltip.
 class RequestTableModel final : public QAbstractTableModel {
     Q_OBJECT
 
 public:
     static constexpr int pageRows = 200;
 
-    explicit RequestTableModel(RequestArchive& archive, QObject* parent = nullptr);
+    // `clock` (not owned) says when now is for the waiting; the system's when null.
+    explicit RequestTableModel(RequestArchive& archive, QObject* parent = nullptr,
+                               const Clock* clock = nullptr);
+
+    // The columns after the export's: their indexes.
+    int waitingColumn() const { return int(m_headings.size()) - 2; }
+    int sameCustomerColumn() const { return int(m_headings.size()) - 1; }
+    // The column under this heading; -1 for none.
+    int column(const QString& heading) const { return int(m_headings.indexOf(heading)); }
 
     // Shows the requests this filter lets through, from the first page.
     void setFilter(const RequestFilter& filter);
     const RequestFilter& filter() const { return m_filter; }
     // Reads the archive again under the same filter (requests stored since appear).
     void reload();
+    // Reads again at least as many rows as are loaded, so that the rows in sight stay in sight:
+    // for another desk's changes. Rows whose requests are the same stay the view's rows (their
+    // selection kept); otherwise the table is reset.
+    void refresh();
 
     // How many requests the filter lets through, loaded or not; unknownCount while counting.
     static constexpr qint64 unknownCount = -1;
@@ -37,6 +56,10 @@ public:
     const ReceivedRequest& request(int row) const { return m_rows.at(std::size_t(row)); }
     // The request at `row` is no longer shown as new.
     void markSeen(int row);
+    // The requests at these rows as read (id and version), for a change.
+    std::vector<SeenRequest> seen(const QList<int>& rows) const;
+    // Whether the request at `row` waits past the promise at the clock's now.
+    bool isOverdue(int row) const;
     // Why the archive could not be read, or empty.
     const QString& problem() const { return m_problem; }
 
@@ -53,13 +76,16 @@ Q_SIGNALS:
     void matchingChanged(qint64 matching);
 
 private:
-    void load();
+    // Reads `limit` rows from the first, or takes those `read` so.
+    void load(qint64 limit = pageRows, std::optional<std::vector<ReceivedRequest>> read = {});
     // The page after the rows read; m_more says whether it was full.
-    std::vector<ReceivedRequest> readPage();
+    std::vector<ReceivedRequest> readPage(qint64 limit = pageRows);
+    QDateTime now() const;
     void append(std::vector<ReceivedRequest>& page);
     void setMatching(qint64 matching);
 
     RequestArchive& m_archive;
+    const Clock* m_clock;
     RequestCounter* m_counter;
     RequestFilter m_filter;
     qint64 m_matching = 0;

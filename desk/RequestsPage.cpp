@@ -1,19 +1,25 @@
 #include "desk/RequestsPage.h"
 
+#include "desk/DeskUser.h"
 #include "desk/FileChooser.h"
 #include "desk/MailboxPasswordDialog.h"
 #include "desk/MailboxSettingsDialog.h"
+#include "desk/ProgressChangeDialog.h"
+#include "desk/RequestColumns.h"
 #include "desk/RequestDialog.h"
 #include "desk/RequestTableModel.h"
+#include "desk/StateCountsLine.h"
 #include "maker/collect/MailFileImportRun.h"
 #include "maker/collect/MailboxFetch.h"
 #include "maker/collect/OutputRefusal.h"
 #include "maker/collect/RequestTable.h"
 #include "maker/deployment/ProvinceOrder.h"
 #include "maker/run/WorkerRun.h"
+#include "settings/Clock.h"
 #include "settings/OutsideText.h"
 #include "ui/MessageBoxes.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -21,6 +27,7 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -33,6 +40,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <array>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -43,6 +52,15 @@ namespace {
 
 // Typing pauses this long before the table narrows: one query per pause, not per letter.
 constexpr int typingPauseMs = 150;
+// How often the page looks whether another desk (or the collect tool) changed the archive: well
+// within the second a change should take to show, and one row's read each time.
+constexpr int watchMs = 300;
+
+const SystemClock systemClock;
+
+const Clock& clockOf(const RequestsPageEnvironment& environment) {
+    return environment.clock ? *environment.clock : systemClock;
+}
 
 QLabel* buddyLabel(const QString& text, QWidget* buddy, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -84,15 +102,21 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
       m_typing(new QTimer(this)), m_search(new QLineEdit(this)),
       m_byDate(new QCheckBox(u"日期从(&A)"_s, this)), m_from(new DateField(this)),
       m_to(new DateField(this)), m_provinceChoice(new QComboBox(this)),
-      m_modelChoice(new QComboBox(this)), m_count(new QLabel(this)), m_table(new QTableView(this)),
-      m_fetchButton(new QPushButton(u"收取新申请(&F)"_s, this)),
+      m_modelChoice(new QComboBox(this)), m_stateChoice(new QComboBox(this)),
+      m_ownerChoice(new QComboBox(this)),
+      m_overdueOnly(new QCheckBox(u"超过24小时未联系(&V)"_s, this)),
+      m_followUpDue(new QCheckBox(u"今日需跟进(&U)"_s, this)),
+      m_stateCounts(new StateCountsLine(this)),
+      m_markAllSeen(new QPushButton(u"全部标为已读(&K)"_s, this)), m_count(new QLabel(this)),
+      m_table(new QTableView(this)), m_fetchButton(new QPushButton(u"收取新申请(&F)"_s, this)),
       m_cancelButton(new QPushButton(u"取消收取(&C)"_s, this)), m_progress(new QProgressBar(this)),
       m_exportButton(new QPushButton(u"导出表格(&E)…"_s, this)),
       m_exportProgress(new QProgressBar(this)), m_export(new WorkerRun(this)),
       m_settingsButton(new QPushButton(u"邮箱设置(&O)…"_s, this)), m_status(new QLabel(this)) {
     setObjectName(u"requestsPage"_s);
     const QString archiveProblem = m_archive.open(environment.archivePath);
-    m_model = std::make_unique<RequestTableModel>(m_archive);
+    m_model = std::make_unique<RequestTableModel>(m_archive, nullptr, &clockOf(environment));
+    m_watch = new QTimer(this);
 
     m_search->setObjectName(u"search"_s);
     m_search->setAccessibleName(u"搜索"_s);
@@ -118,6 +142,21 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
     m_provinceChoice->setAccessibleName(u"省份"_s);
     m_modelChoice->setObjectName(u"model"_s);
     m_modelChoice->setAccessibleName(u"型号"_s);
+    m_stateChoice->setObjectName(u"stateFilter"_s);
+    m_stateChoice->setAccessibleName(u"状态"_s);
+    m_stateChoice->addItem(u"全部状态"_s, -1);
+    for (const RequestState state : requestStates)
+        m_stateChoice->addItem(stateText(state), int(state));
+    m_ownerChoice->setObjectName(u"ownerFilter"_s);
+    m_ownerChoice->setAccessibleName(u"负责人"_s);
+    m_ownerChoice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_ownerChoice->setMinimumContentsLength(8);
+    m_ownerChoice->addItem(u"全部负责人"_s, QString());
+    m_overdueOnly->setObjectName(u"overdueOnly"_s);
+    m_followUpDue->setObjectName(u"followUpDue"_s);
+    m_followUpDue->setToolTip(u"下次跟进的日期是今天或已过"_s);
+    m_markAllSeen->setObjectName(u"markAllSeen"_s);
+    m_markAllSeen->setAccessibleName(u"全部标为已读"_s);
     m_count->setObjectName(u"count"_s);
     // No fixed name for the count and the status: their text is their name, so that a screen
     // reader hears each change (the label then tells it); the description says what they are.
@@ -128,7 +167,7 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
     m_table->setAccessibleName(u"申请列表"_s);
     m_table->setModel(m_model.get());
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setWordWrap(false);
     m_table->setAlternatingRowColors(true);
@@ -137,8 +176,8 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
     m_table->horizontalHeader()->setDefaultSectionSize(120);
-    m_table->horizontalHeader()->resizeSection(0, 150);
-    m_table->horizontalHeader()->resizeSection(1, 200);
+    arrangeRequestColumns(m_table->horizontalHeader(), *m_model);
+    makeChangeActions();
 
     m_fetchButton->setObjectName(u"fetch"_s);
     m_fetchButton->setAccessibleName(u"收取新申请"_s);
@@ -189,6 +228,19 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
     filters->addWidget(buddyLabel(u"型号(&M)："_s, m_modelChoice, this));
     filters->addWidget(m_modelChoice, 1);
 
+    auto* work = new QHBoxLayout;
+    work->addWidget(buddyLabel(u"状态(&T)："_s, m_stateChoice, this));
+    work->addWidget(m_stateChoice);
+    work->addWidget(buddyLabel(u"负责人(&W)："_s, m_ownerChoice, this));
+    work->addWidget(m_ownerChoice);
+    work->addWidget(m_overdueOnly);
+    work->addWidget(m_followUpDue);
+    work->addStretch(1);
+    work->addWidget(m_markAllSeen);
+
+    auto* counts = new QHBoxLayout;
+    counts->addWidget(m_stateCounts, 1);
+
     auto* actions = new QHBoxLayout;
     actions->addWidget(m_fetchButton);
     actions->addWidget(m_importButton);
@@ -202,12 +254,26 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(filters);
+    layout->addLayout(work);
+    layout->addLayout(counts);
     layout->addWidget(m_emptyGuide);
     layout->addWidget(m_table, 1);
     layout->addLayout(actions);
-    const QList<QWidget*> order{m_search,         m_byDate,       m_from,         m_to,
-                                m_provinceChoice, m_modelChoice,  m_table,        m_fetchButton,
-                                m_importButton,   m_cancelButton, m_exportButton, m_settingsButton};
+    QList<QWidget*> order{m_search,
+                          m_byDate,
+                          m_from,
+                          m_to,
+                          m_provinceChoice,
+                          m_modelChoice,
+                          m_stateChoice,
+                          m_ownerChoice,
+                          m_overdueOnly,
+                          m_followUpDue,
+                          m_stateCounts->allButton()};
+    for (const RequestState state : requestStates)
+        order << m_stateCounts->stateButton(state);
+    order << m_stateCounts->overdueButton() << m_markAllSeen << m_table << m_fetchButton
+          << m_importButton << m_cancelButton << m_exportButton << m_settingsButton;
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));
 
@@ -235,6 +301,14 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
     }
     connect(m_provinceChoice, &QComboBox::currentIndexChanged, this, &RequestsPage::applyFilter);
     connect(m_modelChoice, &QComboBox::currentIndexChanged, this, &RequestsPage::applyFilter);
+    connect(m_stateChoice, &QComboBox::currentIndexChanged, this, &RequestsPage::applyFilter);
+    connect(m_ownerChoice, &QComboBox::currentIndexChanged, this, &RequestsPage::applyFilter);
+    connect(m_overdueOnly, &QCheckBox::toggled, this, &RequestsPage::applyFilter);
+    connect(m_followUpDue, &QCheckBox::toggled, this, &RequestsPage::applyFilter);
+    connect(m_stateCounts, &StateCountsLine::chosen, this, &RequestsPage::chooseCountPart);
+    connect(m_markAllSeen, &QPushButton::clicked, this, &RequestsPage::markAllSeen);
+    m_watch->setInterval(watchMs);
+    connect(m_watch, &QTimer::timeout, this, &RequestsPage::watchArchive);
     connect(m_model.get(), &RequestTableModel::matchingChanged, this, &RequestsPage::showCount);
     connect(m_table, &QTableView::activated, this,
             [this](const QModelIndex& index) { openRequest(index.row()); });
@@ -272,7 +346,13 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
     connect(m_settingsButton, &QPushButton::clicked, this, &RequestsPage::editMailboxSettings);
 
     refreshPickLists();
+    refreshOwners();
     showCount();
+    showStateCounts();
+    if (archiveProblem.isEmpty()) {
+        m_stamp = m_work.changeStamp();
+        m_watch->start();
+    }
     if (!archiveProblem.isEmpty()) {
         showStatus(m_status, archiveProblem);
         m_fetchButton->setEnabled(false);
@@ -283,6 +363,10 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
         m_fetchButton->setEnabled(false);
         m_importButton->setEnabled(false);
     }
+    const bool writable = archiveProblem.isEmpty() && m_archive.isWritable();
+    m_markAllSeen->setEnabled(writable);
+    for (QAction* action : std::as_const(m_changeActions))
+        action->setEnabled(writable);
 }
 
 RequestsPage::~RequestsPage() = default;
@@ -307,10 +391,22 @@ void RequestsPage::applyFilter() {
     }
     filter.province = m_provinceChoice->currentData().toString();
     filter.model = m_modelChoice->currentData().toString();
+    if (const int state = m_stateChoice->currentData().toInt(); state >= 0)
+        filter.states = {RequestState(state)};
+    filter.owner = m_ownerChoice->currentData().toString();
+    filter.overdue = m_overdueOnly->isChecked();
+    filter.followUpDue = m_followUpDue->isChecked();
+    // Now moves on its own: only a change of what the maker chose reads the table again.
+    filter.now = m_model->filter().now;
     if (filter == m_model->filter())
         return;
+    filter.now = now();
     m_model->setFilter(filter);
+    m_stateCounts->setChosen(filter.states.isEmpty() ? std::nullopt
+                                                     : std::optional(filter.states.first()),
+                             filter.overdue);
     showCount();
+    showStateCounts();
 }
 
 void RequestsPage::refreshPickLists() {
@@ -594,4 +690,198 @@ void RequestsPage::importFinished(const MailFileImport& import) {
     if (!import.warnings.isEmpty())
         text += u"\n⚠ "_s + firstOf(import.warnings);
     showStatus(m_status, text);
+}
+
+QDateTime RequestsPage::now() const {
+    return clockOf(m_environment).now();
+}
+
+void RequestsPage::makeChangeActions() {
+    struct Choice {
+        QString text;
+        QKeySequence keys;
+        ProgressChange change;
+    };
+    std::vector<Choice> choices;
+    const std::array<QKeySequence, 5> stateKeys{
+        QKeySequence(Qt::CTRL | Qt::Key_1), QKeySequence(Qt::CTRL | Qt::Key_2),
+        QKeySequence(Qt::CTRL | Qt::Key_3), QKeySequence(Qt::CTRL | Qt::Key_4),
+        QKeySequence(Qt::CTRL | Qt::Key_5)};
+    for (std::size_t i = 0; i < requestStates.size(); ++i) {
+        const RequestState state = requestStates[i];
+        const bool asks = state == RequestState::Shipped || stateNeedsReason(state);
+        ProgressChange change;
+        change.state = state;
+        choices.push_back(
+            {u"设为%1%2"_s.arg(stateText(state), asks ? u"…"_s : QString()), stateKeys[i], change});
+    }
+    ProgressChange owner;
+    owner.owner = QString();
+    choices.push_back({u"负责人…"_s, QKeySequence(Qt::CTRL | Qt::Key_U), owner});
+    ProgressChange followUp;
+    followUp.followUp = QDate();
+    choices.push_back({u"下次跟进…"_s, QKeySequence(Qt::CTRL | Qt::Key_G), followUp});
+    for (const Choice& choice : choices) {
+        auto* action = new QAction(choice.text, m_table);
+        action->setShortcut(choice.keys);
+        // The keys act on the table's rows: only while it has the focus.
+        action->setShortcutContext(Qt::WidgetShortcut);
+        connect(action, &QAction::triggered, this,
+                [this, change = choice.change] { changeSelected(change); });
+        m_table->addAction(action);
+        m_changeActions << action;
+    }
+    // The menu key and Shift+F10 open the menu at the current row, as a right click does.
+    auto* menuKeys = new QAction(m_table);
+    menuKeys->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10));
+    menuKeys->setShortcutContext(Qt::WidgetShortcut);
+    connect(menuKeys, &QAction::triggered, this,
+            [this] { showProgressMenu(m_table->visualRect(m_table->currentIndex()).center()); });
+    m_table->addAction(menuKeys);
+    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_table, &QWidget::customContextMenuRequested, this, &RequestsPage::showProgressMenu);
+}
+
+void RequestsPage::showProgressMenu(const QPoint& at) {
+    if (m_model->rowCount() == 0)
+        return;
+    QMenu menu(this);
+    menu.setObjectName(u"progressMenu"_s);
+    menu.addAction(u"打开"_s, this, [this] { openRequest(m_table->currentIndex().row()); });
+    menu.addSeparator();
+    for (qsizetype i = 0; i < m_changeActions.size(); ++i) {
+        if (i == qsizetype(requestStates.size()))
+            menu.addSeparator();
+        menu.addAction(m_changeActions.at(i));
+    }
+    menu.addSeparator();
+    menu.addAction(u"全部标为已读"_s, this, &RequestsPage::markAllSeen)
+        ->setEnabled(m_markAllSeen->isEnabled());
+    menu.exec(m_table->viewport()->mapToGlobal(at));
+}
+
+void RequestsPage::changeSelected(const ProgressChange& asked) {
+    QList<int> rows;
+    for (const QModelIndex& index : m_table->selectionModel()->selectedRows())
+        rows << index.row();
+    if (rows.isEmpty() && m_table->currentIndex().isValid())
+        rows << m_table->currentIndex().row();
+    std::sort(rows.begin(), rows.end());
+    if (rows.isEmpty()) {
+        showStatus(m_status, u"请先在表格里选中要修改的申请"_s);
+        return;
+    }
+    if (!m_archive.isWritable()) {
+        m_environment.messageBoxes->error(m_archive.readOnlyNote());
+        return;
+    }
+    ProgressChangeDialog dialog(m_work, m_model->seen(rows), asked, deskUserName(),
+                                clockOf(m_environment), *m_environment.messageBoxes, this);
+    const bool written = dialog.asks() ? dialog.exec() == QDialog::Accepted && dialog.result().ok()
+                                       : dialog.perform();
+    refreshFromArchive();
+    if (!written) {
+        if (!dialog.result().conflicts.empty())
+            showStatus(m_status, u"没有修改：保留了另一处的修改"_s);
+        return;
+    }
+    const std::size_t changed = dialog.result().changed.size();
+    if (asked.state)
+        showStatus(m_status, u"已把 %1 份申请设为%2"_s.arg(changed).arg(stateText(*asked.state)));
+    else if (asked.owner)
+        showStatus(m_status, u"已修改 %1 份申请的负责人"_s.arg(changed));
+    else
+        showStatus(m_status, u"已修改 %1 份申请的下次跟进日期"_s.arg(changed));
+}
+
+void RequestsPage::refreshFromArchive() {
+    std::vector<qint64> selected;
+    const QModelIndex current = m_table->currentIndex();
+    const qint64 currentId = current.isValid() ? m_model->request(current.row()).id : 0;
+    for (const QModelIndex& index : m_table->selectionModel()->selectedRows())
+        selected.push_back(m_model->request(index.row()).id);
+    const int rowsBefore = m_model->rowCount();
+    m_model->refresh();
+    if (m_model->rowCount() != rowsBefore || !selected.empty()) {
+        // A reset forgets the selection: the same requests are selected again where they are.
+        QItemSelection selection;
+        QModelIndex newCurrent;
+        for (int row = 0; row < m_model->rowCount(); ++row) {
+            const qint64 id = m_model->request(row).id;
+            if (std::find(selected.begin(), selected.end(), id) != selected.end())
+                selection.select(m_model->index(row, 0),
+                                 m_model->index(row, m_model->columnCount() - 1));
+            if (id == currentId)
+                newCurrent = m_model->index(row, current.column());
+        }
+        if (newCurrent.isValid())
+            m_table->selectionModel()->setCurrentIndex(newCurrent, QItemSelectionModel::NoUpdate);
+        m_table->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    }
+    m_stamp = m_work.changeStamp();
+    m_quietTicks = 0;
+    showCount();
+    showStateCounts();
+    refreshOwners();
+}
+
+void RequestsPage::watchArchive() {
+    // The page's own reading stores batch after batch; the table is read again at its end.
+    if (m_fetch->running() || m_import->running())
+        return;
+    const qint64 stamp = m_work.changeStamp();
+    // The waiting times move on by themselves: read again each minute even when nothing changed.
+    constexpr int ticksAMinute = 60'000 / watchMs;
+    if ((stamp == 0 || stamp == m_stamp) && ++m_quietTicks < ticksAMinute)
+        return;
+    refreshFromArchive();
+}
+
+void RequestsPage::showStateCounts() {
+    QString problem;
+    RequestFilter others = m_model->filter();
+    others.overdue = false;
+    const auto counts = m_archive.stateCounts(others, &problem);
+    const qint64 overdue = m_archive.overdueCount(now(), &problem);
+    m_stateCounts->setCounts(counts, overdue);
+}
+
+void RequestsPage::chooseCountPart(std::optional<RequestState> state, bool overdue) {
+    {
+        const QSignalBlocker quietState(m_stateChoice);
+        const QSignalBlocker quietOverdue(m_overdueOnly);
+        m_stateChoice->setCurrentIndex(qMax(0, m_stateChoice->findData(state ? int(*state) : -1)));
+        m_overdueOnly->setChecked(overdue);
+    }
+    applyFilter();
+    // The part stays pressed even when the filter was already this one.
+    m_stateCounts->setChosen(state, overdue);
+}
+
+void RequestsPage::markAllSeen() {
+    if (!m_archive.markAllSeen()) {
+        showStatus(m_status, u"无法标为已读：档案不能写入"_s);
+        return;
+    }
+    refreshFromArchive();
+    showStatus(m_status, u"全部申请已标为已读"_s);
+}
+
+void RequestsPage::refreshOwners() {
+    QStringList owners{deskUserName()};
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const QString& owner = m_model->request(row).progress.owner;
+        if (!owner.isEmpty() && !owners.contains(owner))
+            owners << owner;
+    }
+    // Owners once offered stay, so that a choice never vanishes under the maker.
+    for (int i = 1; i < m_ownerChoice->count(); ++i)
+        owners.removeAll(m_ownerChoice->itemData(i).toString());
+    owners.sort();
+    for (const QString& owner : std::as_const(owners)) {
+        m_ownerChoice->addItem(m_ownerChoice->fontMetrics().elidedText(
+                                   shownLine(owner, 60), Qt::ElideRight, widestChoice),
+                               owner);
+        m_ownerChoice->setItemData(m_ownerChoice->count() - 1, toolTipText(owner), Qt::ToolTipRole);
+    }
 }

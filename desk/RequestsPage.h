@@ -3,6 +3,7 @@
 #include "desk/DateField.h"
 #include "desk/DeskPage.h"
 #include "maker/archive/RequestArchive.h"
+#include "maker/archive/RequestWork.h"
 #include "maker/collect/RequestExport.h"
 
 #include <QPointer>
@@ -10,11 +11,13 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class MailFileImportRun;
 class MailboxFetch;
 class MailboxPasswordDialog;
 class MessageBoxes;
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -24,6 +27,8 @@ class QPushButton;
 class QTableView;
 class QTemporaryDir;
 class QTimer;
+class Clock;
+class StateCountsLine;
 struct MailFileImport;
 struct MailboxCollection;
 class RequestTableModel;
@@ -31,9 +36,10 @@ class WorkerRun;
 
 // Where the requests page reads and writes; tests give folders of their own.
 struct RequestsPageEnvironment {
-    MessageBoxes* messageBoxes; // not owned
-    QString archivePath;        // the maker's default archive in the program
-    QString mailboxIniPath;     // mailbox.ini beside it in the program
+    MessageBoxes* messageBoxes;   // not owned
+    QString archivePath;          // the maker's default archive in the program
+    QString mailboxIniPath;       // mailbox.ini beside it in the program
+    const Clock* clock = nullptr; // now for the waiting and the filters; the system's when null
 };
 
 // 申请: the archive's requests as a live table, newest first. The search box narrows every
@@ -44,6 +50,14 @@ struct RequestsPageEnvironment {
 // thread of its own too, with progress and a cancel that leaves no file. A request not yet opened
 // is bold. The count and the status are their own screen-reader names, so that a reader hears them
 // change.
+//
+// Each request's state, owner and follow-up day change from the table — its context menu (the
+// menu key, Shift+F10) or a key each: Ctrl+1 新申请, Ctrl+2 已联系, Ctrl+3 已寄样…, Ctrl+4 已完成…,
+// Ctrl+5 已拒绝…, Ctrl+U 负责人…, Ctrl+G 下次跟进… — for every selected row at once, asking what
+// the change needs (ProgressChangeDialog). The counts per state, one line whose parts narrow the
+// table, and the requests past the 24-hour promise stand above the table. Another desk's changes
+// to the archive show within a second: the page reads the archive's change stamp three times a
+// second and reads the rows in sight again when it moved.
 class RequestsPage final : public DeskPage {
     Q_OBJECT
 
@@ -71,12 +85,27 @@ public:
     // The deployment's provinces, in the order the customers' window offers them: the 省份
     // filter lists them so, the others after.
     void setProvinceOrder(const QStringList& provinces);
+    // Changes the selected requests (the current one when none is selected) as `asked` says,
+    // asking what it needs; what was done goes to the status line.
+    void changeSelected(const ProgressChange& asked);
+    // Reads the rows in sight and the counts again, keeping the selection.
+    void refreshFromArchive();
+    QTableView* table() const { return m_table; }
+    StateCountsLine* stateCounts() const { return m_stateCounts; }
 
 Q_SIGNALS:
     void exported(const QString& path, const RequestExport& result);
 
 private:
     void applyFilter();
+    void makeChangeActions();
+    void showProgressMenu(const QPoint& at);
+    void watchArchive();
+    void showStateCounts();
+    void chooseCountPart(std::optional<RequestState> state, bool overdue);
+    void markAllSeen();
+    void refreshOwners();
+    QDateTime now() const;
     void refreshPickLists();
     void showCount();
     void exportTable();
@@ -91,6 +120,11 @@ private:
     RequestsPageEnvironment m_environment;
     QStringList m_provinceOrder;
     RequestArchive m_archive;
+    RequestWork m_work{m_archive};
+    qint64 m_stamp = 0;
+    int m_quietTicks = 0; // watches since the table was last read
+    QTimer* m_watch;
+    QList<QAction*> m_changeActions;
     std::unique_ptr<RequestTableModel> m_model;
     MailboxFetch* m_fetch;
     MailFileImportRun* m_import;                        // made with its button
@@ -103,6 +137,12 @@ private:
     DateField* m_to;
     QComboBox* m_provinceChoice;
     QComboBox* m_modelChoice;
+    QComboBox* m_stateChoice;
+    QComboBox* m_ownerChoice;
+    QCheckBox* m_overdueOnly;
+    QCheckBox* m_followUpDue;
+    StateCountsLine* m_stateCounts;
+    QPushButton* m_markAllSeen;
     QLabel* m_count;
     QTableView* m_table;
     QPushButton* m_fetchButton;

@@ -190,3 +190,8 @@ bool RequestArchive::markSeen(qint64 id) {
     remove.bind(1, id);
     return remove.step() == SQLITE_DONE;
 }
+
+bool RequestArchive::markAllSeen() {
+    Statement remove(m_db, "DELETE FROM unseen");
+    return remove.step() == SQLITE_DONE;
+}

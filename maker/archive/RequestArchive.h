@@ -108,6 +108,9 @@ public:
     QByteArray rawMail(qint64 id);
     // The request no longer counts as new; false when the archive could not be written.
     bool markSeen(qint64 id);
+    // Every request no longer counts as new (全部标为已读); false when the archive could not be
+    // written.
+    bool markAllSeen();
 
 private:
     friend class RequestWork;

@@ -36,6 +36,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -166,6 +167,8 @@ private:
 
 void TestDeploymentPage::initTestCase() {
     QVERIFY(m_dir.isValid());
+    // The requests page keeps its columns per user: in the test's own settings, not the user's.
+    QStandardPaths::setTestModeEnabled(true);
 }
 
 QString TestDeploymentPage::deployment(const QString& name, const QString& configFixture,

@@ -109,6 +109,11 @@ public:
     // The request no longer counts as new; false when the archive could not be written.
     bool markSeen(qint64 id);
 
+    // What a reading brought: the mail table's last id before it (0 for an empty archive), then
+    // the newest request stored after that mail, by any program (StoredSince.cpp).
+    qint64 lastStoredMailId(QString* problem = nullptr);
+    std::optional<ReceivedRequest> newestStoredAfter(qint64 mailId, QString* problem = nullptr);
+
 private:
     friend class RequestWork;
 

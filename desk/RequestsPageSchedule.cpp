@@ -41,6 +41,7 @@ QWidget* RequestsPage::makeScheduleControls() {
     layout->addWidget(m_autoFetch);
     layout->addWidget(m_deskSettingsButton);
 
+    m_scheduleTimer->setObjectName(u"readingSchedule"_s);
     m_scheduleTimer->setSingleShot(true);
     connect(m_scheduleTimer, &QTimer::timeout, this, [this] {
         // The timer may wake late (a computer asleep) or early (the clock set): the timetable

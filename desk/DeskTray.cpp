@@ -10,6 +10,8 @@
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 DeskTray::DeskTray(DeskWindow& window, RequestsPage& requests)
@@ -24,9 +26,9 @@ DeskTray::DeskTray(DeskWindow& window, RequestsPage& requests)
         menu->addAction(u"收取新申请(&F)"_s, &m_requests, &RequestsPage::fetchNewRequests);
         menu->addSeparator();
         menu->addAction(u"退出(&X)"_s, this, [this] {
+            // A page with something to ask (unsaved changes) asks in the window.
             m_window.show();
-            if (m_window.quitDesk())
-                QApplication::quit();
+            m_window.quitDesk();
         });
         m_icon->setContextMenu(menu);
         connect(m_icon, &QSystemTrayIcon::activated, this,
@@ -40,6 +42,11 @@ DeskTray::DeskTray(DeskWindow& window, RequestsPage& requests)
             m_window.tabs()->setCurrentWidget(&m_requests);
         });
         m_icon->show();
+        // A dialog closed while the window is in the tray (a password asked from its menu) would
+        // otherwise end the desk: it ends when its window closes for good, or from the menu.
+        QApplication::setQuitOnLastWindowClosed(false);
+        connect(&m_window, &DeskWindow::closedForGood, qApp, &QCoreApplication::quit,
+                Qt::QueuedConnection);
     }
     m_requests.setTrayNotices(isShown());
     connect(&m_requests, &RequestsPage::newRequestsArrived, this, &DeskTray::showNotice);

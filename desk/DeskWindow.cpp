@@ -73,4 +73,5 @@ void DeskWindow::closeEvent(QCloseEvent* event) {
         }
     }
     event->accept();
+    Q_EMIT closedForGood();
 }

@@ -33,6 +33,8 @@ public:
 
 Q_SIGNALS:
     void keptInTray();
+    // The window was closed and not kept in the tray: the desk ends.
+    void closedForGood();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

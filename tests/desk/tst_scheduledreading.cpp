@@ -7,6 +7,7 @@
 
 #include "DovecotServer.h"
 #include "RequestMails.h"
+#include "RequestsPageFixture.h"
 #include "desk/DeskSettings.h"
 #include "desk/MailboxPasswordDialog.h"
 #include "desk/RequestTableModel.h"
@@ -43,7 +44,6 @@ private Q_SLOTS:
 private:
     QString status() const { return m_page->findChild<QLabel*>(u"status"_s)->text(); }
     QTimer* schedule() const { return m_page->findChild<QTimer*>(u"readingSchedule"_s); }
-    bool writeIni();
 
     QTemporaryDir m_base;
     DovecotServer m_dovecot;
@@ -73,7 +73,7 @@ void TestScheduledReading::init() {
     DeskSettings::setReadingSchedule({true, 1});
     m_dir = std::make_unique<QTemporaryDir>(m_base.filePath(u"case-XXXXXX"_s));
     QVERIFY(m_dir->isValid());
-    QVERIFY(writeIni());
+    QVERIFY(writeDovecotMailboxIni(m_dir->filePath(u"mailbox.ini"_s), m_dovecot));
     RequestsPageEnvironment environment{&m_boxes, m_dir->filePath(u"requests.sqlite"_s),
                                         m_dir->filePath(u"mailbox.ini"_s)};
     environment.scheduleMinute = std::chrono::milliseconds(20);
@@ -85,15 +85,6 @@ void TestScheduledReading::init() {
 
 void TestScheduledReading::cleanup() {
     m_page.reset();
-}
-
-bool TestScheduledReading::writeIni() {
-    QFile file(m_dir->filePath(u"mailbox.ini"_s));
-    return file.open(QIODevice::WriteOnly) &&
-           file.write(u"[Mailbox]\nhost=localhost\nport=%1\ntls=implicit\nuserName=%2\n"
-                      "caFile=%3\n"_s.arg(m_dovecot.implicitPort())
-                          .arg(DovecotServer::userName, m_dovecot.caFile())
-                          .toUtf8()) > 0;
 }
 
 void TestScheduledReading::scheduledReadingStoresNewRequestsAndRaisesTheNotice() {

@@ -1,10 +1,11 @@
 // 桌面设置 on the offscreen platform: the system's user name and the schedule's defaults until
 // set; what is saved is kept per user and read back by DeskSettings; the two lists go into the
 // archive, where another connection reads them; an empty list is refused and nothing typed is
-// lost; 取消 keeps nothing.
+// lost; 取消 keeps nothing. The window kept in the tray when closed, if asked.
 
 #include "desk/DeskSettings.h"
 #include "desk/DeskSettingsDialog.h"
+#include "desk/DeskWindow.h"
 #include "desk/PickListEditor.h"
 #include "maker/archive/RequestArchive.h"
 #include "maker/archive/RequestWork.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,6 +37,7 @@ private Q_SLOTS:
     void defaultsUntilSet();
     void savedPerUserAndListsIntoTheArchive();
     void emptyListRefusedAndCancelKeepsNothing();
+    void closingKeepsTheWindowInTheTrayWhenAsked();
 
 private:
     std::unique_ptr<DeskSettingsDialog> dialog(bool trayAvailable = true);
@@ -155,6 +158,30 @@ void TestDeskSettings::emptyListRefusedAndCancelKeepsNothing() {
     shown->reject();
     QCOMPARE(DeskSettings::userName(), u"wang.fang"_s);
     QVERIFY(DeskSettings::readingSchedule().on);
+}
+
+void TestDeskSettings::closingKeepsTheWindowInTheTrayWhenAsked() {
+    DeskWindow window;
+    QSignalSpy kept(&window, &DeskWindow::keptInTray);
+    QSignalSpy ended(&window, &DeskWindow::closedForGood);
+    window.setKeepsInTray(true);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // Closed, it only hides: the tray's icon brings it back.
+    QVERIFY(!window.close());
+    QVERIFY(!window.isVisible());
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(ended.size(), 0);
+    // The tray's 退出 closes it for good.
+    window.show();
+    QVERIFY(window.quitDesk());
+    QCOMPARE(ended.size(), 1);
+    // Without the tray (none on this desktop, or not chosen), closing ends the desk.
+    window.setKeepsInTray(false);
+    window.show();
+    QVERIFY(window.close());
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(ended.size(), 2);
 }
 
 QTEST_MAIN(TestDeskSettings)

@@ -50,7 +50,21 @@ void DeskWindow::showCaption(DeskPage* page) {
                                      : caption + u"[*] — "_s + applicationTitle());
 }
 
+bool DeskWindow::quitDesk() {
+    m_quitting = true;
+    const bool closed = close();
+    m_quitting = false;
+    return closed;
+}
+
 void DeskWindow::closeEvent(QCloseEvent* event) {
+    // In the tray the pages go on (a reading, a check); nothing is asked, nothing lost.
+    if (m_keepsInTray && !m_quitting) {
+        event->ignore();
+        hide();
+        Q_EMIT keptInTray();
+        return;
+    }
     for (DeskPage* page : std::as_const(m_pages)) {
         if (!page->mayClose()) {
             m_tabs->setCurrentWidget(page);
@@ -59,4 +73,5 @@ void DeskWindow::closeEvent(QCloseEvent* event) {
         }
     }
     event->accept();
+    Q_EMIT closedForGood();
 }

@@ -24,6 +24,18 @@ public:
     void insertPage(int index, DeskPage* page);
     QTabWidget* tabs() const { return m_tabs; }
 
+    // Closing the window then hides it (keptInTray); for a desk with a tray icon only, which
+    // brings it back.
+    void setKeepsInTray(bool keep) { m_keepsInTray = keep; }
+    // Closes the window for good, as its close does without the tray: false when a page kept it
+    // open.
+    bool quitDesk();
+
+Q_SIGNALS:
+    void keptInTray();
+    // The window was closed and not kept in the tray: the desk ends.
+    void closedForGood();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -33,4 +45,6 @@ private:
     QTabWidget* m_tabs;
     QList<DeskPage*> m_pages;
     QtMessageBoxes m_messageBoxes;
+    bool m_keepsInTray = false;
+    bool m_quitting = false;
 };

@@ -1,6 +1,7 @@
 #include "desk/RequestsPage.h"
 
 #include "desk/DeskUser.h"
+#include "desk/DeskSettings.h"
 #include "desk/FileChooser.h"
 #include "desk/MailboxPasswordDialog.h"
 #include "desk/MailboxSettingsDialog.h"
@@ -112,7 +113,10 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
       m_cancelButton(new QPushButton(u"取消收取(&C)"_s, this)), m_progress(new QProgressBar(this)),
       m_exportButton(new QPushButton(u"导出表格(&E)…"_s, this)),
       m_exportProgress(new QProgressBar(this)), m_export(new WorkerRun(this)),
-      m_settingsButton(new QPushButton(u"邮箱设置(&O)…"_s, this)), m_status(new QLabel(this)) {
+      m_settingsButton(new QPushButton(u"邮箱设置(&O)…"_s, this)), m_status(new QLabel(this)),
+      m_timetable(DeskSettings::readingSchedule(), QDateTime::currentDateTimeUtc(),
+                  environment.scheduleMinute),
+      m_scheduleTimer(new QTimer(this)) {
     setObjectName(u"requestsPage"_s);
     const QString archiveProblem = m_archive.open(environment.archivePath);
     m_model = std::make_unique<RequestTableModel>(m_archive, nullptr, &clockOf(environment));
@@ -205,6 +209,7 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     m_importButton = makeImportButton();
+    QWidget* schedule = makeScheduleControls();
     m_emptyGuide = new QLabel(
         u"档案里还没有申请。先按“邮箱设置(O)…”填好收申请的邮箱，再按“收取新申请(F)”；"
         "已存成文件的申请邮件（.eml、mbox 或 Maildir 文件夹）用“导入邮件文件(I)…”读入。"_s,
@@ -251,6 +256,7 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
     actions->addWidget(m_exportProgress, 1);
     actions->addWidget(m_exportButton);
     actions->addWidget(m_settingsButton);
+    actions->addWidget(schedule);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(filters);
@@ -273,7 +279,8 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
     for (const RequestState state : requestStates)
         order << m_stateCounts->stateButton(state);
     order << m_stateCounts->overdueButton() << m_markAllSeen << m_table << m_fetchButton
-          << m_importButton << m_cancelButton << m_exportButton << m_settingsButton;
+          << m_importButton << m_cancelButton << m_exportButton << m_settingsButton << m_autoFetch
+          << m_deskSettingsButton;
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));
 
@@ -367,6 +374,7 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
     m_markAllSeen->setEnabled(writable);
     for (QAction* action : std::as_const(m_changeActions))
         action->setEnabled(writable);
+    armSchedule();
 }
 
 RequestsPage::~RequestsPage() = default;
@@ -549,8 +557,12 @@ void RequestsPage::exportFinished(const QString& path, const RequestExport& resu
 void RequestsPage::editMailboxSettings() {
     MailboxSettingsDialog dialog(m_environment.mailboxIniPath, this);
     dialog.setAskEachTime(m_fetch->asksEachTime());
-    if (dialog.exec() == QDialog::Accepted)
-        m_fetch->setAskEachTime(dialog.askEachTime());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_fetch->setAskEachTime(dialog.askEachTime());
+    // A password saved now may be what the schedule waited for.
+    m_timetable.stopWaitingForMaker();
+    armSchedule();
 }
 
 void RequestsPage::askPassword(const QString& account, const QString& why) {
@@ -572,17 +584,29 @@ void RequestsPage::fetchNewRequests() {
         editMailboxSettings();
         return;
     }
-    if (!m_fetch->start(m_environment.mailboxIniPath, m_environment.archivePath))
+    if (m_import->running()) {
+        m_status->setText(u"正在导入邮件文件：导入结束后再收取新申请"_s);
         return;
+    }
+    if (startFetch(MailboxFetch::Asking::Maker))
+        showStatus(m_status, u"正在连接邮箱…"_s);
+}
+
+bool RequestsPage::startFetch(MailboxFetch::Asking asking) {
+    if (!m_fetch->start(m_environment.mailboxIniPath, m_environment.archivePath, asking))
+        return false;
+    m_scheduledReading = asking == MailboxFetch::Asking::Never;
+    readingBegins();
     m_fetchButton->setEnabled(false);
     m_cancelButton->setEnabled(true);
     m_cancelButton->setVisible(true);
     m_progress->setRange(0, 0); // busy until the folder's size is known
     m_progress->setVisible(true);
-    showStatus(m_status, u"正在连接邮箱…"_s);
+    return true;
 }
 
 void RequestsPage::fetchFinished(const MailboxCollection& collection, const QString& problem) {
+    const bool scheduled = std::exchange(m_scheduledReading, false);
     if (m_passwordQuestion)
         m_passwordQuestion->close();
     m_fetchButton->setEnabled(m_archive.isWritable());
@@ -591,13 +615,15 @@ void RequestsPage::fetchFinished(const MailboxCollection& collection, const QStr
     m_model->reload();
     showCount();
     refreshPickLists();
+    QString text = problem;
+    if (scheduleHeardEnd(scheduled, collection, text))
+        return;
     if (!problem.isEmpty()) {
-        showStatus(m_status, problem);
+        showStatus(m_status, text);
         return;
     }
     const SyncOutcome& outcome = collection.outcome;
-    QString text =
-        u"收取了 %1 封邮件，新申请 %2 份"_s.arg(outcome.fetched).arg(outcome.newRequests);
+    text += u"收取了 %1 封邮件，新申请 %2 份"_s.arg(outcome.fetched).arg(outcome.newRequests);
     if (outcome.cancelled)
         text += u"；已取消，其余邮件下次收取"_s;
     else if (!collection.failure.isEmpty())
@@ -607,6 +633,15 @@ void RequestsPage::fetchFinished(const MailboxCollection& collection, const QStr
     if (!outcome.problems.isEmpty())
         text +=
             u"；%1 封邮件无法读取：%2"_s.arg(outcome.problems.size()).arg(outcome.problems.first());
+    if (scheduled && outcome.newRequests > 0) {
+        if (const std::optional<ReceivedRequest> newest =
+                m_archive.newestStoredAfter(m_readingFrom))
+            if (const auto notice = newRequestsNotice(outcome.newRequests, *newest)) {
+                Q_EMIT newRequestsArrived(*notice);
+                if (!m_trayNotices)
+                    text += u"\n"_s + notice->line();
+            }
+    }
     showStatus(m_status, text);
 }
 
@@ -653,6 +688,7 @@ void RequestsPage::importMailFiles(const QStringList& paths) {
     }
     if (!m_import->start(paths, m_environment.archivePath))
         return;
+    readingBegins();
     m_fetchButton->setEnabled(false);
     m_importButton->setEnabled(false);
     m_cancelButton->setEnabled(true);
@@ -663,6 +699,8 @@ void RequestsPage::importMailFiles(const QStringList& paths) {
 }
 
 void RequestsPage::importFinished(const MailFileImport& import) {
+    m_timetable.readingEnded(QDateTime::currentDateTimeUtc(), false);
+    armSchedule();
     m_fetchButton->setEnabled(m_archive.isWritable());
     m_importButton->setEnabled(m_archive.isWritable());
     m_cancelButton->setVisible(false);

@@ -4,17 +4,20 @@
 #include "desk/DeskPage.h"
 #include "maker/archive/RequestArchive.h"
 #include "maker/archive/RequestWork.h"
+#include "maker/collect/MailboxFetch.h"
+#include "maker/collect/NewRequestsNotice.h"
+#include "maker/collect/ReadingSchedule.h"
 #include "maker/collect/RequestExport.h"
 
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
 class MailFileImportRun;
-class MailboxFetch;
 class MailboxPasswordDialog;
 class MessageBoxes;
 class QAction;
@@ -40,6 +43,8 @@ struct RequestsPageEnvironment {
     QString archivePath;          // the maker's default archive in the program
     QString mailboxIniPath;       // mailbox.ini beside it in the program
     const Clock* clock = nullptr; // now for the waiting and the filters; the system's when null
+    // The schedule's minute: a minute but in tests, which run the schedule faster.
+    std::chrono::milliseconds scheduleMinute = std::chrono::minutes(1);
 };
 
 // 申请: the archive's requests as a live table, newest first. The search box narrows every
@@ -93,8 +98,20 @@ public:
     QTableView* table() const { return m_table; }
     StateCountsLine* stateCounts() const { return m_stateCounts; }
 
+    // The schedule's reading (RequestsPageSchedule.cpp): as “收取新申请”, but it never asks for
+    // a password and never opens a dialog; skipped while a reading or an import runs.
+    void fetchOnSchedule();
+    // Whether a tray shows the notices of new requests; without one the status line says them.
+    void setTrayNotices(bool shown) { m_trayNotices = shown; }
+    // 桌面设置…: the dialog, then the schedule as saved.
+    void openDeskSettings();
+
 Q_SIGNALS:
     void exported(const QString& path, const RequestExport& result);
+    // A reading of the schedule brought new requests.
+    void newRequestsArrived(const NewRequestsNotice& notice);
+    // 桌面设置 were saved (the tray's choice among them).
+    void deskSettingsChanged();
 
 private:
     void applyFilter();
@@ -116,6 +133,13 @@ private:
     void importFinished(const MailFileImport& import);
     void askPassword(const QString& account, const QString& why);
     QString rawMailFile(qint64 id);
+    bool startFetch(MailboxFetch::Asking asking);
+    // The schedule's part (RequestsPageSchedule.cpp).
+    QWidget* makeScheduleControls();
+    void armSchedule();
+    void readingBegins();
+    // Ends the schedule's view of a reading; true when it said the status itself.
+    bool scheduleHeardEnd(bool scheduled, const MailboxCollection& collection, QString& text);
 
     RequestsPageEnvironment m_environment;
     QStringList m_provinceOrder;
@@ -156,4 +180,11 @@ private:
     QPushButton* m_settingsButton;
     QLabel* m_status;
     QLabel* m_emptyGuide; // what to do first, while the archive holds no request
+    ReadingTimetable m_timetable;
+    QTimer* m_scheduleTimer;
+    QCheckBox* m_autoFetch;
+    QPushButton* m_deskSettingsButton;
+    bool m_scheduledReading = false; // the reading under way is the schedule's
+    qint64 m_readingFrom = 0;        // the archive's last mail when the reading started
+    bool m_trayNotices = false;
 };

@@ -1,6 +1,7 @@
 // sample-request-desk: the maker's window over the deployment folder that goes to the customers.
 
 #include "desk/DeploymentPage.h"
+#include "desk/DeskTray.h"
 #include "desk/DeskWindow.h"
 #include "desk/QtChangesQuestion.h"
 #include "desk/RequestsPage.h"
@@ -49,6 +50,8 @@ int main(int argc, char* argv[]) {
         requests->setProvinceOrder(folderProvinces.isEmpty() ? shippedProvinces : folderProvinces);
     });
     changesQuestion.setWindow(&window);
+    // New requests said from the tray, and the window kept there when the maker chose so.
+    new DeskTray(window, *requests);
 
     // A folder named on the command line opens at once (a shortcut can carry it).
     const QStringList arguments = QCoreApplication::arguments();

@@ -112,6 +112,11 @@ public:
     // written.
     bool markAllSeen();
 
+    // What a reading brought: the mail table's last id before it (0 for an empty archive), then
+    // the newest request stored after that mail, by any program (StoredSince.cpp).
+    qint64 lastStoredMailId(QString* problem = nullptr);
+    std::optional<ReceivedRequest> newestStoredAfter(qint64 mailId, QString* problem = nullptr);
+
 private:
     friend class RequestWork;
 

@@ -14,6 +14,8 @@ struct MailboxCollection {
     bool attempted = false; // the session was opened and the folder read
     SyncOutcome outcome;
     QString failure; // why the mailbox could not be read, or not to its end (Chinese)
+    // A reading that was not to ask for the password found none it could use: nothing was read.
+    bool passwordMissing = false;
 };
 
 // Opens a read-only session on the mailbox with `password` and brings the archive up to date with

@@ -23,9 +23,10 @@ MailboxFetch::MailboxFetch(QObject* parent) : QObject(parent) {
 // stored.
 MailboxFetch::~MailboxFetch() = default;
 
-bool MailboxFetch::start(const QString& iniPath, const QString& archivePath) {
+bool MailboxFetch::start(const QString& iniPath, const QString& archivePath, Asking asking) {
     if (running())
         return false;
+    m_asking = asking;
     m_cancel = std::make_shared<ImapCancel>();
     m_stage = Stage::Password;
     const quint64 attempt = ++m_attempt;
@@ -86,6 +87,13 @@ void MailboxFetch::givePassword(QString password) {
 }
 
 void MailboxFetch::askMaker(const QString& why) {
+    if (m_asking == Asking::Never) {
+        m_stage = Stage::Idle;
+        MailboxCollection none;
+        none.passwordMissing = true;
+        Q_EMIT finished(none, why);
+        return;
+    }
     Q_EMIT passwordWanted(m_settings.account(), why);
 }
 

@@ -28,9 +28,14 @@ public:
     explicit MailboxFetch(QObject* parent = nullptr);
     ~MailboxFetch() override;
 
+    // Whether a reading may ask the maker for a password the credential store does not give.
+    // The schedule's may not: it ends at once without reading, its collection's passwordMissing
+    // set and the problem saying why, so that no question comes back again and again.
+    enum class Asking { Maker, Never };
+
     // Starts reading the mailbox of `iniPath` into the archive at `archivePath`; false when a
     // reading runs already.
-    bool start(const QString& iniPath, const QString& archivePath);
+    bool start(const QString& iniPath, const QString& archivePath, Asking asking = Asking::Maker);
     bool running() const { return m_stage != Stage::Idle; }
     // Ends the reading's connection at once; what arrived is stored, the rest waits for the next
     // reading. Before the mailbox is reached, it ends at once too. The destructor does the same,
@@ -63,7 +68,8 @@ private:
 
     Stage m_stage = Stage::Idle;
     bool m_askEachTime = false;
-    quint64 m_attempt = 0; // an answer of an earlier attempt is dropped
+    Asking m_asking = Asking::Maker; // the reading's
+    quint64 m_attempt = 0;           // an answer of an earlier attempt is dropped
     MailboxSettings m_settings;
     QString m_archivePath;
     std::shared_ptr<ImapCancel> m_cancel; // the reading's; it may outlive this in its thread

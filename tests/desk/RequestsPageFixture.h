@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DovecotServer.h"
 #include "desk/RequestsPage.h"
 #include "support/OwnUserFolders.h"
 
@@ -23,4 +24,15 @@ inline std::unique_ptr<RequestsPage> showRequestsPage(const QTemporaryDir& folde
     if (!QTest::qWaitForWindowExposed(page.get()))
         return nullptr;
     return page;
+}
+
+// mailbox.ini at `path` for the Dovecot's mailbox over implicit TLS, its certificate trusted.
+inline bool writeDovecotMailboxIni(const QString& path, const DovecotServer& dovecot) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) &&
+           file.write(QStringLiteral("[Mailbox]\nhost=localhost\nport=%1\ntls=implicit\n"
+                                     "userName=%2\ncaFile=%3\n")
+                          .arg(dovecot.implicitPort())
+                          .arg(DovecotServer::userName, dovecot.caFile())
+                          .toUtf8()) > 0;
 }

@@ -6,12 +6,12 @@
 #include "RequestMails.h"
 #include "RequestsPageFixture.h"
 #include "ScriptedImapServer.h"
-#include "maker/collect/MailboxFetch.h"
 #include "desk/MailboxSettingsDialog.h"
 #include "desk/RequestTableModel.h"
 #include "desk/RequestsPage.h"
 #include "mail/ComposeMessage.h"
 #include "maker/archive/RequestArchive.h"
+#include "maker/collect/MailboxFetch.h"
 #include "maker/collect/RequestCollector.h"
 #include "maker/mailbox/MailboxPassword.h"
 #include "maker/mailbox/MailboxSettings.h"
@@ -141,12 +141,7 @@ void TestRequestsPage::addMails(int from, int to) {
 }
 
 bool TestRequestsPage::writeIni() {
-    QFile file(path(u"mailbox.ini"_s));
-    return file.open(QIODevice::WriteOnly) &&
-           file.write(u"[Mailbox]\nhost=localhost\nport=%1\ntls=implicit\nuserName=%2\n"
-                      "caFile=%3\n"_s.arg(m_dovecot.implicitPort())
-                          .arg(DovecotServer::userName, m_dovecot.caFile())
-                          .toUtf8()) > 0;
+    return writeDovecotMailboxIni(path(u"mailbox.ini"_s), m_dovecot);
 }
 
 int TestRequestsPage::fetchAndCountTicks() {

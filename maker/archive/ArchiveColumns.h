@@ -29,3 +29,20 @@ const QByteArray& requestColumns();
 
 // The record of a row whose first columns are requestColumns().
 ReceivedRequest requestAt(const Statement& row);
+
+// The follow-up row's columns of a request, read from `request_work` joined as `w`, ending with
+// the count of the customer's other requests: what progressAt() reads.
+const QByteArray& progressColumns();
+
+// The mail table with each request's follow-up row beside it, as `w`.
+const QByteArray& withProgress();
+
+// The follow-up row of a row whose column `first` holds the first of progressColumns().
+RequestProgress progressAt(const Statement& row, int first);
+
+// The record and its follow-up row, of a row whose columns are requestColumns(), then
+// progressColumns().
+ReceivedRequest requestWithProgressAt(const Statement& row);
+
+// A day as the archive keeps it: yyyy-MM-dd; null for none.
+QString dayText(const QDate& day);

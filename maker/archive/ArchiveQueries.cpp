@@ -125,17 +125,44 @@ std::vector<ReceivedRequest> RequestArchive::readRows(const QByteArray& table,
                                                       const QByteArray& condition,
                                                       const QStringList& values, qint64 limit,
                                                       QString* problem) {
-    Statement query(m_db, "SELECT " + requestColumns() + " FROM " + table + " WHERE " + condition +
+    Statement query(m_db, "SELECT " + requestColumns() + ", " + progressColumns() + " FROM " +
+                              table + withProgress() + " WHERE " + condition +
                               " ORDER BY sent DESC, id DESC LIMIT ?");
     bindValues(query, values);
     query.bind(int(values.size()) + 1, limit);
     std::vector<ReceivedRequest> rows;
     int step;
     while ((step = query.step()) == SQLITE_ROW)
-        rows.push_back(requestAt(query));
+        rows.push_back(requestWithProgressAt(query));
     if (step != SQLITE_DONE && problem)
         *problem = failure(u"读取"_s);
     return rows;
+}
+
+std::vector<std::pair<RequestState, qint64>>
+RequestArchive::stateCounts(const RequestFilter& filter, QString* problem) {
+    RequestFilter others = filter;
+    others.states.clear();
+    const FilterSql sql = filterSql(others);
+    Statement query(m_db, "SELECT w.state, count(*) FROM mail JOIN request_work w ON "
+                          "w.request_id = mail.id WHERE " +
+                              sql.condition + " GROUP BY w.state ORDER BY w.state");
+    bindValues(query, sql.values);
+    std::vector<std::pair<RequestState, qint64>> counts;
+    int step;
+    while ((step = query.step()) == SQLITE_ROW)
+        if (const std::optional<RequestState> state = stateOfNumber(query.number(0)))
+            counts.emplace_back(*state, query.number(1));
+    if (step != SQLITE_DONE && problem)
+        *problem = failure(u"读取"_s);
+    return counts;
+}
+
+qint64 RequestArchive::overdueCount(const QDateTime& now, QString* problem) {
+    RequestFilter overdue;
+    overdue.overdue = true;
+    overdue.now = now;
+    return countRequests(overdue, problem);
 }
 
 QStringList RequestArchive::requestValues(const RequestField& field) {

@@ -2,6 +2,7 @@
 
 #include "maker/archive/ArchiveColumns.h"
 #include "maker/archive/ReceivedRequest.h"
+#include "maker/archive/RequestStates.h"
 #include "request/RequestMail.h"
 
 #include <optional>
@@ -66,9 +67,10 @@ QByteArray withoutNul(const QByteArray& text) {
 // Every column the desk's table shows of a request, as one text in lower case (as LIKE compares
 // letters), for its search; `row` is "new" in a trigger, "mail" in a query. The date as the table
 // shows it, in local time; after the columns, the phone numbers' digits alone, so that a number
-// is found however it was written. The separator keeps a word from matching across two columns;
-// it stands for a NUL too, where the index would stop reading.
-QByteArray searchedText(const QByteArray& row) {
+// is found however it was written; from version 4 on, last, the reference number (`reference`).
+// The separator keeps a word from matching across two columns; it stands for a NUL too, where
+// the index would stop reading.
+QByteArray searchedText(const QByteArray& row, const QByteArray& reference = {}) {
     QByteArray text = "coalesce(strftime('%Y-%m-%d %H:%M:%S', " + row +
                       ".sent, 'localtime'), '') || char(31) || " + row + ".reply_address";
     for (const RequestField& field : requestFields)
@@ -76,6 +78,8 @@ QByteArray searchedText(const QByteArray& row) {
     for (const RequestField* phone :
          {&requestField(u"companyPhone"), &requestField(u"mobilePhone")})
         text += " || char(31) || " + phoneDigits(row + '.' + fieldColumn(*phone));
+    if (!reference.isEmpty())
+        text += " || char(31) || " + reference;
     return withoutNul("lower(" + text + ')');
 }
 
@@ -90,6 +94,114 @@ QByteArray arrivalTrigger(const QByteArray& request) {
 QByteArray indexedRequests(const QByteArray& request) {
     return "INSERT INTO request_search (rowid, text) SELECT id, " + searchedText("mail") +
            " FROM mail WHERE kind = " + request + ';';
+}
+
+// From version 4 on a request is indexed when its follow-up row is made, in the same transaction
+// as the mail, so that its reference number is searched too.
+QByteArray indexedWork() {
+    return "INSERT INTO request_search (rowid, text) SELECT mail.id, " +
+           searchedText("mail", "request_work.reference") +
+           " FROM mail JOIN request_work ON request_work.request_id = mail.id;";
+}
+
+const char* const workSchema = R"(
+CREATE TABLE request_work (
+    request_id INTEGER PRIMARY KEY REFERENCES mail (id),
+    reference TEXT NOT NULL,
+    state INTEGER NOT NULL DEFAULT 0,
+    reason TEXT NOT NULL DEFAULT '',
+    owner TEXT NOT NULL DEFAULT '',
+    follow_up TEXT,
+    carrier TEXT NOT NULL DEFAULT '',
+    tracking_number TEXT NOT NULL DEFAULT '',
+    shipped_on TEXT,
+    shipped_quantity TEXT NOT NULL DEFAULT '',
+    arrived TEXT NOT NULL,
+    first_contact TEXT,
+    last_note TEXT NOT NULL DEFAULT '',
+    version INTEGER NOT NULL DEFAULT 1,
+    phone_key TEXT,
+    mail_key TEXT,
+    company_key TEXT
+);
+CREATE UNIQUE INDEX request_work_by_reference ON request_work (reference);
+CREATE INDEX request_work_by_state ON request_work (state);
+CREATE INDEX request_work_by_owner ON request_work (owner);
+CREATE INDEX request_work_by_follow_up ON request_work (follow_up);
+CREATE INDEX request_work_waiting ON request_work (arrived) WHERE first_contact IS NULL;
+CREATE INDEX request_work_by_phone ON request_work (phone_key);
+CREATE INDEX request_work_by_mail ON request_work (mail_key);
+CREATE INDEX request_work_by_company ON request_work (company_key);
+CREATE TABLE request_history (
+    id INTEGER PRIMARY KEY,
+    request_id INTEGER NOT NULL REFERENCES request_work (request_id),
+    at TEXT NOT NULL,
+    who TEXT NOT NULL,
+    kind INTEGER NOT NULL,
+    before TEXT NOT NULL,
+    after TEXT NOT NULL,
+    detail TEXT NOT NULL
+);
+CREATE INDEX request_history_by_request ON request_history (request_id, id);
+CREATE TRIGGER request_history_kept BEFORE UPDATE ON request_history
+    BEGIN SELECT RAISE(ABORT, 'a request''s history is never rewritten'); END;
+CREATE TRIGGER request_history_not_removed BEFORE DELETE ON request_history
+    BEGIN SELECT RAISE(ABORT, 'a request''s history is never removed'); END;
+-- INSERT OR REPLACE removes the row it replaces without the delete trigger.
+CREATE TRIGGER request_history_not_replaced BEFORE INSERT ON request_history
+    WHEN EXISTS (SELECT 1 FROM request_history WHERE id = new.id)
+    BEGIN SELECT RAISE(ABORT, 'a request''s history is never rewritten'); END;
+CREATE TABLE request_choices (
+    list INTEGER NOT NULL,
+    position INTEGER NOT NULL,
+    entry TEXT NOT NULL,
+    PRIMARY KEY (list, position)
+);
+CREATE TABLE archive_change (id INTEGER PRIMARY KEY CHECK (id = 1), stamp INTEGER NOT NULL);
+INSERT INTO archive_change (id, stamp) VALUES (1, 0);
+CREATE TRIGGER mail_changes_archive AFTER INSERT ON mail
+    BEGIN UPDATE archive_change SET stamp = stamp + 1; END;
+CREATE TRIGGER work_changes_archive AFTER UPDATE ON request_work
+    BEGIN UPDATE archive_change SET stamp = stamp + 1; END;
+CREATE TRIGGER history_changes_archive AFTER INSERT ON request_history
+    BEGIN UPDATE archive_change SET stamp = stamp + 1; END;
+CREATE TRIGGER choices_change_archive AFTER INSERT ON request_choices
+    BEGIN UPDATE archive_change SET stamp = stamp + 1; END;
+CREATE TRIGGER choices_leave_archive AFTER DELETE ON request_choices
+    BEGIN UPDATE archive_change SET stamp = stamp + 1; END;
+CREATE TRIGGER seen_changes_archive AFTER DELETE ON unseen
+    BEGIN UPDATE archive_change SET stamp = stamp + 1; END;
+)";
+
+QByteArray sqlText(const QString& text) {
+    return "'" + text.toUtf8().replace('\'', "''") + "'";
+}
+
+QByteArray defaultChoiceRows() {
+    QByteArray rows;
+    for (const ChoiceList list : {ChoiceList::Outcomes, ChoiceList::RefusalReasons}) {
+        int position = 0;
+        for (const QString& entry : defaultChoices(list))
+            rows += "INSERT INTO request_choices (list, position, entry) VALUES (" +
+                    QByteArray::number(int(list)) + ", " + QByteArray::number(position++) + ", " +
+                    sqlText(entry) + ");";
+    }
+    return rows;
+}
+
+// The requests held before version 4 in the order they arrived, each given its number of the day
+// it arrived in local time, as a new one would have been. They arrived when sent, as far as the
+// archive knows; one without a date when it was read.
+QByteArray workOfHeldRequests(const QByteArray& request) {
+    const QByteArray arrived = "coalesce(sent, read_at)";
+    return "INSERT INTO request_work (request_id, reference, arrived, phone_key, mail_key, "
+           "company_key) SELECT id, 'SR-' || strftime('%Y%m%d', arrived, 'localtime') || '-' || "
+           "printf('%04d', row_number() OVER (PARTITION BY date(arrived, 'localtime') "
+           "ORDER BY arrived, id)), arrived, customer_phone_key(" +
+           fieldColumn(requestField(u"mobilePhone")) + "), customer_mail_key(" +
+           fieldColumn(requestField(u"applicantEmail")) + "), customer_company_key(" +
+           fieldColumn(requestField(u"companyName")) + ") FROM (SELECT *, " + arrived +
+           " AS arrived FROM mail WHERE kind = " + request + ");";
 }
 
 // The local time zone as SQLite applies it to the index's times: a winter and a summer instant
@@ -109,7 +221,12 @@ const char* const localZone = "datetime('2001-01-15 12:00:00', 'localtime') || '
 // requests held before are taken as seen: the maker had them in the table already. Version 3:
 // the index holds what the table shows (the local time, not UTC; the text after a NUL) and the
 // phone numbers' digits; every request is indexed again, and the zone its times are shown in is
-// kept, so that they are indexed again when it changes.
+// kept, so that they are indexed again when it changes. Version 4, a request carried to its end:
+// a follow-up row per request (its reference number, state, owner, follow-up date, shipment,
+// arrival and first contact, last note, a version for two desks, the keys of its customer), made
+// with the mail by the program that stores it; the history, which refuses to be rewritten; the
+// two lists the maker edits; and a stamp every change raises. The search index is fed from the
+// follow-up row, so that it holds the reference number.
 QByteArray upgradeTo(int version) {
     const QByteArray request = QByteArray::number(int(ReceivedRequest::Kind::Request));
     if (version == 2)
@@ -132,6 +249,18 @@ QByteArray upgradeTo(int version) {
                "CREATE TABLE search_zone (shown TEXT NOT NULL);"
                "INSERT INTO search_zone (shown) VALUES (" +
                localZone + ");";
+    if (version == 4)
+        return QByteArray(workSchema) + defaultChoiceRows() +
+               "DROP TRIGGER mail_arrives;"
+               "CREATE TRIGGER mail_arrives AFTER INSERT ON mail WHEN new.kind = " +
+               request +
+               " BEGIN INSERT INTO unseen (id) VALUES (new.id); END;"
+               "CREATE TRIGGER request_enters AFTER INSERT ON request_work"
+               " BEGIN INSERT INTO request_search (rowid, text) SELECT mail.id, " +
+               searchedText("mail", "new.reference") +
+               " FROM mail WHERE mail.id = new.request_id; END;"
+               "DELETE FROM request_search;" +
+               workOfHeldRequests(request);
     return {};
 }
 
@@ -294,8 +423,7 @@ bool indexInLocalTime(sqlite3* db) {
     sqlite3_finalize(statement);
     if (indexed)
         return true;
-    const QByteArray request = QByteArray::number(int(ReceivedRequest::Kind::Request));
-    return runInTransaction(db, "DELETE FROM request_search;" + indexedRequests(request) +
+    return runInTransaction(db, "DELETE FROM request_search;" + indexedWork() +
                                     "UPDATE search_zone SET shown = " + localZone + ';')
         .isEmpty();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "maker/archive/RequestStates.h"
 #include "request/RequestMail.h"
 
 #include <QDateTime>
@@ -40,6 +41,9 @@ struct ReceivedRequest {
     QString note;
     QString messageId;
     QDateTime sent; // invalid when the mail has no date
+    // When the mailbox received it (IMAP INTERNALDATE); invalid when the source gives none (a
+    // mail file), and the archive then takes `sent`, else the moment it stored it.
+    QDateTime arrived;
     // Where the mail says an answer goes: its Reply-To, else its From.
     QString replyAddress;
     RequestTexts texts;
@@ -49,4 +53,7 @@ struct ReceivedRequest {
     // The archive's own: 0 and false until the archive holds it.
     qint64 id = 0;
     bool unseen = false; // arrived since the maker last opened it
+    // The maker's work on it (its reference number, state, owner …); for a request of the
+    // archive only.
+    RequestProgress progress;
 };

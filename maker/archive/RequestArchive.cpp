@@ -2,6 +2,8 @@
 
 #include "maker/archive/ArchiveColumns.h"
 #include "maker/archive/ArchiveSchema.h"
+#include "maker/archive/CustomerMatch.h"
+#include "maker/archive/RequestIntake.h"
 #include "maker/archive/SearchFunction.h"
 #include "maker/archive/SqliteStatement.h"
 #include "request/OwnerOnlyFiles.h"
@@ -226,6 +228,8 @@ QString RequestArchive::open(const QString& path) {
             return failure(u"打开"_s);
         m_readOnly = true;
     }
+    if (!addCustomerKeyFunctions(m_db))
+        return failure(u"打开"_s);
     const QString refused = prepareArchiveSchema(m_db, schemaVersion, m_readOnly);
     if (!refused.isEmpty())
         return u"档案 %1：%2"_s.arg(this->path(), refused);
@@ -280,7 +284,8 @@ RequestArchive::StoreResult RequestArchive::store(const std::vector<ArchiveMail>
     if (!byHash.ok() || !byMessageId.ok() || !insert.ok())
         return fail(u"写入"_s);
 
-    const QString now = dateText(QDateTime::currentDateTimeUtc());
+    const QDateTime storedAt = QDateTime::currentDateTimeUtc();
+    const QString now = dateText(storedAt);
     for (const ArchiveMail& mail : mails) {
         const ReceivedRequest& received = mail.request;
         const QByteArray hash = contentHash(mail);
@@ -338,8 +343,11 @@ RequestArchive::StoreResult RequestArchive::store(const std::vector<ArchiveMail>
         if (insert.step() != SQLITE_DONE)
             return fail(u"写入"_s);
         ++result.added;
-        if (received.kind == ReceivedRequest::Kind::Request)
+        if (received.kind == ReceivedRequest::Kind::Request) {
+            if (!enterRequest(m_db, sqlite3_last_insert_rowid(m_db), received, storedAt))
+                return fail(u"写入"_s);
             ++result.newRequests;
+        }
     }
 
     if (folder && state) {
@@ -359,12 +367,12 @@ RequestArchive::StoreResult RequestArchive::store(const std::vector<ArchiveMail>
 
 std::vector<ReceivedRequest> RequestArchive::requests(QString* problem) {
     std::vector<ReceivedRequest> requests;
-    Statement query(m_db, "SELECT " + requestColumns() +
-                              " FROM mail WHERE kind = ? ORDER BY sent IS NULL, sent, id");
+    Statement query(m_db, "SELECT " + requestColumns() + ", " + progressColumns() + " FROM mail" +
+                              withProgress() + " WHERE kind = ? ORDER BY sent IS NULL, sent, id");
     query.bind(1, qint64(ReceivedRequest::Kind::Request));
     int step;
     while ((step = query.step()) == SQLITE_ROW)
-        requests.push_back(requestAt(query));
+        requests.push_back(requestWithProgressAt(query));
     if (step != SQLITE_DONE && problem)
         *problem = failure(u"读取"_s);
     return requests;

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -35,7 +36,7 @@ struct FolderState {
 class RequestArchive {
 public:
     // The schema this program writes. An archive of a newer version is refused, never changed.
-    static constexpr int schemaVersion = 3;
+    static constexpr int schemaVersion = 4;
 
     RequestArchive() = default;
     RequestArchive(const RequestArchive&) = delete;
@@ -75,10 +76,13 @@ public:
     };
     // Stores a batch and, when given, the folder's new state in one transaction. A mail already
     // held (the same content, or the same Message-ID with the same reading) is not stored again.
+    // Each new request gets its follow-up row in the same transaction (RequestIntake.h): its
+    // reference number, state 新申请, its arrival and its customer's keys.
     StoreResult store(const std::vector<ArchiveMail>& mails, const MailOrigin* folder = nullptr,
                       const FolderState* state = nullptr);
 
-    // Every request held, by date (mails without one last), then in the order read.
+    // Every request held, by date (mails without one last), then in the order read; these and the
+    // table's rows carry their follow-up row (`progress`, `arrived`).
     std::vector<ReceivedRequest> requests(QString* problem = nullptr);
     qint64 mailCount();
 
@@ -92,6 +96,12 @@ public:
     std::vector<ReceivedRequest> requestRows(const RequestFilter& filter,
                                              const ReceivedRequest* after, qint64 limit,
                                              QString* problem = nullptr);
+    // How many requests the filter lets through in each state, its own `states` aside (for the
+    // state filter's counts); a state without one is left out. One grouped query.
+    std::vector<std::pair<RequestState, qint64>> stateCounts(const RequestFilter& filter,
+                                                             QString* problem = nullptr);
+    // The requests still waiting for a first contact 24 hours after arrival at `now`.
+    qint64 overdueCount(const QDateTime& now, QString* problem = nullptr);
     // The different values of a field among the requests held (a province, a model), sorted.
     QStringList requestValues(const RequestField& field);
     // The mail as it was fetched; empty when the archive has no bytes of it (read from a file).
@@ -100,6 +110,8 @@ public:
     bool markSeen(qint64 id);
 
 private:
+    friend class RequestWork;
+
     // `table`: the mail table, with the way SQLite may read it.
     std::vector<ReceivedRequest> readRows(const QByteArray& table, const QByteArray& condition,
                                           const QStringList& values, qint64 limit,

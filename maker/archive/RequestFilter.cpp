@@ -3,6 +3,7 @@
 #include "maker/archive/ArchiveColumns.h"
 #include "maker/archive/ReceivedRequest.h"
 #include "maker/archive/SearchFunction.h"
+#include "maker/archive/WaitingTime.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -195,6 +196,25 @@ FilterSql filterSql(const RequestFilter& filter) {
         narrow(fieldColumn(requestField(u"province")) + " = ?", filter.province);
     if (!filter.model.isEmpty())
         narrow(fieldColumn(requestField(u"model")) + " = ?", filter.model);
+    // The maker's work, from the follow-up rows, each by an index of its own.
+    const auto work = [](const QByteArray& condition) {
+        return "id IN (SELECT request_id FROM request_work WHERE " + condition + ')';
+    };
+    if (!filter.states.isEmpty()) {
+        QByteArrayList numbers; // the states' numbers, ours
+        for (const RequestState state : filter.states)
+            numbers << QByteArray::number(int(state));
+        parts << work("state IN (" + numbers.join(", ") + ')');
+        sql.searchOnly = false;
+    }
+    if (!filter.owner.isEmpty())
+        narrow(work("owner = ?"), filter.owner);
+    const QDateTime now = filter.now.isValid() ? filter.now : QDateTime::currentDateTimeUtc();
+    if (filter.overdue)
+        narrow(work("first_contact IS NULL AND arrived <= ?"),
+               dateText(now.addSecs(-promisedSeconds)));
+    if (filter.followUpDue)
+        narrow(work("follow_up <= ?"), dayText(now.toLocalTime().date()));
     sql.condition = parts.join(" AND ");
     return sql;
 }

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "maker/archive/RequestStates.h"
+
 #include <QByteArray>
 #include <QDate>
+#include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -11,10 +15,18 @@ struct RequestFilter {
     // columns (date and time as the table shows them, reply address, any field), letters
     // compared without case. A phone number is found however its digits are grouped.
     QString search;
-    QDate from;       // the first day sent, local time
-    QDate to;         // the last day sent, local time
-    QString province; // the field `province`, whole
-    QString model;    // the field `model`, whole
+    QDate from;                      // the first day sent, local time
+    QDate to;                        // the last day sent, local time
+    QString province;                // the field `province`, whole
+    QString model;                   // the field `model`, whole
+    QList<RequestState> states = {}; // any of these; empty: every state
+    QString owner = {};              // 负责人, whole
+    // Still waiting for the first contact 24 hours after arrival (isOverdue()), at `now`.
+    bool overdue = false;
+    // A follow-up date on or before `now`'s local day.
+    bool followUpDue = false;
+    // The injected clock's now, for `overdue` and `followUpDue`; the system's when invalid.
+    QDateTime now = {};
 
     bool operator==(const RequestFilter&) const = default;
 };

@@ -184,17 +184,31 @@ struct WorkbookFree {
 
 } // namespace
 
-QStringList requestTableHeadings() {
+namespace {
+
+// The columns a table had before the maker's work on each request was kept.
+QStringList readingHeadings() {
     QStringList headings{u"发送时间"_s, u"回复地址"_s};
     for (const RequestField& field : requestFields)
         headings << field.heading.toString();
     return headings;
 }
 
+QString localTimeText(const QDateTime& time) {
+    return time.isValid() ? time.toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss"_s) : QString();
+}
+
+} // namespace
+
+QStringList requestTableHeadings() {
+    return readingHeadings() + QStringList{u"申请编号"_s, u"状态"_s,     u"负责人"_s,
+                                           u"首次联系"_s, u"快递公司"_s, u"快递单号"_s,
+                                           u"下次跟进"_s, u"最后备注"_s};
+}
+
 QStringList requestTableRow(const ReceivedRequest& request) {
     QStringList row{
-        request.sent.isValid() ? request.sent.toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss"_s)
-                               : QString(),
+        localTimeText(request.sent),
         // Where an answer goes, not the mail's sender: that is the maker's own account.
         replyAddressOf(request.texts).address,
     };
@@ -202,6 +216,13 @@ QStringList requestTableRow(const ReceivedRequest& request) {
         const QString& text = request.texts.*field.text;
         row << (holdsLineBreaks(field) ? withoutFinalBreak(text) : text);
     }
+    // A request without a follow-up row (read from files, no archive) leaves them empty.
+    const RequestProgress& progress = request.progress;
+    const bool held = !progress.reference.isEmpty();
+    row << progress.reference << (held ? stateText(progress.state) : QString()) << progress.owner
+        << localTimeText(progress.firstContact) << progress.shipment.carrier
+        << progress.shipment.trackingNumber << progress.followUp.toString(Qt::ISODate)
+        << progress.lastNote;
     return row;
 }
 
@@ -209,7 +230,7 @@ NumberColumns::NumberColumns() {
     const QStringList headings = requestTableHeadings();
     constexpr std::size_t firstField = 2; // after the date sent and the reply address
     m_numbers.assign(std::size_t(headings.size()), false);
-    for (std::size_t column = firstField; column < m_numbers.size(); ++column)
+    for (std::size_t column = firstField; column < firstField + requestFields.size(); ++column)
         m_numbers[column] = mayHoldNumbers(requestFields[column - firstField]);
 }
 
@@ -280,7 +301,9 @@ bool isRequestTable(const QString& path) {
         return false;
     if (file.size() == 0)
         return true;
+    // A table written before the maker's work had columns is replaced as well.
     const QByteArray heading = csvLine(requestTableHeadings()).chopped(2).toUtf8(); // no CR LF
+    const QByteArray earlier = csvLine(readingHeadings()).chopped(2).toUtf8();
     QByteArray start = file.read(byteOrderMark.size() + heading.size() + 1);
     if (start.startsWith("PK\x03\x04")) {
         constexpr qsizetype workbookLimit = 1024 * 1024;
@@ -291,7 +314,13 @@ bool isRequestTable(const QString& path) {
     }
     if (start.startsWith(byteOrderMark))
         start.remove(0, byteOrderMark.size());
-    return start.startsWith(heading) && (start.endsWith('\r') || start.endsWith('\n'));
+    // The first line, where a line break ends it.
+    const auto end =
+        std::find_if(start.begin(), start.end(), [](char c) { return c == '\r' || c == '\n'; });
+    if (end == start.end())
+        return false;
+    const QByteArray line = start.first(end - start.begin());
+    return line == heading || line == earlier;
 }
 
 namespace {

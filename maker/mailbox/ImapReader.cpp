@@ -310,7 +310,22 @@ struct FetchItems {
     qint64 size = -1;
     const char* body = nullptr;
     std::size_t bodyLength = 0;
+    QDateTime arrived;
 };
+
+// INTERNALDATE: when the server received the mail, with the server's zone ("+0800" read as 800).
+// Invalid for a date no calendar has.
+QDateTime arrivalOf(const mailimap_date_time* date) {
+    if (!date)
+        return {};
+    const QDate day(date->dt_year, date->dt_month, date->dt_day);
+    const QTime time(date->dt_hour, date->dt_min, date->dt_sec);
+    const int zone = date->dt_zone;
+    const int offset = (zone < 0 ? -1 : 1) * ((qAbs(zone) / 100) * 3600 + (qAbs(zone) % 100) * 60);
+    if (!day.isValid() || !time.isValid() || qAbs(offset) > 14 * 3600)
+        return {};
+    return QDateTime(day, time, Qt::OffsetFromUTC, offset).toUTC();
+}
 
 FetchItems itemsOf(mailimap_msg_att* attributes) {
     FetchItems items;
@@ -325,6 +340,9 @@ FetchItems itemsOf(mailimap_msg_att* attributes) {
             break;
         case MAILIMAP_MSG_ATT_RFC822_SIZE:
             items.size = value->att_data.att_rfc822_size;
+            break;
+        case MAILIMAP_MSG_ATT_INTERNALDATE:
+            items.arrived = arrivalOf(value->att_data.att_internal_date);
             break;
         case MAILIMAP_MSG_ATT_BODY_SECTION:
             items.body = value->att_data.att_body_section->sec_body_part;
@@ -364,7 +382,8 @@ void onMessage(mailimap_msg_att* attributes, void* data) {
     // Each asked-for UID once: a repeated or unasked body is not taken for a mail of the folder.
     if (!items.body || !context.wanted.remove(items.uid))
         return;
-    (*context.received)(items.uid, QByteArray(items.body, qsizetype(items.bodyLength)));
+    (*context.received)(items.uid, QByteArray(items.body, qsizetype(items.bodyLength)),
+                        items.arrived);
 }
 
 void noProgress(size_t, size_t, void*) {}
@@ -427,6 +446,8 @@ ImapFailure ImapReader::fetch(const std::vector<MailboxMessage>& messages,
     std::unique_ptr<mailimap_fetch_type, FetchTypeFree> type(
         mailimap_fetch_type_new_fetch_att_list_empty());
     mailimap_fetch_type_new_fetch_att_list_add(type.get(), mailimap_fetch_att_new_uid());
+    // The arrival the 24-hour promise counts from: the server's clock, not the customer's.
+    mailimap_fetch_type_new_fetch_att_list_add(type.get(), mailimap_fetch_att_new_internaldate());
     mailimap_fetch_type_new_fetch_att_list_add(
         type.get(), mailimap_fetch_att_new_body_peek_section(mailimap_section_new(nullptr)));
     // Servers count a mail's size their own way (line ends, headers they add): room for that,

@@ -5,6 +5,7 @@
 #include "maker/mailbox/MailboxSettings.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -55,9 +56,10 @@ public:
     // The mails with a UID from firstUid on, ascending.
     ImapFailure list(quint32 firstUid, std::vector<MailboxMessage>& messages);
 
-    // Fetches the bodies of the given mails; each one that arrives goes to `received`. A body for
-    // a UID not asked for is dropped.
-    using Receiver = std::function<void(quint32 uid, QByteArray mail)>;
+    // Fetches the bodies of the given mails with their INTERNALDATE; each one that arrives goes
+    // to `received`, with the moment the server received it in UTC (invalid when the server gave
+    // none it could read). A body for a UID not asked for is dropped.
+    using Receiver = std::function<void(quint32 uid, QByteArray mail, QDateTime arrived)>;
     ImapFailure fetch(const std::vector<MailboxMessage>& messages, const Receiver& received);
 
     struct Session;

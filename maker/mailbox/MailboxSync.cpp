@@ -117,11 +117,12 @@ SyncOutcome syncMailbox(ImapReader& reader, RequestArchive& archive,
             arrived.insert(message.uid, std::move(skipped));
         }
 
-        const ImapReader::Receiver receive = [&](quint32 uid, QByteArray mail) {
+        const ImapReader::Receiver receive = [&](quint32 uid, QByteArray mail, QDateTime when) {
             folder.uid = uid;
             ArchiveMail fetched{{}, std::move(mail), 0};
             fetched.size = fetched.raw.size();
             fetched.request = readMail(fetched.raw, folder);
+            fetched.request.arrived = when;
             fetched.request.origin = folder; // where it was fetched, whatever the reader said
             if (fetched.request.kind == ReceivedRequest::Kind::Unreadable)
                 outcome.problems << fetched.request.note;

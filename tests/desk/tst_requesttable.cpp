@@ -492,7 +492,7 @@ void TestRequestTable::newUntilOpened() {
 void TestRequestTable::firstFormatArchiveUpgraded() {
     // What the first format had: none of the later tables, indexes and triggers.
     const QString file =
-        olderArchive(u"first-format.sqlite"_s,
+        olderArchive(u"first-format.sqlite"_s, SAMPLE_ARCHIVE_BACK_TO_THIRD_FORMAT
                      "DROP TRIGGER mail_arrives; DROP TRIGGER mail_leaves;"
                      "DROP TABLE unseen; DROP TABLE request_search; DROP TABLE search_zone;"
                      "DROP INDEX mail_requests_newest; DROP INDEX mail_requests_by_province;"
@@ -514,7 +514,7 @@ void TestRequestTable::firstFormatArchiveUpgraded() {
 void TestRequestTable::secondFormatArchiveIndexedAgain() {
     // An index of other content, as the second format's was, and its trigger.
     const QString file =
-        olderArchive(u"second-format.sqlite"_s,
+        olderArchive(u"second-format.sqlite"_s, SAMPLE_ARCHIVE_BACK_TO_THIRD_FORMAT
                      "DELETE FROM request_search;"
                      "INSERT INTO request_search (rowid, text) SELECT id, 'held' FROM mail;"
                      "DROP TRIGGER mail_arrives; CREATE TRIGGER mail_arrives AFTER INSERT ON mail"

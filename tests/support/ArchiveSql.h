@@ -14,3 +14,12 @@ inline bool executeOnArchive(const QString& path, const char* sql) {
     sqlite3_close(db);
     return done;
 }
+
+// What the third format had: none of the fourth's tables (their indexes and triggers go with
+// them), the arrival trigger as it was, but for the search index, which the fourth fills anew.
+#define SAMPLE_ARCHIVE_BACK_TO_THIRD_FORMAT                                                        \
+    "DROP TABLE request_history; DROP TABLE request_work; DROP TABLE request_choices;"             \
+    "DROP TABLE archive_change; DROP TRIGGER mail_changes_archive; DROP TRIGGER mail_arrives;"     \
+    "DROP TRIGGER seen_changes_archive;"                                                           \
+    "CREATE TRIGGER mail_arrives AFTER INSERT ON mail WHEN new.kind = 0"                           \
+    " BEGIN INSERT INTO unseen (id) VALUES (new.id); END;"

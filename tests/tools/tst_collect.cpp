@@ -192,7 +192,9 @@ void TestCollect::deliveredThroughServerToCsvAndXlsx() {
             u"企业性质"_s,         u"所属地区（省）"_s, u"所属地区（市）"_s, u"所属地区（区县）"_s,
             u"企业地址"_s,         u"企业座机"_s,       u"企业邮箱"_s,       u"企业网址"_s,
             u"申请人"_s,           u"职务"_s,           u"手机号码"_s,       u"邮箱"_s,
-            u"收货地址"_s,         u"备注信息"_s}));
+            u"收货地址"_s,         u"备注信息"_s,       u"申请编号"_s,       u"状态"_s,
+            u"负责人"_s,           u"首次联系"_s,       u"快递公司"_s,       u"快递单号"_s,
+            u"下次跟进"_s,         u"最后备注"_s}));
 
     const QJsonObject csv = readTable(path(u"requests.csv"_s));
     QVERIFY(csv.value(u"bom").toBool());
@@ -347,6 +349,11 @@ void TestCollect::outputNeverOverwritesAnInput_data() {
     const CollectRun earlier = runCollect(
         {u"--csv"_s, folder + u"/earlier.csv"_s, u"--xlsx"_s, folder + u"/earlier.xlsx"_s, mbox});
     QVERIFY2(earlier.exitCode == 0, qPrintable(earlier.errorOutput));
+    // A table of the version before the maker's work had columns: the reading's columns alone.
+    const QStringList readingColumns =
+        requestTableHeadings().first(2 + qsizetype(requestFields.size()));
+    QVERIFY(writeFile(folder + u"/before-numbers.csv"_s,
+                      "\xEF\xBB\xBF" + readingColumns.join(u',').toUtf8() + "\r\n"));
     QVERIFY(QFile::copy(folder + u"/earlier.xlsx"_s, folder + u"/saved-again.xlsx"_s));
     QVERIFY(saveWithOpenpyxl(folder + u"/saved-again.xlsx"_s, true));
 
@@ -370,6 +377,8 @@ void TestCollect::outputNeverOverwritesAnInput_data() {
     QTest::newRow("an empty file") << csv << folder + u"/empty.csv"_s << mbox << QString();
     QTest::newRow("a CSV of an earlier run")
         << csv << folder + u"/earlier.csv"_s << mbox << QString();
+    QTest::newRow("a CSV of the version before")
+        << csv << folder + u"/before-numbers.csv"_s << mbox << QString();
     QTest::newRow("a workbook of an earlier run")
         << u"--xlsx"_s << folder + u"/earlier.xlsx"_s << mbox << QString();
     QTest::newRow("a workbook of an earlier run saved again")

@@ -62,7 +62,7 @@ int userVersion(const QString& file) {
 }
 
 // What the first format had: none of the later ones' tables, indexes and triggers.
-const char* const backToFirstFormat =
+const char* const backToFirstFormat = SAMPLE_ARCHIVE_BACK_TO_THIRD_FORMAT
     "DROP TRIGGER mail_arrives; DROP TRIGGER mail_leaves;"
     "DROP TABLE unseen; DROP TABLE request_search; DROP TABLE search_zone;"
     "DROP INDEX mail_requests_newest; DROP INDEX mail_requests_by_province;"

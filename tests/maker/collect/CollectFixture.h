@@ -109,12 +109,18 @@ inline qsizetype columnOf(const QString& heading) {
 // The headings of the columns whose cells below the heading are all numbers.
 inline QStringList numberColumns(const QJsonObject& xlsx) {
     const QJsonArray types = xlsx.value(u"cell_types").toArray();
+    const QJsonArray rows = xlsx.value(u"rows").toArray();
     QStringList found;
     for (qsizetype column = 0; column < requestTableHeadings().size(); ++column) {
         bool numbers = types.size() > 1;
-        for (qsizetype row = 1; row < types.size(); ++row)
+        // A blank cell reads as of type "n" too: a column of blanks holds no numbers.
+        bool blank = true;
+        for (qsizetype row = 1; row < types.size(); ++row) {
             numbers = numbers && types.at(row).toArray().at(column).toString() == u"n"_s;
-        if (numbers)
+            const QJsonValue cell = rows.at(row).toArray().at(column);
+            blank = blank && cell.isString() && cell.toString().isEmpty();
+        }
+        if (numbers && !blank)
             found << requestTableHeadings().at(column);
     }
     return found;

@@ -1,3 +1,4 @@
+#include "maker/archive/ReferenceNumber.h"
 #include "maker/archive/RequestArchive.h"
 #include "maker/collect/CollectFixture.h"
 #include "maker/collect/RequestCollector.h"
@@ -294,6 +295,11 @@ void TestRequestTableWriting::exportReadsAPageAtATimeAndAStopLeavesNoFile() {
     const qsizetype company = columnOf(u"企业名称"_s);
     QCOMPARE(strings(rows.at(1)).at(company), u"公司 %1"_s.arg(stored - 1));
     QCOMPARE(strings(rows.at(stored)).at(company), u"公司 0"_s);
+    // The archive's own columns come with each row: its number and its state.
+    for (const qsizetype row : {qsizetype(1), qsizetype(stored)}) {
+        QVERIFY(referenceParts(strings(rows.at(row)).at(columnOf(u"申请编号"_s))));
+        QCOMPARE(strings(rows.at(row)).at(columnOf(u"状态"_s)), u"新申请"_s);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRequestTableWriting)

@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -214,6 +215,23 @@ void TestMailboxCollect::readsDovecotWithoutMarkingAndOnlyWhatIsNew() {
     const QString archive = path(u"XDG_DATA_HOME/sample-request-collect/requests.sqlite"_s);
     QCOMPARE(archivedCompanies(archive), numberedCompanies(1, 5));
     QCOMPARE(csvRows(path(u"first.csv"_s)), 5);
+    // Each request arrived when the server received it (INTERNALDATE: the Maildir file's time),
+    // not at the Date its sender wrote (2024).
+    QSet<qint64> received;
+    for (const QString& part : {u"new"_s, u"cur"_s}) {
+        const QDir files(m_dovecot.folder() + u"/mail/Maildir/"_s + part);
+        for (const QFileInfo& file : files.entryInfoList(QDir::Files))
+            received.insert(file.lastModified().toSecsSinceEpoch());
+    }
+    {
+        RequestArchive held;
+        QCOMPARE(held.open(archive), QString());
+        for (const ReceivedRequest& request : held.requests()) {
+            QVERIFY(request.arrived != request.sent);
+            QVERIFY2(received.contains(request.arrived.toSecsSinceEpoch()),
+                     qPrintable(request.arrived.toString(Qt::ISODate)));
+        }
+    }
     // EXAMINE and BODY.PEEK[]: no mail became \Seen (Dovecot keeps flags in the file name).
     for (const QString& file : m_dovecot.mailFiles())
         QVERIFY2(!file.section(u":2,"_s, 1).contains(u'S'), qPrintable(file));
@@ -421,7 +439,9 @@ void TestMailboxCollect::leftOutMailAskedAgainThenNamed() {
     qsizetype commandsBefore = m_scripted.commands().size();
     Run run = collectScripted(archive);
     QCOMPARE(run.exitCode, 0);
-    QVERIFY(m_scripted.commands().mid(commandsBefore).contains(u"UID FETCH 3 (UID BODY.PEEK[])"_s));
+    QVERIFY(m_scripted.commands()
+                .mid(commandsBefore)
+                .contains(u"UID FETCH 3 (UID INTERNALDATE BODY.PEEK[])"_s));
     QCOMPARE(archivedCompanies(archive), numberedCompanies(1, 5));
 
     // Left out of both answers while the server says OK: named, and the folder's state stays

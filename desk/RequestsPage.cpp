@@ -1,5 +1,6 @@
 #include "desk/RequestsPage.h"
 
+#include "desk/DeskUser.h"
 #include "desk/FileChooser.h"
 #include "desk/MailboxPasswordDialog.h"
 #include "desk/MailboxSettingsDialog.h"
@@ -341,11 +342,33 @@ void RequestsPage::showCount() {
 void RequestsPage::openRequest(int row) {
     if (row < 0 || row >= m_model->rowCount())
         return;
-    const ReceivedRequest request = m_model->request(row);
     m_model->markSeen(row);
-    RequestDialog dialog(
-        request, [this, id = request.id] { return rawMailFile(id); }, this);
+    RequestViewEnvironment view;
+    view.archive = &m_archive;
+    view.user = deskUserName();
+    view.rawMailFile = [this](qint64 id) {
+        return rawMailFile(id);
+    };
+    // Previous and next walk the table's rows, its selection following, as if the maker had
+    // opened each.
+    view.step = [this, row](int rows) mutable -> std::optional<ReceivedRequest> {
+        const int to = row + rows;
+        if (to >= m_model->rowCount() && m_model->canFetchMore({}))
+            m_model->fetchMore({});
+        if (to < 0 || to >= m_model->rowCount())
+            return std::nullopt;
+        row = to;
+        m_model->markSeen(row);
+        m_table->selectRow(row);
+        return m_model->request(row);
+    };
+    RequestDialog dialog(m_model->request(row), view, this);
+    bool changed = false;
+    connect(&dialog, &RequestDialog::requestChanged, this, [&changed] { changed = true; });
     dialog.exec();
+    // The rows carry the last note and the state: read them again once, after the view.
+    if (changed)
+        m_model->reload();
 }
 
 QString RequestsPage::rawMailFile(qint64 id) {

@@ -54,7 +54,7 @@ private Q_SLOTS:
 
 void TestRequestDialog::copiesWhatWebMailNeeds() {
     const ReceivedRequest row = requestOf(u"不填"_s, u"office@xinghe.example"_s);
-    RequestDialog dialog(row, [] { return QString(); });
+    RequestDialog dialog(row, {});
     QVERIFY2(unnamedControls(dialog).isEmpty(), qPrintable(unnamedControls(dialog).join(u", "_s)));
     QCOMPARE(copied(dialog, u"copyAddress"_s), u"office@xinghe.example"_s);
     QCOMPARE(copied(dialog, u"copySubject"_s), u"回复：样品申请-星河电子-王小明"_s);
@@ -66,7 +66,7 @@ void TestRequestDialog::copiesWhatWebMailNeeds() {
 
 void TestRequestDialog::noAddressIsSaid() {
     const ReceivedRequest row = requestOf({}, u"office@"_s);
-    RequestDialog dialog(row, [] { return QString(); });
+    RequestDialog dialog(row, {});
     QVERIFY(!copyAction(dialog, u"copyAddress"_s)->isEnabled());
     QVERIFY(!copied(dialog, u"copyAnswer"_s).contains(row.replyAddress));
     const QString shown = dialog.findChild<QPlainTextEdit*>(u"requestText"_s)->toPlainText();
@@ -82,7 +82,9 @@ void TestRequestDialog::rawMailSavedAsEml() {
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write(raw) == raw.size());
     file.close();
 
-    RequestDialog dialog(requestOf(u"wang@xinghe.example"_s, {}), [&] { return original; });
+    RequestDialog dialog(requestOf(u"wang@xinghe.example"_s, {}), {.rawMailFile = [&](qint64) {
+                             return original;
+                         }});
     QVERIFY(dialog.findChild<QPushButton*>(u"saveRawMail"_s));
     // A name typed without its ending gets it: never a file of another kind.
     QCOMPARE(dialog.saveRawMailAs(dir.filePath(u"申请"_s)), QString());
@@ -91,7 +93,7 @@ void TestRequestDialog::rawMailSavedAsEml() {
     QCOMPARE(saved.readAll(), raw);
     QVERIFY(!QFile::exists(dir.filePath(u"申请"_s)));
 
-    RequestDialog fromFile(requestOf(u"wang@xinghe.example"_s, {}), [] { return QString(); });
+    RequestDialog fromFile(requestOf(u"wang@xinghe.example"_s, {}), {});
     QVERIFY(fromFile.saveRawMailAs(dir.filePath(u"none.eml"_s)).contains(u"没有"_s));
     QVERIFY(!QFile::exists(dir.filePath(u"none.eml"_s)));
 }

@@ -22,13 +22,13 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QShortcut>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -146,12 +146,7 @@ RequestDialog::RequestDialog(const ReceivedRequest& request, RequestViewEnvironm
     m_addNote->setAccessibleName(u"添加备注"_s);
     m_addNote->setToolTip(u"Ctrl+Enter"_s);
     connect(m_addNote, &QPushButton::clicked, this, [this] { addNote(); });
-    for (const QKeySequence& keys :
-         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
-        auto* shortcut = new QShortcut(keys, m_note);
-        shortcut->setContext(Qt::WidgetShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this] { addNote(); });
-    }
+    m_note->installEventFilter(this);
 
     m_others = new QTreeWidget(work);
     m_others->setObjectName(u"sameCustomer"_s);
@@ -216,6 +211,19 @@ RequestDialog::RequestDialog(const ReceivedRequest& request, RequestViewEnvironm
     layout->addWidget(buttons);
     showRequest();
     m_record->setFocus();
+}
+
+bool RequestDialog::eventFilter(QObject* watched, QEvent* event) {
+    // Ctrl+Enter writes the note down; Enter alone starts a new line of it.
+    if (watched == m_note && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            key->modifiers().testFlag(Qt::ControlModifier)) {
+            addNote();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void RequestDialog::showRequest() {

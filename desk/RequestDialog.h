@@ -61,6 +61,9 @@ Q_SIGNALS:
     // A note was added or the state changed: the page reads its rows again.
     void requestChanged(qint64 id);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void showRequest();
     void showWork();

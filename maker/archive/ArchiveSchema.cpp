@@ -159,19 +159,24 @@ CREATE TABLE request_choices (
 );
 CREATE TABLE archive_change (id INTEGER PRIMARY KEY CHECK (id = 1), stamp INTEGER NOT NULL);
 INSERT INTO archive_change (id, stamp) VALUES (1, 0);
-CREATE TRIGGER mail_changes_archive AFTER INSERT ON mail
-    BEGIN UPDATE archive_change SET stamp = stamp + 1; END;
-CREATE TRIGGER work_changes_archive AFTER UPDATE ON request_work
-    BEGIN UPDATE archive_change SET stamp = stamp + 1; END;
-CREATE TRIGGER history_changes_archive AFTER INSERT ON request_history
-    BEGIN UPDATE archive_change SET stamp = stamp + 1; END;
-CREATE TRIGGER choices_change_archive AFTER INSERT ON request_choices
-    BEGIN UPDATE archive_change SET stamp = stamp + 1; END;
-CREATE TRIGGER choices_leave_archive AFTER DELETE ON request_choices
-    BEGIN UPDATE archive_change SET stamp = stamp + 1; END;
-CREATE TRIGGER seen_changes_archive AFTER DELETE ON unseen
-    BEGIN UPDATE archive_change SET stamp = stamp + 1; END;
 )";
+
+// The triggers that raise the change stamp, one for each change a desk shows.
+QByteArray stampTriggers() {
+    const char* const changes[][3] = {
+        {"mail_changes_archive", "INSERT", "mail"},
+        {"work_changes_archive", "UPDATE", "request_work"},
+        {"history_changes_archive", "INSERT", "request_history"},
+        {"choices_change_archive", "INSERT", "request_choices"},
+        {"choices_leave_archive", "DELETE", "request_choices"},
+        {"seen_changes_archive", "DELETE", "unseen"},
+    };
+    QByteArray triggers;
+    for (const auto& [name, event, table] : changes)
+        triggers += QByteArray("CREATE TRIGGER ") + name + " AFTER " + event + " ON " + table +
+                    " BEGIN UPDATE archive_change SET stamp = stamp + 1; END;";
+    return triggers;
+}
 
 QByteArray sqlText(const QString& text) {
     return "'" + text.toUtf8().replace('\'', "''") + "'";
@@ -250,7 +255,7 @@ QByteArray upgradeTo(int version) {
                "INSERT INTO search_zone (shown) VALUES (" +
                localZone + ");";
     if (version == 4)
-        return QByteArray(workSchema) + defaultChoiceRows() +
+        return QByteArray(workSchema) + stampTriggers() + defaultChoiceRows() +
                "DROP TRIGGER mail_arrives;"
                "CREATE TRIGGER mail_arrives AFTER INSERT ON mail WHEN new.kind = " +
                request +

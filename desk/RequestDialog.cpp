@@ -70,15 +70,9 @@ QPushButton* actionButton(QDialogButtonBox* buttons, const QString& text, const 
 }
 
 QLabel* valueLabel(const QString& name, const QString& spoken, QWidget* parent) {
-    auto* label = new QLabel(parent);
+    QLabel* label = outsideValueLabel(parent);
     label->setObjectName(name);
     label->setAccessibleName(spoken);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    label->setSizePolicy(policy);
     return label;
 }
 

@@ -19,6 +19,17 @@ constexpr qsizetype longestLine = 2'000;
 
 } // namespace
 
+QLabel* outsideValueLabel(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
+    return label;
+}
+
 RequestRecord::RequestRecord(QWidget* parent) : QScrollArea(parent) {
     setObjectName(u"requestRecord"_s);
     setAccessibleName(u"申请表"_s);
@@ -46,15 +57,7 @@ RequestRecord::RequestRecord(QWidget* parent) : QScrollArea(parent) {
                 memo->setFixedHeight(memo->fontMetrics().lineSpacing() * 5 + 12);
                 value = memo;
             } else {
-                auto* label = new QLabel(box);
-                label->setTextFormat(Qt::PlainText);
-                label->setWordWrap(true);
-                label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-                // A long word of a hostile value wraps nowhere: it is cut, never widens the view.
-                QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-                policy.setHeightForWidth(true);
-                label->setSizePolicy(policy);
-                value = label;
+                value = outsideValueLabel(box);
             }
             value->setObjectName(field.name.toString());
             value->setAccessibleName(heading);

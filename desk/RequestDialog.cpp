@@ -335,6 +335,12 @@ void RequestDialog::changeState() {
 void RequestDialog::step(int rows) {
     if (!m_environment.step)
         return;
+    // The note typed belongs to the request shown: it never goes with another one.
+    if (!m_note->toPlainText().trimmed().isEmpty()) {
+        m_status->setText(u"备注还没有记下：先按“添加备注”或清空它，再看别的申请。"_s);
+        m_note->setFocus();
+        return;
+    }
     const std::optional<ReceivedRequest> other = m_environment.step(rows);
     if (!other) {
         m_status->setText(rows < 0 ? u"这已是第一份申请。"_s : u"这已是最后一份申请。"_s);
@@ -364,6 +370,15 @@ void RequestDialog::openOtherRequest(qint64 id) {
         Q_EMIT requestChanged(changed);
     });
     view->open();
+}
+
+void RequestDialog::reject() {
+    if (!m_note->toPlainText().trimmed().isEmpty() &&
+        plainMessageBox(this, QMessageBox::Question, windowTitle(),
+                        u"备注还没有记下，关闭窗口就会丢掉它。仍然关闭吗？"_s,
+                        QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    QDialog::reject();
 }
 
 QString RequestDialog::rawMailFile() const {

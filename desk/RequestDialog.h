@@ -56,6 +56,8 @@ public:
     // shown).
     QString addNote();
     const ReceivedRequest& request() const { return m_request; }
+    // Asks first while a note typed is not written down.
+    void reject() override;
 
 Q_SIGNALS:
     // A note was added or the state changed: the page reads its rows again.

@@ -288,6 +288,12 @@ void TestRequestDialog::stepsThroughThePagesRows() {
     QTest::keyClick(&dialog, Qt::Key_N, Qt::AltModifier);
     QTRY_COMPARE(shownValue(dialog, u"viewStatus"_s), u"这已是最后一份申请。"_s);
     QCOMPARE(shownValue(dialog, u"edt_Company"_s), u"乙公司"_s);
+    // A note typed and not written down stays with its request.
+    dialog.findChild<QPlainTextEdit*>(u"note"_s)->setPlainText(u"客户要 0402 封装"_s);
+    QTest::keyClick(&dialog, Qt::Key_P, Qt::AltModifier);
+    QTRY_VERIFY(shownValue(dialog, u"viewStatus"_s).startsWith(u"备注还没有记下"_s));
+    QCOMPARE(at, 1);
+    dialog.findChild<QPlainTextEdit*>(u"note"_s)->clear();
     QTest::keyClick(&dialog, Qt::Key_P, Qt::AltModifier);
     QTRY_COMPARE(shownValue(dialog, u"edt_Company"_s), u"甲公司"_s);
     QCOMPARE(at, 0);

@@ -359,6 +359,9 @@ void RequestDialog::openOtherRequest(qint64 id) {
         m_status->setText(problem.isEmpty() ? u"档案中已没有这份申请。"_s : shownLines(problem, 3));
         return;
     }
+    // Opened is seen, as from the table; the page reads its rows again for the bold one.
+    if (other->unseen && m_environment.archive->markSeen(id))
+        Q_EMIT requestChanged(id);
     // A view of its own, beside this one: stepping there would walk the page's rows, not the
     // customer's requests.
     RequestViewEnvironment environment = m_environment;

@@ -254,12 +254,14 @@ void TestRequestDialog::customersOtherRequestsOpen() {
 
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(fixture.requests[0].unseen);
     others->setCurrentItem(other);
     others->setFocus();
     QTest::keyClick(others, Qt::Key_Return);
     auto* opened = dialog.findChild<RequestDialog*>();
     QVERIFY(opened);
     QCOMPARE(opened->request().id, 1);
+    QVERIFY(!fixture.archive.request(1)->unseen);
     QCOMPARE(shownValue(*opened, u"edt_Company"_s), u"星河电子"_s);
     QVERIFY(!opened->findChild<QPushButton*>(u"nextRequest"_s)->isEnabled());
     opened->close();

@@ -350,17 +350,24 @@ void RequestsPage::openRequest(int row) {
         return rawMailFile(id);
     };
     // Previous and next walk the table's rows, its selection following, as if the maker had
-    // opened each.
-    view.step = [this, row](int rows) mutable -> std::optional<ReceivedRequest> {
-        const int to = row + rows;
+    // opened each. The rows may be read again meanwhile (a reading, another desk's change): the
+    // step counts from where the request shown stands now.
+    view.step =
+        [this, id = m_model->request(row).id](int rows) mutable -> std::optional<ReceivedRequest> {
+        int at = 0;
+        while (at < m_model->rowCount() && m_model->request(at).id != id)
+            ++at;
+        if (at == m_model->rowCount())
+            return std::nullopt;
+        const int to = at + rows;
         if (to >= m_model->rowCount() && m_model->canFetchMore({}))
             m_model->fetchMore({});
         if (to < 0 || to >= m_model->rowCount())
             return std::nullopt;
-        row = to;
-        m_model->markSeen(row);
-        m_table->selectRow(row);
-        return m_model->request(row);
+        id = m_model->request(to).id;
+        m_model->markSeen(to);
+        m_table->selectRow(to);
+        return m_model->request(to);
     };
     RequestDialog dialog(m_model->request(row), view, this);
     bool changed = false;

@@ -8,7 +8,21 @@
 
 using namespace Qt::StringLiterals;
 
-Q_DECLARE_METATYPE(HistoryEntry::Kind)
+Q_DECLARE_METATYPE(HistoryEntry)
+
+namespace {
+
+HistoryEntry entry(HistoryEntry::Kind kind, const QString& before, const QString& after,
+                   const QString& detail = {}) {
+    HistoryEntry line;
+    line.kind = kind;
+    line.before = before;
+    line.after = after;
+    line.detail = detail;
+    return line;
+}
+
+} // namespace
 
 class TestHistoryText : public QObject {
     Q_OBJECT
@@ -20,44 +34,32 @@ private Q_SLOTS:
 };
 
 void TestHistoryText::what_data() {
-    QTest::addColumn<HistoryEntry::Kind>("kind");
-    QTest::addColumn<QString>("before");
-    QTest::addColumn<QString>("after");
-    QTest::addColumn<QString>("detail");
+    QTest::addColumn<HistoryEntry>("entry");
     QTest::addColumn<QString>("expected");
     using Kind = HistoryEntry::Kind;
     QTest::newRow("refused with its reason")
-        << Kind::State << u"新申请"_s << u"已拒绝"_s << u"不做样品"_s
+        << entry(Kind::State, u"新申请"_s, u"已拒绝"_s, u"不做样品"_s)
         << u"状态：新申请 → 已拒绝（原因：不做样品）"_s;
     QTest::newRow("done with its outcome")
-        << Kind::State << u"已寄样"_s << u"已完成"_s << u"已下单"_s
+        << entry(Kind::State, u"已寄样"_s, u"已完成"_s, u"已下单"_s)
         << u"状态：已寄样 → 已完成（结果：已下单）"_s;
     QTest::newRow("set back, nothing to say")
-        << Kind::State << u"已拒绝"_s << u"新申请"_s << QString() << u"状态：已拒绝 → 新申请"_s;
-    QTest::newRow("an owner given")
-        << Kind::Owner << QString() << u"张三"_s << QString() << u"负责人：无 → 张三"_s;
-    QTest::newRow("a follow-up cleared") << Kind::FollowUp << u"2027-01-05"_s << QString()
-                                         << QString() << u"下次跟进：2027-01-05 → 无"_s;
-    QTest::newRow("a shipment") << Kind::Shipment << QString() << u"快递公司：顺丰"_s << QString()
+        << entry(Kind::State, u"已拒绝"_s, u"新申请"_s) << u"状态：已拒绝 → 新申请"_s;
+    QTest::newRow("an owner given") << entry(Kind::Owner, {}, u"张三"_s) << u"负责人：无 → 张三"_s;
+    QTest::newRow("a follow-up cleared")
+        << entry(Kind::FollowUp, u"2027-01-05"_s, {}) << u"下次跟进：2027-01-05 → 无"_s;
+    QTest::newRow("a shipment") << entry(Kind::Shipment, {}, u"快递公司：顺丰"_s)
                                 << u"寄样：快递公司：顺丰"_s;
     QTest::newRow("a note of two lines")
-        << Kind::Note << QString() << QString() << u"电话联系\n客户要 0402 封装"_s
+        << entry(Kind::Note, {}, {}, u"电话联系\n客户要 0402 封装"_s)
         << u"备注：电话联系\n客户要 0402 封装"_s;
     QTest::newRow("a first contact unreadable")
-        << Kind::FirstContact << QString() << u"昨天"_s << QString() << u"首次联系"_s;
+        << entry(Kind::FirstContact, {}, u"昨天"_s) << u"首次联系"_s;
 }
 
 void TestHistoryText::what() {
-    QFETCH(HistoryEntry::Kind, kind);
-    QFETCH(QString, before);
-    QFETCH(QString, after);
-    QFETCH(QString, detail);
+    QFETCH(HistoryEntry, entry);
     QFETCH(QString, expected);
-    HistoryEntry entry;
-    entry.kind = kind;
-    entry.before = before;
-    entry.after = after;
-    entry.detail = detail;
     QCOMPARE(historyWhat(entry), expected);
 }
 

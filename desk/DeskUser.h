@@ -2,6 +2,6 @@
 
 #include <QString>
 
-// The person using this desk, whom every change names and whom 负责人 offers first: on one PC,
-// the one signed in. One function, so that the desk's own setting can stand in for it.
+// The person using this desk, whom every change and note names and whom 负责人 offers first:
+// the 使用者 of the desk's settings (DeskSettings::userName), the one signed in until named.
 QString deskUserName();

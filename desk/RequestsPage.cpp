@@ -1,7 +1,7 @@
 #include "desk/RequestsPage.h"
 
-#include "desk/DeskUser.h"
 #include "desk/DeskSettings.h"
+#include "desk/DeskUser.h"
 #include "desk/FileChooser.h"
 #include "desk/MailboxPasswordDialog.h"
 #include "desk/MailboxSettingsDialog.h"
@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -445,11 +446,58 @@ void RequestsPage::showCount() {
 void RequestsPage::openRequest(int row) {
     if (row < 0 || row >= m_model->rowCount())
         return;
-    const ReceivedRequest request = m_model->request(row);
     m_model->markSeen(row);
-    RequestDialog dialog(
-        request, [this, id = request.id] { return rawMailFile(id); }, this);
+    RequestViewEnvironment view;
+    view.archive = &m_archive;
+    view.user = deskUserName();
+    view.rawMailFile = [this](qint64 id) {
+        return rawMailFile(id);
+    };
+    // Previous and next walk the table's rows, its selection following, as if the maker had
+    // opened each. The rows may be read again meanwhile (a reading, another desk's change): the
+    // step counts from where the request shown stands now.
+    view.step =
+        [this, id = m_model->request(row).id](int rows) mutable -> std::optional<ReceivedRequest> {
+        int at = 0;
+        while (at < m_model->rowCount() && m_model->request(at).id != id)
+            ++at;
+        if (at == m_model->rowCount())
+            return std::nullopt;
+        const int to = at + rows;
+        if (to >= m_model->rowCount() && m_model->canFetchMore({}))
+            m_model->fetchMore({});
+        if (to < 0 || to >= m_model->rowCount())
+            return std::nullopt;
+        id = m_model->request(to).id;
+        m_model->markSeen(to);
+        m_table->selectRow(to);
+        return m_model->request(to);
+    };
+    view.clock = &clockOf(m_environment);
+    // The same choices as the table's menu, for the request shown (and the customer's others
+    // opened from it), each as the archive holds it now.
+    view.changeProgress = [this](const std::vector<qint64>& ids) {
+        QMenu menu(this);
+        for (QAction* action : std::as_const(m_changeActions))
+            menu.addAction(action->text())->setData(int(menu.actions().size()));
+        const QAction* chosen = menu.exec(QCursor::pos());
+        if (!chosen)
+            return;
+        std::vector<SeenRequest> seen;
+        for (const qint64 id : ids) {
+            if (const std::optional<RequestProgress> progress = m_work.progress(id))
+                seen.push_back({id, progress->version});
+        }
+        if (!seen.empty())
+            changeRequests(seen, m_changeChoices.at(std::size_t(chosen->data().toInt() - 1)));
+    };
+    RequestDialog dialog(m_model->request(row), view, this);
+    bool changed = false;
+    connect(&dialog, &RequestDialog::requestChanged, this, [&changed] { changed = true; });
     dialog.exec();
+    // The rows carry the last note and the state: read them again once, after the view.
+    if (changed)
+        m_model->reload();
 }
 
 QString RequestsPage::rawMailFile(qint64 id) {
@@ -768,6 +816,7 @@ void RequestsPage::makeChangeActions() {
                 [this, change = choice.change] { changeSelected(change); });
         m_table->addAction(action);
         m_changeActions << action;
+        m_changeChoices.push_back(choice.change);
     }
     // The menu key and Shift+F10 open the menu at the current row, as a right click does.
     auto* menuKeys = new QAction(m_table);
@@ -809,12 +858,17 @@ void RequestsPage::changeSelected(const ProgressChange& asked) {
         showStatus(m_status, u"请先在表格里选中要修改的申请"_s);
         return;
     }
+    changeRequests(m_model->seen(rows), asked);
+}
+
+void RequestsPage::changeRequests(const std::vector<SeenRequest>& seen,
+                                  const ProgressChange& asked) {
     if (!m_archive.isWritable()) {
         m_environment.messageBoxes->error(m_archive.readOnlyNote());
         return;
     }
-    ProgressChangeDialog dialog(m_work, m_model->seen(rows), asked, deskUserName(),
-                                clockOf(m_environment), *m_environment.messageBoxes, this);
+    ProgressChangeDialog dialog(m_work, seen, asked, deskUserName(), clockOf(m_environment),
+                                *m_environment.messageBoxes, this);
     const bool written = dialog.asks() ? dialog.exec() == QDialog::Accepted && dialog.result().ok()
                                        : dialog.perform();
     refreshFromArchive();

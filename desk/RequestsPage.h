@@ -93,6 +93,8 @@ public:
     // Changes the selected requests (the current one when none is selected) as `asked` says,
     // asking what it needs; what was done goes to the status line.
     void changeSelected(const ProgressChange& asked);
+    // Asks what the change needs of these requests (ProgressChangeDialog) and makes it.
+    void changeRequests(const std::vector<SeenRequest>& seen, const ProgressChange& asked);
     // Reads the rows in sight and the counts again, keeping the selection.
     void refreshFromArchive();
     QTableView* table() const { return m_table; }
@@ -149,6 +151,7 @@ private:
     int m_quietTicks = 0; // watches since the table was last read
     QTimer* m_watch;
     QList<QAction*> m_changeActions;
+    std::vector<ProgressChange> m_changeChoices; // what each of m_changeActions changes
     std::unique_ptr<RequestTableModel> m_model;
     MailboxFetch* m_fetch;
     MailFileImportRun* m_import;                        // made with its button

@@ -179,6 +179,15 @@ QStringList RequestArchive::requestValues(const RequestField& field) {
     return values;
 }
 
+std::optional<ReceivedRequest> RequestArchive::request(qint64 id, QString* problem) {
+    std::vector<ReceivedRequest> rows =
+        readRows("mail", requestKind() + " AND mail.id = CAST(? AS INTEGER)", {QString::number(id)},
+                 1, problem);
+    if (rows.empty())
+        return std::nullopt;
+    return std::move(rows.front());
+}
+
 QByteArray RequestArchive::rawMail(qint64 id) {
     Statement query(m_db, "SELECT raw FROM mail WHERE id = ?");
     query.bind(1, id);

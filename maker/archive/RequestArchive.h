@@ -104,6 +104,9 @@ public:
     qint64 overdueCount(const QDateTime& now, QString* problem = nullptr);
     // The different values of a field among the requests held (a province, a model), sorted.
     QStringList requestValues(const RequestField& field);
+    // The request stored under `id` with its follow-up row; nothing when the archive holds no
+    // request under it (problem set when it could not be read).
+    std::optional<ReceivedRequest> request(qint64 id, QString* problem = nullptr);
     // The mail as it was fetched; empty when the archive has no bytes of it (read from a file).
     QByteArray rawMail(qint64 id);
     // The request no longer counts as new; false when the archive could not be written.

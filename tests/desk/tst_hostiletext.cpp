@@ -262,8 +262,10 @@ void TestHostileText::requestsPageShowsTheArchiveAsText() {
 
 void TestHostileText::requestDialogShowsTheRequestAsText() {
     RequestsPage page(environment());
+    RequestArchive archive;
+    QCOMPARE(archive.open(path(u"requests.sqlite"_s)), QString());
     for (int row = 0; row < page.model()->rowCount(); ++row) {
-        RequestDialog dialog(page.model()->request(row), [] { return QString(); });
+        RequestDialog dialog(page.model()->request(row), {.archive = &archive});
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         const QStringList faults = unsafeTexts(dialog);

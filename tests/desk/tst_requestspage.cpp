@@ -43,6 +43,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -80,6 +81,7 @@ private Q_SLOTS:
     void cancelAndCloseEndAtOnce_data();
     void cancelAndCloseEndAtOnce();
     void openedRequestShowsItsTextAndIsNoLongerNew();
+    void viewStepsThroughTheTablesRows();
     void missingSettingsSaySo();
     void readOnlyArchiveShownWithANote();
     void everyControlIsNamedAndThePageFits();
@@ -396,6 +398,40 @@ void TestRequestsPage::openedRequestShowsItsTextAndIsNoLongerNew() {
     QVERIFY(shown.contains(u"回复地址：customer%1@example.com"_s.arg(m_mails)));
     QVERIFY(!m_page->model()->request(0).unseen);
     QVERIFY(!m_page->model()->data(m_page->model()->index(0, 0), Qt::FontRole).isValid());
+}
+
+void TestRequestsPage::viewStepsThroughTheTablesRows() {
+    addMails(m_mails + 1, m_mails + 2);
+    QVERIFY(writeIni());
+    QVERIFY(fetchAndCountTicks() >= 0);
+    RequestTableModel* model = m_page->model();
+    QVERIFY(model->rowCount() >= 2 && model->request(1).unseen);
+    auto* table = m_page->findChild<QTableView*>();
+    QStringList shown;
+    int selected = -1;
+    QTimer::singleShot(0, this, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        const auto company = [dialog] {
+            return dialog->findChild<QLabel*>(u"edt_Company"_s)->text();
+        };
+        shown << company();
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"nextRequest"_s), Qt::LeftButton);
+        shown << company();
+        selected = table->selectionModel()->selectedRows().value(0).row();
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"previousRequest"_s), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"previousRequest"_s), Qt::LeftButton);
+        shown << company();
+        dialog->reject();
+    });
+    m_page->openRequest(0);
+    // Before the first row there is none: the view stays on it.
+    QCOMPARE(shown,
+             (QStringList{model->request(0).texts.edt_Company, model->request(1).texts.edt_Company,
+                          model->request(0).texts.edt_Company}));
+    QCOMPARE(selected, 1);
+    QVERIFY(!model->request(1).unseen);
 }
 
 void TestRequestsPage::missingSettingsSaySo() {

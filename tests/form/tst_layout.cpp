@@ -4,6 +4,7 @@
 // close.
 #include "FormFixture.h"
 #include "form/TrySetStyle.h"
+#include "request/RequestMail.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -82,11 +83,28 @@ private Q_SLOTS:
     void accessibleNames_data();
     void accessibleNames();
     void everyFieldHasItsOwnName();
+    void fieldsStandInTheGroupsTheTableGivesThem();
     void namedComboBoxStaysAComboBox();
     void missingStyleGivesOneErrorBox();
     void shippedStyleLoads();
     void closingWritesNothing();
 };
+
+// The maker's view shows a request in the groups of the field table: they are the form's.
+void TestLayout::fieldsStandInTheGroupsTheTableGivesThem() {
+    FormFixture fixture;
+    TForm_Main& form = fixture.createForm();
+    for (const RequestField& field : requestFields) {
+        const QWidget* control = form.findChild<QWidget*>(field.name.toString());
+        QVERIFY2(control, qPrintable(field.name.toString()));
+        const QGroupBox* group = nullptr;
+        for (const QWidget* above = control->parentWidget(); above && !group;
+             above = above->parentWidget())
+            group = qobject_cast<const QGroupBox*>(above);
+        QVERIFY2(group, qPrintable(field.name.toString()));
+        QCOMPARE(group->title(), fieldGroupTitle(field.group).toString());
+    }
+}
 
 void TestLayout::window() {
     FormFixture fixture;

@@ -28,7 +28,7 @@ QString scheduleToolTip(const ReadingSchedule& schedule) {
 
 QWidget* RequestsPage::makeScheduleControls() {
     auto* controls = new QWidget(this);
-    m_autoFetch = new QCheckBox(u"自动收取(&U)"_s, controls);
+    m_autoFetch = new QCheckBox(u"自动收取(&X)"_s, controls);
     m_autoFetch->setObjectName(u"autoFetch"_s);
     m_autoFetch->setAccessibleName(u"自动收取"_s);
     m_autoFetch->setChecked(m_timetable.schedule().on);

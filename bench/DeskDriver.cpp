@@ -194,7 +194,7 @@ int filter(const QString& archivePath, const QString& part) {
     return 0;
 }
 
-// Every third of ten requests worked on, in runs of 120 given one change at once (as the desk's
+// Three requests of every ten worked on, in runs of 120 given one change at once (as the desk's
 // choice of several rows does), each with a note of its own; the other 70 % stay 新申请.
 int work(const QString& path) {
     RequestArchive archive;

@@ -4,6 +4,14 @@
 //   bench-desk search <archive> <text>      prints the milliseconds from the filter taking
 //                                           effect to the filtered view painted, the count, and
 //                                           the milliseconds until the count is shown
+//   bench-desk work <archive>               gives 30 % of the requests a history as the desk
+//                                           writes it: states, owners, follow-up dates, notes
+//   bench-desk filter <archive> state|owner|overdue
+//                                           prints what search prints, for the filter set on
+//                                           the page instead of a keystroke
+//   bench-desk third <archive>              turns the archive back to version 3
+//   bench-desk upgrade <archive>            opens a version-3 archive; prints the milliseconds
+//                                           of the upgrade to version 4
 //   bench-desk responsive <archive> <ini>   reads the mailbox of <ini> with “收取新申请” while
 //                                           posting an event every 10 ms; prints the largest and
 //                                           the 99th-percentile delay of those events (ms) and
@@ -12,6 +20,8 @@
 #include "desk/RequestTableModel.h"
 #include "desk/RequestsPage.h"
 #include "maker/archive/RequestArchive.h"
+#include "maker/archive/RequestWork.h"
+#include "tests/support/ArchiveSql.h"
 #include "ui/MessageBoxes.h"
 
 #include <QApplication>
@@ -26,7 +36,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -77,7 +89,8 @@ int fill(const QString& path, int count) {
         t.edt_CompanyWeb = u"http://www.xinghe.example"_s;
         t.edt_Proposer = u"王小明"_s;
         t.cbb_Duty = u"经理"_s;
-        t.edt_Phone = u"013800000000"_s;
+        // Two requests of each customer: the desk counts the other one beside each.
+        t.edt_Phone = u"0138%1"_s.arg(n % (count / 2 + 1), 8, 10, QChar(u'0'));
         t.edt_EMail = reading.replyAddress;
         t.edt_Address = u"研发部"_s;
         t.mmo_OtherInfo = u"请尽快寄出"_s;
@@ -107,27 +120,22 @@ bool showPage(RequestsPage& page) {
     return QTest::qWaitForWindowExposed(&page);
 }
 
-int search(const QString& archivePath, const QString& text) {
-    SilentBoxes boxes;
-    RequestsPage page({&boxes, archivePath, {}});
-    if (!showPage(page))
-        return 1;
+// The state given to the filtered requests by `work`, the owner and what `filter` looks for.
+constexpr RequestState benchState = RequestState::Shipped;
+const QString benchOwner = u"李娜"_s;
+const QStringList benchOwners{u"张伟"_s, benchOwner, u"王芳"_s};
+
+// Runs `act`, which changes the page's filter, and prints the milliseconds from the filter taking
+// effect to the view painted with the filtered rows, the count, and the milliseconds until the
+// count is shown (it may follow).
+void measureFilter(RequestsPage& page, bool startsOnReset, const std::function<void()>& act) {
     auto* table = page.findChild<QTableView*>(u"requests"_s);
-    auto* box = page.findChild<QLineEdit*>(u"search"_s);
     QElapsedTimer clock;
     qint64 shown = -1;
     qint64 counted = -1;
-    // All but the last character typed before: the row measures the one keystroke after them.
-    if (text.size() > 1) {
-        box->setText(text.chopped(1));
-        while (page.model()->filter().search != box->text() ||
-               page.model()->matching() == RequestTableModel::unknownCount)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    // From the moment the filter takes effect (the typing pause is the page's choice, not work)
-    // to the view painted with the filtered rows; the count may follow.
     QObject::connect(page.model(), &QAbstractItemModel::modelAboutToBeReset, [&] {
-        clock.start();
+        if (startsOnReset)
+            clock.start();
         counted = -1;
     });
     QObject::connect(page.model(), &QAbstractItemModel::modelReset, [&] {
@@ -136,13 +144,137 @@ int search(const QString& archivePath, const QString& text) {
     });
     QObject::connect(page.model(), &RequestTableModel::matchingChanged,
                      [&] { counted = clock.nsecsElapsed(); });
-    QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, text.right(1));
-    QCoreApplication::sendEvent(box, &key);
+    if (!startsOnReset)
+        clock.start();
+    act();
     while (shown < 0 || counted < 0)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     std::printf("%.3f %lld %.3f\n", double(shown) / 1e6, page.model()->matching(),
                 double(counted) / 1e6);
+}
+
+int search(const QString& archivePath, const QString& text) {
+    SilentBoxes boxes;
+    RequestsPage page({&boxes, archivePath, {}});
+    if (!showPage(page))
+        return 1;
+    auto* box = page.findChild<QLineEdit*>(u"search"_s);
+    // All but the last character typed before: the row measures the one keystroke after them.
+    if (text.size() > 1) {
+        box->setText(text.chopped(1));
+        while (page.model()->filter().search != box->text() ||
+               page.model()->matching() == RequestTableModel::unknownCount)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    // From the moment the filter takes effect (the typing pause is the page's choice, not work).
+    measureFilter(page, true, [&] {
+        QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, text.right(1));
+        QCoreApplication::sendEvent(box, &key);
+    });
     return 0;
+}
+
+int filter(const QString& archivePath, const QString& part) {
+    SilentBoxes boxes;
+    RequestsPage page({&boxes, archivePath, {}});
+    if (!showPage(page))
+        return 1;
+    while (page.model()->matching() == RequestTableModel::unknownCount)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    RequestFilter narrowed = page.model()->filter();
+    if (part == u"state"_s)
+        narrowed.states = {benchState};
+    else if (part == u"owner"_s)
+        narrowed.owner = benchOwner;
+    else if (part == u"overdue"_s)
+        narrowed.overdue = true;
+    else
+        return 2;
+    measureFilter(page, false, [&] { page.model()->setFilter(narrowed); });
+    return 0;
+}
+
+// Three requests of every ten worked on, in runs of 120 given one change at once (as the desk's
+// choice of several rows does), each with a note of its own; the other 70 % stay 新申请.
+int work(const QString& path) {
+    RequestArchive archive;
+    if (const QString problem = archive.open(path); !problem.isEmpty()) {
+        QTextStream(stderr) << problem << '\n';
+        return 1;
+    }
+    RequestWork desk(archive);
+    const QStringList outcomes = desk.choices(ChoiceList::Outcomes);
+    const QStringList reasons = desk.choices(ChoiceList::RefusalReasons);
+    const QDateTime at(QDate(2026, 12, 1), QTime(9, 0), Qt::UTC);
+    std::vector<qint64> chosen;
+    for (qint64 id = 1;; ++id) {
+        const std::optional<RequestProgress> stored = desk.progress(id);
+        if (!stored)
+            break;
+        if (id % 10 < 3)
+            chosen.push_back(id);
+    }
+    const std::array<RequestState, 4> states{RequestState::Contacted, benchState,
+                                             RequestState::Done, RequestState::Refused};
+    constexpr std::size_t run = 120;
+    for (std::size_t first = 0; first < chosen.size(); first += run) {
+        const std::size_t index = first / run;
+        ProgressChange change;
+        change.state = states.at(index % states.size());
+        if (*change.state == RequestState::Done)
+            change.reason = outcomes.value(0);
+        if (*change.state == RequestState::Refused)
+            change.reason = reasons.value(0);
+        if (*change.state == benchState)
+            change.shipment = Shipment{u"顺丰"_s, u"SF%1"_s.arg(index), at.date(), u"2 片"_s};
+        change.owner = benchOwners.at(int(index % std::size_t(benchOwners.size())));
+        change.followUp = at.date().addDays(qint64(index % 60));
+        std::vector<SeenRequest> seen;
+        for (std::size_t n = first; n < std::min(first + run, chosen.size()); ++n)
+            seen.push_back({chosen[n], desk.progress(chosen[n])->version});
+        const ChangeResult result = desk.change(seen, change, u"bench"_s, at);
+        if (!result.ok()) {
+            QTextStream(stderr) << result.problem << '\n';
+            return 1;
+        }
+        for (const SeenRequest& request : seen) {
+            if (const QString problem = desk.addNote(request.id, u"已电话沟通，客户要求尽快寄样"_s,
+                                                     u"bench"_s, at.addSecs(60));
+                !problem.isEmpty()) {
+                QTextStream(stderr) << problem << '\n';
+                return 1;
+            }
+        }
+    }
+    return 0;
+}
+
+// The archive as version 3 left it, by the tests' own SQL, packed so that the upgrade finds no
+// free pages a real version-3 archive would not have.
+int third(const QString& path) {
+    return executeOnArchive(path, SAMPLE_ARCHIVE_BACK_TO_THIRD_FORMAT
+                            "PRAGMA user_version = 3; VACUUM; PRAGMA wal_checkpoint(TRUNCATE);")
+               ? 0
+               : 1;
+}
+
+int upgrade(const QString& path) {
+    QElapsedTimer clock;
+    clock.start();
+    RequestArchive archive;
+    if (const QString problem = archive.open(path); !problem.isEmpty()) {
+        QTextStream(stderr) << problem << '\n';
+        return 1;
+    }
+    std::printf("%.3f\n", double(clock.nsecsElapsed()) / 1e6);
+    return 0;
+}
+
+// A state changed from the table's keys to the row repainted: waits for the table's keys of a
+// state, which the desk does not have yet.
+int stateKey(const QString&) {
+    QTextStream(stderr) << "bench-desk state-key: the table has no keys for a state yet\n";
+    return 2;
 }
 
 class Stamp final : public QEvent {
@@ -209,8 +341,18 @@ int main(int argc, char* argv[]) {
         return fill(arguments.at(2), arguments.at(3).toInt());
     if (arguments.size() == 4 && arguments.at(1) == u"search"_s)
         return search(arguments.at(2), arguments.at(3));
+    if (arguments.size() == 4 && arguments.at(1) == u"filter"_s)
+        return filter(arguments.at(2), arguments.at(3));
+    if (arguments.size() == 3 && arguments.at(1) == u"work"_s)
+        return work(arguments.at(2));
+    if (arguments.size() == 3 && arguments.at(1) == u"third"_s)
+        return third(arguments.at(2));
+    if (arguments.size() == 3 && arguments.at(1) == u"upgrade"_s)
+        return upgrade(arguments.at(2));
+    if (arguments.size() == 3 && arguments.at(1) == u"state-key"_s)
+        return stateKey(arguments.at(2));
     if (arguments.size() == 4 && arguments.at(1) == u"responsive"_s)
         return responsive(arguments.at(2), arguments.at(3));
-    QTextStream(stderr) << "usage: bench-desk fill|search|responsive …\n";
+    QTextStream(stderr) << "usage: bench-desk fill|work|search|filter|third|upgrade|responsive …\n";
     return 2;
 }

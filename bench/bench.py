@@ -644,6 +644,125 @@ DESK_COLUMNS = ("sent, reply_address, cbb_Model, edt_ModelNode, edt_Count, cbb_P
                 "cbb_Person, cbb_Region1, cbb_Region2, edt__Region3, edt_CompanyAddress, "
                 "edt_CompanyPhone, edt_CompanyEMail, edt_CompanyWeb, edt_Proposer, cbb_Duty, "
                 "edt_Phone, edt_EMail, edt_Address, mmo_OtherInfo")
+# And each request's follow-up row beside it, as the desk's page reads it: the row's columns and
+# the count of the customer's other requests.
+DESK_WORK_COLUMNS = (
+    "w.reference, w.state, w.reason, w.owner, w.follow_up, w.carrier, w.tracking_number, "
+    "w.shipped_on, w.shipped_quantity, w.arrived, w.first_contact, w.last_note, w.version, "
+    "(SELECT count(*) FROM request_work o WHERE o.request_id <> w.request_id AND "
+    "(o.phone_key = w.phone_key OR o.mail_key = w.mail_key OR o.company_key = w.company_key))")
+# What `bench-desk filter` sets, as the archive holds it: 已寄样 is state 2; the owner is one of
+# the three `bench-desk work` gives.
+DESK_FILTERS = (
+    ("state", "the state 已寄样", "state IN (2)"),
+    ("owner", "the owner 李娜", "owner = '李娜'"),
+    ("overdue", "overdue (no first contact 24 h after arrival)",
+     "first_contact IS NULL AND arrived <= '%s'"),
+)
+
+
+def desk_listing(archive, condition="kind = 0"):
+    """The sqlite3 shell printing the desk's columns of the requests under `condition`, newest
+    first: the page's query, without its limit."""
+    return ["sqlite3", archive, "SELECT %s, %s FROM mail LEFT JOIN request_work w ON "
+            "w.request_id = mail.id WHERE %s ORDER BY sent DESC, id DESC"
+            % (DESK_COLUMNS, DESK_WORK_COLUMNS, condition)]
+
+
+def bench_desk_upgrade(args, work, driver, archive, env):
+    """The upgrade of the archive, turned back to version 3, to version 4, against the shell
+    copying its mail table; returns the rows of its section."""
+    third = os.path.join(work, "third.sqlite")
+    run(["sqlite3", archive, "PRAGMA wal_checkpoint(TRUNCATE)"], quiet=True)
+    shutil.copyfile(archive, third)
+    run([driver, "third", third], env=env, quiet=True)
+    copy = os.path.join(work, "upgraded.sqlite")
+
+    def fresh():
+        for leftover in (copy + "-wal", copy + "-shm"):
+            if os.path.exists(leftover):
+                os.remove(leftover)
+        shutil.copyfile(third, copy)
+
+    def upgrade():
+        fresh()
+        result = run([driver, "upgrade", copy], env=env, quiet=True)
+        result.upgrade_ms = float(result.stdout.split()[0])
+        return result
+
+    # In the archive's own journal (WAL) and sync level (NORMAL, as the archive's connection
+    # sets it), one transaction, as the upgrade writes.
+    def copied(statements):
+        def anchor():
+            fresh()
+            return run(["sqlite3", copy, "PRAGMA synchronous = NORMAL; BEGIN; %s COMMIT;"
+                        % statements])
+        return anchor
+
+    # The text the archive's trigger gives the search index of a request, as the archive holds
+    # it, for the shell's own filling of the same index.
+    trigger = run(["sqlite3", archive, "SELECT sql FROM sqlite_schema WHERE name = "
+                   "'request_enters'"]).stdout
+    searched = trigger[trigger.index("SELECT mail.id, ") + 16:
+                       trigger.index(" FROM mail WHERE mail.id = new.request_id")]
+    tables = run(["sqlite3", third, "SELECT name FROM sqlite_schema WHERE type = 'table' AND "
+                  "sql NOT LIKE 'CREATE VIRTUAL%'"]).stdout.split()
+    anew = os.path.join(work, "anew.sqlite")
+    attach = ("ATTACH '%s' AS anew; PRAGMA anew.journal_mode = WAL; "
+              "PRAGMA anew.synchronous = NORMAL;" % anew)
+    rounds = max(3, args.pairs // 3)
+    rows = Table()
+    rows.section("Desk: the archive of %d requests upgraded from version 3 to 4, %d pairs"
+                 % (DESK_REQUESTS, rounds),
+                 "the sqlite3 shell in a copy of the same version-3 archive, one transaction, "
+                 "its WAL, synchronous = NORMAL")
+    a, b = paired(rounds, upgrade, copied("CREATE TABLE mail_copy AS SELECT * FROM mail;"))
+    size = os.path.getsize(third) / 1024 / 1024
+    rows.row("open to upgraded (vs. CREATE TABLE AS SELECT * FROM mail)",
+             median(r.upgrade_ms for r in a), median(r.wall_ms for r in b), "ms", 1.0,
+             note="whole process %.0f ms, CPU %.0f ms, peak RSS %.0f MB; %.0f MB archive"
+             % (median(r.wall_ms for r in a), median(r.cpu_ms for r in a),
+                median(r.rss_kib for r in a) / 1024, size))
+
+    # The whole archive written anew: every table's rows (the search index's as stored) into a
+    # new file of the same journal and sync level.
+    def rewritten():
+        for leftover in (anew, anew + "-wal", anew + "-shm"):
+            if os.path.exists(leftover):
+                os.remove(leftover)
+        fresh()
+        return run(["sqlite3", copy, attach + " BEGIN; %s COMMIT;" % "".join(
+            "CREATE TABLE anew.%s AS SELECT * FROM main.%s;" % (t, t) for t in tables)])
+
+    a, b = paired(rounds, upgrade, rewritten)
+    rows.row("open to upgraded (vs. every table copied to a new file)",
+             median(r.upgrade_ms for r in a), median(r.wall_ms for r in b), "ms",
+             note="the tables: %s" % ", ".join(tables))
+
+    # The same rows as the upgrade, by the shell: a follow-up row per request, numbered by the
+    # day it arrived, with the indexes a lookup needs, and the search index filled anew from it.
+    # The customers' keys are the plain fields here: the shell has not the archive's functions.
+    same = (
+        "DROP TABLE request_search;"
+        "CREATE VIRTUAL TABLE request_search USING fts5 (text, tokenize = 'trigram');"
+        "CREATE TABLE work_copy AS SELECT id AS request_id, 'SR-' || strftime('%%Y%%m%%d', "
+        "arrived, 'localtime') || '-' || printf('%%04d', row_number() OVER (PARTITION BY "
+        "date(arrived, 'localtime') ORDER BY arrived, id)) AS reference, arrived, "
+        "edt_Phone AS phone_key, lower(edt_EMail) AS mail_key, edt_Company AS company_key "
+        "FROM (SELECT *, coalesce(sent, read_at) AS arrived FROM mail WHERE kind = 0);"
+        "CREATE UNIQUE INDEX work_copy_by_reference ON work_copy (reference);"
+        "CREATE INDEX work_copy_by_phone ON work_copy (phone_key);"
+        "CREATE INDEX work_copy_by_mail ON work_copy (mail_key);"
+        "CREATE INDEX work_copy_by_company ON work_copy (company_key);"
+        "CREATE INDEX work_copy_waiting ON work_copy (arrived);"
+        "INSERT INTO request_search (rowid, text) SELECT mail.id, %s FROM mail JOIN work_copy "
+        "ON work_copy.request_id = mail.id;"
+        % searched.replace("new.reference", "work_copy.reference"))
+    a, b = paired(rounds, upgrade, copied(same))
+    rows.row("open to upgraded (vs. the same rows and index by the shell)",
+             median(r.upgrade_ms for r in a), median(r.wall_ms for r in b), "ms",
+             note="the floor of this work: its SQL, without the program around it")
+    return rows.rows
 
 
 def bench_desk(table, args, work):
@@ -655,9 +774,11 @@ def bench_desk(table, args, work):
     archive = os.path.join(data, "sample-request-collect", "requests.sqlite")
     os.makedirs(os.path.dirname(archive), exist_ok=True)
     run([driver, "fill", archive, str(DESK_REQUESTS)], env=env, quiet=True)
+    # Before the maker's work: the upgrade's version-3 archive holds none of it.
+    upgraded = bench_desk_upgrade(args, work, driver, archive, env)
+    run([driver, "work", archive], env=env, quiet=True)
     env = dict(env, XDG_DATA_HOME=data)
-    shell = ["sqlite3", archive, "SELECT %s FROM mail WHERE kind = 0 ORDER BY sent DESC, id DESC"
-             % DESK_COLUMNS]
+    shell = desk_listing(archive)
 
     report = os.path.join(work, "desk-paint")
     hook = os.path.join(args.build, "bench/libbench-paint-hook.so")
@@ -672,8 +793,10 @@ def bench_desk(table, args, work):
         return result
 
     a, b = paired(args.pairs, opening, lambda: run(shell))
-    table.section("Desk: the requests page over an archive of %d requests" % DESK_REQUESTS,
-                  "the sqlite3 shell printing the same columns of the same archive, newest first")
+    table.section("Desk: the requests page over an archive of %d requests, 30 %% of them worked "
+                  "on" % DESK_REQUESTS,
+                  "the sqlite3 shell printing the same columns of the same archive, newest first, "
+                  "each request's follow-up row beside it")
     table.row("exec to first complete paint with rows", median(r.paint_ms for r in a),
               median(r.wall_ms for r in b), "ms", 1.0,
               note="peak RSS %.0f MB" % (median(r.rss_kib for r in a) / 1024))
@@ -688,6 +811,26 @@ def bench_desk(table, args, work):
                   shell_ms, "ms", target,
                   note="the 150 ms typing pause not counted; %s shown after %.0f ms"
                   % (results[0][1], median(float(r[2]) for r in results)))
+
+    # The filters of the maker's work, each against the shell printing every request it keeps.
+    overdue_before = (datetime.datetime.now(datetime.timezone.utc)
+                      - datetime.timedelta(hours=24)).strftime("%Y-%m-%dT%H:%M:%SZ")
+    for part, label, condition in DESK_FILTERS:
+        if "%s" in condition:
+            condition %= overdue_before
+        listing = desk_listing(archive, "kind = 0 AND id IN (SELECT request_id FROM "
+                               "request_work WHERE %s)" % condition)
+        a, b = paired(args.pairs,
+                      lambda: run([driver, "filter", archive, part], env=env, quiet=True),
+                      lambda: run(listing))
+        results = [r.stdout.split() for r in a]
+        table.row("filter set to filtered view: " + label,
+                  median(float(r[0]) for r in results), median(r.wall_ms for r in b), "ms", 0.1,
+                  note="%s shown after %.0f ms" % (results[0][1],
+                                                   median(float(r[2]) for r in results)))
+    # A state changed from the table's key to the row repainted (<= 16 ms) waits for the
+    # table's keys: `bench-desk state-key` says so until then.
+    table.rows.extend(upgraded)
 
     # The window's answer to input while the mailbox is read.
     folder = os.path.join(work, "desk-mailbox")

@@ -91,6 +91,13 @@ QByteArray arrivalTrigger(const QByteArray& request) {
            searchedText("new") + "); END;";
 }
 
+// The search index made anew, empty. FTS5 deletes row by row, reading and splitting every text it
+// takes out (seconds for 100 000 requests): a table dropped and made again costs nothing.
+QByteArray emptySearch() {
+    return "DROP TABLE IF EXISTS request_search;"
+           "CREATE VIRTUAL TABLE request_search USING fts5 (text, tokenize = 'trigram');";
+}
+
 QByteArray indexedRequests(const QByteArray& request) {
     return "INSERT INTO request_search (rowid, text) SELECT id, " + searchedText("mail") +
            " FROM mail WHERE kind = " + request + ';';
@@ -242,15 +249,14 @@ QByteArray upgradeTo(int version) {
                "CREATE INDEX mail_requests_by_model ON mail (kind, " +
                fieldColumn(requestField(u"model")) +
                ");"
-               "CREATE TABLE unseen (id INTEGER PRIMARY KEY);"
-               "CREATE VIRTUAL TABLE request_search USING fts5 (text, tokenize = 'trigram');" +
-               indexedRequests(request) + arrivalTrigger(request) +
+               "CREATE TABLE unseen (id INTEGER PRIMARY KEY);" +
+               emptySearch() + indexedRequests(request) + arrivalTrigger(request) +
                "CREATE TRIGGER mail_leaves AFTER DELETE ON mail"
                " BEGIN DELETE FROM unseen WHERE id = old.id;"
                " DELETE FROM request_search WHERE rowid = old.id; END;";
     if (version == 3)
-        return "DROP TRIGGER mail_arrives;" + arrivalTrigger(request) +
-               "DELETE FROM request_search;" + indexedRequests(request) +
+        return "DROP TRIGGER mail_arrives;" + arrivalTrigger(request) + emptySearch() +
+               indexedRequests(request) +
                "CREATE TABLE search_zone (shown TEXT NOT NULL);"
                "INSERT INTO search_zone (shown) VALUES (" +
                localZone + ");";
@@ -263,8 +269,7 @@ QByteArray upgradeTo(int version) {
                "CREATE TRIGGER request_enters AFTER INSERT ON request_work"
                " BEGIN INSERT INTO request_search (rowid, text) SELECT mail.id, " +
                searchedText("mail", "new.reference") +
-               " FROM mail WHERE mail.id = new.request_id; END;"
-               "DELETE FROM request_search;" +
+               " FROM mail WHERE mail.id = new.request_id; END;" + emptySearch() +
                workOfHeldRequests(request);
     return {};
 }
@@ -428,7 +433,7 @@ bool indexInLocalTime(sqlite3* db) {
     sqlite3_finalize(statement);
     if (indexed)
         return true;
-    return runInTransaction(db, "DELETE FROM request_search;" + indexedWork() +
+    return runInTransaction(db, emptySearch() + indexedWork() +
                                     "UPDATE search_zone SET shown = " + localZone + ';')
         .isEmpty();
 }

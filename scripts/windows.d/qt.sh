@@ -36,9 +36,10 @@ qt_options=(
     # The Windows style plugin includes the input dialog's header whatever the features say.
     -DFEATURE_inputdialog=ON
     # Gui: document formats, image formats and desktop services nothing here reads or writes
-    # (the icon is a PNG; Windows draws text with DirectWrite, so no FreeType).
+    # (the icon is a PNG; Windows draws text with DirectWrite, so no FreeType). The system tray
+    # stays: the desk tells of new requests from it.
     -DFEATURE_textodfwriter=OFF -DFEATURE_textmarkdownreader=OFF -DFEATURE_textmarkdownwriter=OFF
-    -DFEATURE_pdf=OFF -DFEATURE_movie=OFF -DFEATURE_systemtrayicon=OFF
+    -DFEATURE_pdf=OFF -DFEATURE_movie=OFF
     -DFEATURE_sessionmanager=OFF -DFEATURE_undocommand=OFF -DFEATURE_freetype=OFF
     -DFEATURE_gif=OFF -DFEATURE_jpeg=OFF
     # Core and Network: no MIME database, no calendars beyond the Gregorian one, no DNS

@@ -22,13 +22,14 @@ qt_options=(
     # Widgets, dialogs and styles the form never shows. It needs labels, line and plain-text
     # edits, combo boxes with their list views and completers, group boxes, push buttons, a
     # scroll area, context menus, message boxes (with their check box and button box), the
-    # Windows styles and style sheets; all of those stay.
+    # Windows styles and style sheets; all of those stay, and the tree widget for the desk's
+    # list of a customer's other requests.
     -DFEATURE_graphicsview=OFF -DFEATURE_graphicseffect=OFF -DFEATURE_mdiarea=OFF
     -DFEATURE_dockwidget=OFF -DFEATURE_calendarwidget=OFF -DFEATURE_datetimeedit=OFF
     -DFEATURE_dial=OFF -DFEATURE_lcdnumber=OFF -DFEATURE_fontcombobox=OFF
     -DFEATURE_fontdialog=OFF -DFEATURE_colordialog=OFF -DFEATURE_filedialog=OFF
     -DFEATURE_fscompleter=OFF -DFEATURE_wizard=OFF -DFEATURE_columnview=OFF
-    -DFEATURE_treewidget=OFF -DFEATURE_tablewidget=OFF -DFEATURE_undoview=OFF
+    -DFEATURE_tablewidget=OFF -DFEATURE_undoview=OFF
     -DFEATURE_keysequenceedit=OFF -DFEATURE_splashscreen=OFF -DFEATURE_toolbox=OFF
     -DFEATURE_syntaxhighlighter=OFF -DFEATURE_errormessage=OFF
     -DFEATURE_progressdialog=OFF -DFEATURE_datawidgetmapper=OFF -DFEATURE_commandlinkbutton=OFF

@@ -23,7 +23,9 @@ qt_options=(
     # edits, combo boxes with their list views and completers, group boxes, push buttons, a
     # scroll area, context menus, message boxes (with their check box and button box), the
     # Windows styles and style sheets; all of those stay, and the tree widget for the desk's
-    # list of a customer's other requests.
+    # list of a customer's other requests (said ON, so that a cache configured without it
+    # changes too).
+    -DFEATURE_treewidget=ON
     -DFEATURE_graphicsview=OFF -DFEATURE_graphicseffect=OFF -DFEATURE_mdiarea=OFF
     -DFEATURE_dockwidget=OFF -DFEATURE_calendarwidget=OFF -DFEATURE_datetimeedit=OFF
     -DFEATURE_dial=OFF -DFEATURE_lcdnumber=OFF -DFEATURE_fontcombobox=OFF
@@ -39,6 +41,7 @@ qt_options=(
     # Gui: document formats, image formats and desktop services nothing here reads or writes
     # (the icon is a PNG; Windows draws text with DirectWrite, so no FreeType). The system tray
     # stays: the desk tells of new requests from it.
+    -DFEATURE_systemtrayicon=ON
     -DFEATURE_textodfwriter=OFF -DFEATURE_textmarkdownreader=OFF -DFEATURE_textmarkdownwriter=OFF
     -DFEATURE_pdf=OFF -DFEATURE_movie=OFF
     -DFEATURE_sessionmanager=OFF -DFEATURE_undocommand=OFF -DFEATURE_freetype=OFF

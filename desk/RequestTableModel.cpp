@@ -150,9 +150,12 @@ QVariant RequestTableModel::data(const QModelIndex& index, int role) const {
         const RequestProgress& progress = request.progress;
         if (role == Qt::DisplayRole && index.column() == waitingColumn())
             return waitingText(progress.arrived, progress.firstContact, now());
-        if (role == Qt::DisplayRole)
-            return progress.sameCustomerCount > 0 ? QString::number(progress.sameCustomerCount)
-                                                  : QString();
+        if (role == Qt::DisplayRole) {
+            const int others = progress.sameCustomerCount;
+            if (others >= RequestProgress::sameCustomerShown)
+                return u"%1+"_s.arg(RequestProgress::sameCustomerShown);
+            return others > 0 ? QString::number(others) : QString();
+        }
         if (role == Qt::ToolTipRole && index.column() == waitingColumn())
             return isOverdue(index.row()) ? u"超过24小时未联系"_s : QString();
         if (role == Qt::ToolTipRole)

@@ -275,6 +275,10 @@ def bench_delivery(table, args, work, name, sink, cert=None):
     inner, msmtp_inner = paired(args.pairs, send(4), msmtp_no_wait)
     if msmtp_same_work:
         same, msmtp_same = paired(args.pairs, send(1), msmtp_same_work)
+    if cert:
+        start = os.path.join(args.build, "bin/bench-tls-start")
+        tls_start, tcp_start = paired(args.pairs, lambda: run([start, "tls"]),
+                                      lambda: run([start, "tcp"]))
     # The first send of a process pays for loading; the later ones show the steady cost.
     later = [median([float(x) for x in r.stdout.split()[1:]]) for r in inner]
     first = [float(r.stdout.split()[0]) for r in whole]
@@ -296,6 +300,10 @@ def bench_delivery(table, args, work, name, sink, cert=None):
         table.row("CPU time, both on the same key exchange", cpu(same), cpu(msmtp_same), "ms",
                   1.0, note="%s (this machine's OpenSSL settings); msmtp without ACK waits, "
                   "its wall %.2f ms against %.2f ms" % (group, wall(msmtp_same), wall(same)))
+    if cert:
+        table.row("(floor: Qt's TLS start in a bare Qt program, CPU)", cpu(tls_start),
+                  cpu(msmtp_whole), "ms", note="bench-tls-start: one QSslSocket, %.2f ms more "
+                  "than one QTcpSocket" % (cpu(tls_start) - cpu(tcp_start)))
     table.row("in-process, 2nd-4th send: call to success", median(later), wall(msmtp_inner),
               "ms", 1.0, note="msmtp without its ACK waits, whole process")
     table.row("(1st send of a process: call to success)", median(first), wall(msmtp_fair), "ms",

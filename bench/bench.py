@@ -310,6 +310,28 @@ def bench_delivery(table, args, work, name, sink, cert=None):
               note="msmtp without its ACK waits")
 
 
+def profile_delivery(args, work, kind):
+    """Records one send of the delivery driver under perf (kind: plain or starttls), with the
+    folder, server and certificate of the delivery rows, and prints perf's summary of it."""
+    cert, key = make_certificate(work) if kind == "starttls" else (None, None)
+    sink = MailSink(args.source, os.path.join(work, "outbox-profile"), cert, key)
+    data = os.path.join(args.build, "delivery-%s.perf" % kind)
+    try:
+        folder = os.path.join(work, kind)
+        write_mail_ini(folder, args.build, sink.port, kind, cert or "")
+        subprocess.run(["perf", "record", "--call-graph", "dwarf", "-F", "20000", "-o", data, "--",
+                        os.path.join(args.build, "bin/bench-delivery"), "send", folder, "1"],
+                       check=True)
+    finally:
+        sink.stop()
+    # Each call with its callees: the loading of the TLS backends is
+    # QTlsBackend::availableBackendNames, the reading of caFile QSslConfiguration::addCaCertificates.
+    subprocess.run(["perf", "report", "-i", data, "--stdio", "--children", "-g", "none",
+                    "--sort", "sym", "--percent-limit", "2"], check=True)
+    print("\nmore: perf report -i %s (--no-children --sort dso,sym: the time spent in each)"
+          % data)
+
+
 def write_draft(data_home):
     """A draft as a customer leaves it, every field filled, in a data folder; returns the folder."""
     folder = os.path.join(data_home, "sample-request")
@@ -937,8 +959,14 @@ def main():
     parser.add_argument("--only", choices=("delivery", "startup", "growth", "collect", "mailbox",
                                            "desk"),
                         action="append", help="run only these parts (repeatable)")
+    parser.add_argument("--profile", choices=("plain", "starttls"),
+                        help="instead of the table: perf's profile of one delivery")
     args = parser.parse_args()
     args.pairs = max(args.pairs, 7)
+    if args.profile:
+        with tempfile.TemporaryDirectory(prefix="sample-request-profile-") as work:
+            profile_delivery(args, work, args.profile)
+        return
     parts = args.only or ["delivery", "startup", "growth", "collect", "mailbox", "desk"]
 
     table = Table()

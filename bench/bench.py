@@ -291,15 +291,16 @@ def bench_delivery(table, args, work, name, sink, cert=None):
     table.section(title, "msmtp %s the same bytes to the same aiosmtpd server"
                   % ("with tls_trust_file," if cert else "sending"))
     table.row("whole process, start to exit", wall(whole), wall(msmtp_whole), "ms", 1.0,
-              note="msmtp's ACK waits: %.0f ms; CPU %.2f ms" % (waits, cpu(whole)))
+              note="%.0f ms of msmtp's are waits for delayed ACKs; CPU %.2f ms"
+              % (waits, cpu(whole)))
     table.row("the same, msmtp without its ACK waits", wall(fair), wall(msmtp_fair), "ms", 1.0,
               note="TCP_NODELAY preloaded into msmtp; CPU %.2f ms" % cpu(fair))
     table.row("whole process, CPU time", cpu(whole), cpu(msmtp_whole), "ms", 1.0,
               note="no wait counts here; steadier than wall")
     if msmtp_same_work:
         table.row("CPU time, both on the same key exchange", cpu(same), cpu(msmtp_same), "ms",
-                  1.0, note="%s (this machine's OpenSSL settings); msmtp without ACK waits, "
-                  "its wall %.2f ms against %.2f ms" % (group, wall(msmtp_same), wall(same)))
+                  1.0, note="%s (this machine's OpenSSL settings), msmtp without ACK waits; "
+                  "wall %.2f ms against %.2f ms" % (group, wall(same), wall(msmtp_same)))
     if cert:
         table.row("(floor: Qt's TLS start in a bare Qt program, CPU)", cpu(tls_start),
                   cpu(msmtp_whole), "ms", note="bench-tls-start: one QSslSocket, %.2f ms more "
@@ -318,7 +319,7 @@ def profile_delivery(args, work, kind):
     data = os.path.join(args.build, "delivery-%s.perf" % kind)
     try:
         folder = os.path.join(work, kind)
-        write_mail_ini(folder, args.build, sink.port, kind, cert or "")
+        write_mail_ini(folder, args.build, sink.port, "starttls" if cert else "none", cert or "")
         subprocess.run(["perf", "record", "--call-graph", "dwarf", "-F", "20000", "-o", data, "--",
                         os.path.join(args.build, "bin/bench-delivery"), "send", folder, "1"],
                        check=True)

@@ -326,7 +326,8 @@ def profile_delivery(args, work, kind):
     finally:
         sink.stop()
     # Each call with its callees: the loading of the TLS backends is
-    # QTlsBackend::availableBackendNames, the reading of caFile QSslConfiguration::addCaCertificates.
+    # QTlsBackend::availableBackendNames, the reading of caFile
+    # QSslConfiguration::addCaCertificates.
     subprocess.run(["perf", "report", "-i", data, "--stdio", "--children", "-g", "none",
                     "--sort", "sym", "--percent-limit", "2"], check=True)
     print("\nmore: perf report -i %s (--no-children --sort dso,sym: the time spent in each)"

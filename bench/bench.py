@@ -129,15 +129,36 @@ def write_mail_ini(folder, build, port, tls, ca_file=""):
                   % (RECIPIENT, KEY, tls, ca_file))
 
 
-def write_msmtprc(path, port, cert=None):
+def write_msmtprc(path, port, cert=None, group=None):
+    """group: the one key exchange group msmtp may use (GnuTLS's name), or None for its own."""
     with open(path, "w") as rc:
         rc.write("account bench\nhost 127.0.0.1\nport %d\nfrom %s\n" % (port, SENDER))
         rc.write("auth login\nuser %s\npassword %s\n" % (USER, PASSWORD))
         if cert:
             rc.write("tls on\ntls_starttls on\ntls_trust_file %s\n" % cert)
+            if group:
+                rc.write("tls_priorities NORMAL:-GROUP-ALL:+GROUP-%s\n" % group)
         else:
             rc.write("tls off\n")
     os.chmod(path, 0o600)  # msmtp refuses a password in a file others may read
+
+
+# OpenSSL's names of the key exchange groups TLS 1.3 offers, and GnuTLS's.
+GNUTLS_GROUPS = {"X25519": "X25519", "X448": "X448", "prime256v1": "SECP256R1",
+                 "secp384r1": "SECP384R1", "secp521r1": "SECP521R1"}
+
+
+def openssl_key_exchange(port, cert):
+    """The key exchange group an OpenSSL client takes with the server under this machine's
+    OpenSSL settings, as the program's TLS (Qt over OpenSSL) does: OpenSSL's name, or None."""
+    answer = subprocess.run(["openssl", "s_client", "-brief", "-starttls", "smtp", "-CAfile", cert,
+                             "-connect", "127.0.0.1:%d" % port], input=b"QUIT\r\n",
+                            capture_output=True, timeout=30)
+    for line in (answer.stdout + answer.stderr).decode(errors="replace").splitlines():
+        if "Temp Key:" in line:  # "ECDH, secp384r1, 384 bits" or "X25519, 253 bits"
+            names = [part.strip() for part in line.split(":", 1)[1].split(",")]
+            return names[1] if names[0] == "ECDH" else names[0]
+    return None
 
 
 def make_certificate(folder):
@@ -224,28 +245,93 @@ def bench_delivery(table, args, work, name, sink, cert=None):
     driver = os.path.join(args.build, "bin/bench-delivery")
     message = os.path.join(folder, "message.eml")
     run([driver, "message", folder, message])
+
+    def mailer(rc, env=None):
+        return lambda: run(["msmtp", "-C", rc, "-a", "bench", "--", RECIPIENT], env=env,
+                           stdin_path=message)
+
     rc = os.path.join(folder, "msmtprc")
     write_msmtprc(rc, sink.port, cert)
-    msmtp = lambda: run(["msmtp", "-C", rc, "-a", "bench", "--", RECIPIENT], stdin_path=message)
+    msmtp = mailer(rc)
+    # msmtp writes the message in small pieces with Nagle's algorithm on: its last piece waits for
+    # the server's delayed ACK, once per connection and once more in the TLS handshake. The same
+    # msmtp with TCP_NODELAY preloaded does the same work without those waits.
+    no_delay = dict(os.environ, LD_PRELOAD=os.path.join(args.build,
+                                                         "bench/libbench-nodelay-hook.so"))
+    msmtp_no_wait = mailer(rc, no_delay)
+    # The program's TLS takes the group this machine's OpenSSL settings put first; GnuTLS ignores
+    # them and takes its own. The same key exchange on both sides is the same work.
+    group = openssl_key_exchange(sink.port, cert) if cert else None
+    if group in GNUTLS_GROUPS:
+        same_rc = os.path.join(folder, "msmtprc-same-group")
+        write_msmtprc(same_rc, sink.port, cert, GNUTLS_GROUPS[group])
+        msmtp_same_work = mailer(same_rc, no_delay)
+    else:
+        msmtp_same_work = None
 
-    whole, msmtp_whole = paired(args.pairs, lambda: run([driver, "send", folder, "1"]), msmtp)
-    inner, msmtp_inner = paired(args.pairs, lambda: run([driver, "send", folder, "4"]), msmtp)
+    send = lambda count: lambda: run([driver, "send", folder, str(count)])
+    whole, msmtp_whole = paired(args.pairs, send(1), msmtp)
+    fair, msmtp_fair = paired(args.pairs, send(1), msmtp_no_wait)
+    inner, msmtp_inner = paired(args.pairs, send(4), msmtp_no_wait)
+    if msmtp_same_work:
+        same, msmtp_same = paired(args.pairs, send(1), msmtp_same_work)
+    if cert:
+        start = os.path.join(args.build, "bin/bench-tls-start")
+        tls_start, tcp_start = paired(args.pairs, lambda: run([start, "tls"]),
+                                      lambda: run([start, "tcp"]))
     # The first send of a process pays for loading; the later ones show the steady cost.
     later = [median([float(x) for x in r.stdout.split()[1:]]) for r in inner]
     first = [float(r.stdout.split()[0]) for r in whole]
+    wall = lambda runs: median(r.wall_ms for r in runs)
+    cpu = lambda runs: median(r.cpu_ms for r in runs)
+    waits = wall(msmtp_whole) - wall(msmtp_fair)
 
     title = "Delivery, %s" % ("STARTTLS (certificate trusted through caFile)" if cert else
                               "plain, AUTH LOGIN")
     table.section(title, "msmtp %s the same bytes to the same aiosmtpd server"
                   % ("with tls_trust_file," if cert else "sending"))
-    table.row("whole process, start to exit", median(r.wall_ms for r in whole),
-              median(r.wall_ms for r in msmtp_whole), "ms", 1.0)
-    table.row("whole process, CPU time", median(r.cpu_ms for r in whole),
-              median(r.cpu_ms for r in msmtp_whole), "ms")
-    table.row("in-process, 2nd-4th send: call to success", median(later),
-              median(r.wall_ms for r in msmtp_inner), "ms", 1.0)
-    table.row("(1st send of a process: call to success)", median(first),
-              median(r.wall_ms for r in msmtp_whole), "ms")
+    table.row("whole process, start to exit", wall(whole), wall(msmtp_whole), "ms", 1.0,
+              note="%.0f ms of msmtp's are waits for delayed ACKs; CPU %.2f ms"
+              % (waits, cpu(whole)))
+    table.row("the same, msmtp without its ACK waits", wall(fair), wall(msmtp_fair), "ms", 1.0,
+              note="TCP_NODELAY preloaded into msmtp; CPU %.2f ms" % cpu(fair))
+    table.row("whole process, CPU time", cpu(whole), cpu(msmtp_whole), "ms", 1.0,
+              note="no wait counts here; steadier than wall")
+    if msmtp_same_work:
+        table.row("CPU time, both on the same key exchange", cpu(same), cpu(msmtp_same), "ms",
+                  1.0, note="%s (this machine's OpenSSL settings), msmtp without ACK waits; "
+                  "wall %.2f ms against %.2f ms" % (group, wall(same), wall(msmtp_same)))
+    if cert:
+        table.row("(floor: Qt's TLS start in a bare Qt program, CPU)", cpu(tls_start),
+                  cpu(msmtp_whole), "ms", note="bench-tls-start: one QSslSocket, %.2f ms more "
+                  "than one QTcpSocket" % (cpu(tls_start) - cpu(tcp_start)))
+    table.row("in-process, 2nd-4th send: call to success", median(later), wall(msmtp_inner),
+              "ms", 1.0, note="msmtp without its ACK waits, whole process")
+    table.row("(1st send of a process: call to success)", median(first), wall(msmtp_fair), "ms",
+              note="msmtp without its ACK waits")
+
+
+def profile_delivery(args, work, kind):
+    """Records one send of the delivery driver under perf (kind: plain or starttls), with the
+    folder, server and certificate of the delivery rows, and prints perf's summary of it."""
+    cert, key = make_certificate(work) if kind == "starttls" else (None, None)
+    sink = MailSink(args.source, os.path.join(work, "outbox-profile"), cert, key)
+    data = os.path.join(args.build, "delivery-%s.perf" % kind)
+    try:
+        folder = os.path.join(work, kind)
+        write_mail_ini(folder, args.build, sink.port, "starttls" if cert else "none", cert or "")
+        subprocess.run(["perf", "record", "--call-graph", "dwarf", "-F", "20000", "-o", data, "--",
+                        os.path.join(args.build, "bin/bench-delivery"), "send", folder, "1"],
+                       check=True)
+    finally:
+        sink.stop()
+    # Each call with its callees: the loading of the TLS backends is
+    # QTlsBackend::availableBackendNames, the reading of caFile
+    # QSslConfiguration::addCaCertificates.
+    subprocess.run(["perf", "report", "-i", data, "--stdio", "--children", "-g", "none",
+                    "--sort", "sym", "--percent-limit", "2"], check=True)
+    print("\nmore: perf report -i %s (--no-children --sort dso,sym: the time spent in each)"
+          % data)
 
 
 def write_draft(data_home):
@@ -875,8 +961,14 @@ def main():
     parser.add_argument("--only", choices=("delivery", "startup", "growth", "collect", "mailbox",
                                            "desk"),
                         action="append", help="run only these parts (repeatable)")
+    parser.add_argument("--profile", choices=("plain", "starttls"),
+                        help="instead of the table: perf's profile of one delivery")
     args = parser.parse_args()
     args.pairs = max(args.pairs, 7)
+    if args.profile:
+        with tempfile.TemporaryDirectory(prefix="sample-request-profile-") as work:
+            profile_delivery(args, work, args.profile)
+        return
     parts = args.only or ["delivery", "startup", "growth", "collect", "mailbox", "desk"]
 
     table = Table()

@@ -901,19 +901,31 @@ def bench_statistics(table, args, work):
     table.section("Statistics: the 统计 page's nine charts over an archive of %d requests, 30 %% "
                   "of them worked on" % DESK_REQUESTS,
                   "the sqlite3 shell running the same grouped counts, a query per chart")
-    for part, label, condition in (
-            ("all", "every request", "kind = 0"),
-            ("year", "the requests of a year (2024-07 to 2025-06)",
-             "kind = 0 AND sent >= '2024-06-30T16:00:00Z' AND sent < '2025-06-30T16:00:00Z'")):
-        shell = statistics_counts(archive, condition, overdue_before)
-        a, b = paired(args.pairs, lambda: run([statistics, archive, part], env=env, quiet=True),
-                      lambda: run(shell, env=env, quiet=True))
-        results = [r.stdout.split() for r in a]
-        ms = median(float(r[0]) for r in results)
-        table.row("filter set to every chart counted, one drawn: " + label, ms,
-                  median(r.wall_ms for r in b), "ms", 1.0,
-                  note="%s requests; %s" % (results[0][1],
-                                            "within 100 ms" if ms <= 100 else "OVER 100 ms"))
+    parts = (("all", "every request", "kind = 0"),
+             ("year", "a year's requests (2024-07 to 2025-06)",
+              "kind = 0 AND sent >= '2024-06-30T16:00:00Z' AND sent < '2025-06-30T16:00:00Z'"))
+
+    def rows(indexed):
+        for part, label, condition in parts:
+            shell = statistics_counts(archive, condition, overdue_before)
+            a, b = paired(args.pairs,
+                          lambda: run([statistics, archive, part], env=env, quiet=True),
+                          lambda: run(shell, env=env, quiet=True))
+            results = [r.stdout.split() for r in a]
+            ms = median(float(r[0]) for r in results)
+            table.row("filter set to charts counted, one drawn: %s%s"
+                      % (label, ", indexed" if indexed else ""), ms,
+                      median(r.wall_ms for r in b), "ms", 1.0,
+                      note="%s requests; %s" % (results[0][1],
+                                                "within 100 ms" if ms <= 100 else "OVER 100 ms"))
+
+    rows(False)
+    # The fields the charts count lie beyond the first page of a request's row, with its mail:
+    # every row's pages are read. An index holding them (not in the archive's schema yet) is a
+    # tenth of the table; the shell's queries use it as well.
+    run(["sqlite3", archive, "CREATE INDEX mail_statistics ON mail "
+         "(kind, sent, cbb_Model, cbb_Region1, cbb_Purpose, cbb_Person)"], quiet=True)
+    rows(True)
 
 
 def main():

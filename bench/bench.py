@@ -913,11 +913,15 @@ def bench_statistics(table, args, work):
                           lambda: run(shell, env=env, quiet=True))
             results = [r.stdout.split() for r in a]
             ms = median(float(r[0]) for r in results)
+            # The floor: the shell reading the counted fields of those requests once.
+            floor = median(run(["sqlite3", archive, "SELECT count(cbb_Person), count(cbb_Model) "
+                                "FROM mail WHERE " + condition], env=env, quiet=True).wall_ms
+                           for _ in range(5))
             table.row("filter set to charts counted, one drawn: %s%s"
                       % (label, ", indexed" if indexed else ""), ms,
                       median(r.wall_ms for r in b), "ms", 1.0,
-                      note="%s requests; %s" % (results[0][1],
-                                                "within 100 ms" if ms <= 100 else "OVER 100 ms"))
+                      note="%s requests; %s; floor %.0f ms (the shell reading the fields once)"
+                      % (results[0][1], "within 100 ms" if ms <= 100 else "OVER 100 ms", floor))
 
     rows(False)
     # The fields the charts count lie beyond the first page of a request's row, with its mail:

@@ -5,9 +5,10 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
+#include <QColor>
 #include <QCursor>
-#include <QDateTimeAxis>
 #include <QHorizontalBarSeries>
 #include <QLineSeries>
 #include <QSet>
@@ -90,12 +91,16 @@ QChart* barChart(StatisticsChart kind, const FigureTable& table,
     }
     QAbstractBarSeries* series =
         across ? static_cast<QAbstractBarSeries*>(new QHorizontalBarSeries) : new QBarSeries;
+    // The theme draws the numbers in white, for inside the bars; these stand beyond their end.
+    set->setLabelColor(QColor(0x33, 0x33, 0x33));
     series->append(set);
     series->setLabelsVisible(true);
     series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
     chart->addSeries(series);
     auto* categories = new QBarCategoryAxis;
     categories->append(distinct(labels));
+    if (kind == StatisticsChart::Months)
+        categories->setLabelsAngle(-45); // "2027-01" twelve times is wider than the chart
     auto* counts = countAxis(most);
     chart->addAxis(categories, across ? Qt::AlignLeft : Qt::AlignBottom);
     chart->addAxis(counts, across ? Qt::AlignBottom : Qt::AlignLeft);
@@ -133,27 +138,36 @@ QChart* lineChart(StatisticsChart kind, const RequestStatistics& figures, const 
         }
     }
     chart->addSeries(series);
-    auto* categories = new QBarCategoryAxis;
-    QStringList labels;
-    for (const QStringList& cells : table.rows)
-        labels << cells.first();
-    categories->append(labels);
+    QAbstractAxis* across;
     if (kind == StatisticsChart::Weeks) {
-        // Every fourth week's Monday is named: fifty-three names do not fit.
-        categories->setLabelsAngle(-60);
-        if (labels.size() > 16)
-            for (qsizetype i = 0; i < labels.size(); ++i)
-                if (i % 4 != 0)
-                    categories->replace(labels.at(i), QString(i, QChar(0x200B)));
+        // Fifty-three Mondays do not fit under a chart: the months are named where they begin.
+        auto* months = new QCategoryAxis;
+        months->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+        months->setRange(-0.5, qMax(0.5, qreal(table.rows.size()) - 0.5));
+        QString named;
+        for (size_t row = 0; row < figures.weeks.size(); ++row) {
+            const QDate last = figures.weeks.at(row).slice.to;
+            if (const QString month = last.toString(u"yyyy-MM"_s); month != named) {
+                named = month;
+                months->append(month, qreal(row) + (6.0 - (last.day() - 1)) / 7.0);
+            }
+        }
+        across = months;
+    } else {
+        auto* categories = new QBarCategoryAxis;
+        for (const QStringList& cells : table.rows)
+            categories->append(cells.first());
+        across = categories;
     }
-    chart->addAxis(categories, Qt::AlignBottom);
+    across->setLabelsAngle(-45);
+    chart->addAxis(across, Qt::AlignBottom);
     QValueAxis* values = kind == StatisticsChart::Weeks ? countAxis(most) : new QValueAxis;
     if (kind == StatisticsChart::Promise) {
         values->setRange(0, 100);
         values->setLabelFormat(u"%d%"_s);
     }
     chart->addAxis(values, Qt::AlignLeft);
-    series->attachAxis(categories);
+    series->attachAxis(across);
     series->attachAxis(values);
     const int rows = int(table.rows.size());
     const auto rowAt = [rows](const QPointF& point) {

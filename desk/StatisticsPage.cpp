@@ -26,6 +26,7 @@
 #include <QStringListModel>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -101,6 +102,7 @@ StatisticsPage::StatisticsPage(const StatisticsPageEnvironment& environment, QWi
     m_figureView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_figureView->verticalHeader()->hide();
     m_figureView->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_figureView->horizontalHeader()->setStretchLastSection(true);
     m_figureView->setMinimumWidth(300);
     m_figureView->setMaximumWidth(420);
     connect(m_figureView, &QTableView::doubleClicked, this,
@@ -212,6 +214,7 @@ void StatisticsPage::choose(int row) {
     const FigureTable& table = m_figureModel->table();
     if (row < 0 || size_t(row) >= table.slices.size())
         return;
+    QToolTip::hideText(); // the bar's number, which would stay over the requests page
     Q_EMIT sliceChosen(table.slices.at(size_t(row)));
 }
 

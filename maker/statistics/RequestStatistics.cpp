@@ -217,9 +217,13 @@ std::pair<qint64, qint64> shownMonths(const RequestFilter& filter, const QDate& 
 RequestStatistics countStatistics(RequestArchive& archive, const RequestFilter& filter,
                                   const QTimeZone& zone, const QDateTime& now, QString* problem) {
     RequestStatistics figures;
-    const auto [firstMonth, lastMonth] = shownMonths(filter, now.toTimeZone(zone).date());
+    const QDate today = now.toTimeZone(zone).date();
+    const auto [firstMonth, lastMonth] = shownMonths(filter, today);
     const qint64 firstMonday = mondayOf(dayNumber(monthOfNumber(firstMonth)));
-    const qint64 lastMonday = mondayOf(dayNumber(monthOfNumber(lastMonth + 1)) - 1);
+    // No week still to come.
+    const qint64 lastMonday =
+        qMax(firstMonday, qMin(mondayOf(dayNumber(monthOfNumber(lastMonth + 1)) - 1),
+                               mondayOf(dayNumber(today))));
     std::vector<qint64> months(size_t(lastMonth - firstMonth + 1));
     std::vector<qint64> weeks(size_t((lastMonday - firstMonday) / 7 + 1));
     std::vector<std::pair<qint64, qint64>> promise(months.size()); // within a day, judged

@@ -42,7 +42,7 @@ struct RequestStatistics {
     qint64 total = 0;             // requests counted
     qint64 undated = 0;           // of them, without a date sent (in no week or month)
     qint64 outsideSpan = 0;       // dated, but before or after the months shown
-    std::vector<ChartBar> weeks;  // Monday to Sunday, oldest first
+    std::vector<ChartBar> weeks;  // Monday to Sunday, oldest first, none after now's
     std::vector<ChartBar> months; // oldest first
     // Most first (ties by name), the top `topBars` and then 其他 for the rest; an empty field is
     // （未填）.

@@ -2,10 +2,9 @@
 
 #include "maker/archive/RequestFilter.h"
 
+#include <QLabel>
+#include <QPushButton>
 #include <QWidget>
-
-class QLabel;
-class QPushButton;
 
 // Above the requests table: what a chart of the 统计 page chose (“图表所选：型号：NV-100”), which
 // narrows the table besides its filters, with a button that drops it. Hidden while none is chosen.

@@ -1,13 +1,11 @@
 #pragma once
 
+#include "maker/archive/LatestArchiveWork.h"
 #include "maker/statistics/RequestStatistics.h"
 
 #include <QObject>
 #include <QString>
-#include <QThreadPool>
 #include <QTimeZone>
-
-#include <memory>
 
 // Counts the statistics in a thread of their own, with a connection of their own to the archive,
 // so that the window goes on painting while years of requests are counted. A newer start stops
@@ -18,8 +16,6 @@ class StatisticsRun final : public QObject {
 public:
     // `zone`: the weeks' and months' time zone (the system's in the desk).
     StatisticsRun(const QString& archivePath, const QTimeZone& zone, QObject* parent = nullptr);
-    // Stops the count in progress and waits for its thread.
-    ~StatisticsRun() override;
 
     // `now` places the months shown and judges the promise.
     void start(const RequestFilter& filter, const QDateTime& now);
@@ -31,11 +27,8 @@ Q_SIGNALS:
     void counted(const RequestStatistics& figures, const QString& problem);
 
 private:
-    struct Running;
-
-    QString m_archivePath;
     QTimeZone m_zone;
-    std::shared_ptr<Running> m_running;
-    QThreadPool m_pool;
     bool m_busy = false;
+    // Its destructor stops the count in progress and waits for its thread.
+    LatestArchiveWork m_work;
 };

@@ -1,56 +1,41 @@
 #include "maker/statistics/StatisticsTables.h"
 
+#include <array>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
-const std::vector<ChartBar>& barsOf(const RequestStatistics& figures, StatisticsChart chart) {
-    switch (chart) {
-    case StatisticsChart::Weeks:
-        return figures.weeks;
-    case StatisticsChart::Months:
-        return figures.months;
-    case StatisticsChart::Models:
-        return figures.models;
-    case StatisticsChart::Provinces:
-        return figures.provinces;
-    case StatisticsChart::Purposes:
-        return figures.purposes;
-    case StatisticsChart::CompanyKinds:
-        return figures.companyKinds;
-    case StatisticsChart::States:
-        return figures.states;
-    case StatisticsChart::ContactTimes:
-        return figures.contactTimes;
-    case StatisticsChart::Promise:
-        break;
-    }
-    static const std::vector<ChartBar> none;
-    return none;
-}
+// What each chart is called, what its first column heads, and where its bars are (none for the
+// promise's months, which are not bars).
+struct ChartShape {
+    StatisticsChart chart;
+    const char16_t* title;
+    const char16_t* heading;
+    std::vector<ChartBar> RequestStatistics::*bars;
+};
+constexpr std::array<ChartShape, statisticsCharts.size()> chartShapes{{
+    {StatisticsChart::Weeks, u"每周申请数", u"周（自周一）", &RequestStatistics::weeks},
+    {StatisticsChart::Months, u"每月申请数", u"月份", &RequestStatistics::months},
+    {StatisticsChart::Models, u"按型号", u"型号", &RequestStatistics::models},
+    {StatisticsChart::Provinces, u"按省份", u"省份", &RequestStatistics::provinces},
+    {StatisticsChart::Purposes, u"按用途", u"用途", &RequestStatistics::purposes},
+    {StatisticsChart::CompanyKinds, u"按企业性质", u"企业性质", &RequestStatistics::companyKinds},
+    {StatisticsChart::States, u"状态漏斗", u"状态", &RequestStatistics::states},
+    {StatisticsChart::Promise, u"24小时内联系的比例", u"月份", nullptr},
+    {StatisticsChart::ContactTimes, u"首次联系用时", u"首次联系用时",
+     &RequestStatistics::contactTimes},
+}};
 
-QString heading(StatisticsChart chart) {
-    switch (chart) {
-    case StatisticsChart::Weeks:
-        return u"周（自周一）"_s;
-    case StatisticsChart::Months:
-    case StatisticsChart::Promise:
-        return u"月份"_s;
-    case StatisticsChart::Models:
-        return u"型号"_s;
-    case StatisticsChart::Provinces:
-        return u"省份"_s;
-    case StatisticsChart::Purposes:
-        return u"用途"_s;
-    case StatisticsChart::CompanyKinds:
-        return u"企业性质"_s;
-    case StatisticsChart::States:
-        return u"状态"_s;
-    case StatisticsChart::ContactTimes:
-        return u"首次联系用时"_s;
-    }
-    return {};
+constexpr const ChartShape& shapeOf(StatisticsChart chart) {
+    return chartShapes.at(size_t(chart));
 }
+static_assert([] {
+    for (size_t i = 0; i < chartShapes.size(); ++i)
+        if (chartShapes[i].chart != statisticsCharts[i] || size_t(statisticsCharts[i]) != i)
+            return false;
+    return true;
+}());
 
 QString percentText(double percent) {
     return QString::number(percent, 'f', 1);
@@ -59,33 +44,14 @@ QString percentText(double percent) {
 } // namespace
 
 QString chartTitle(StatisticsChart chart) {
-    switch (chart) {
-    case StatisticsChart::Weeks:
-        return u"每周申请数"_s;
-    case StatisticsChart::Months:
-        return u"每月申请数"_s;
-    case StatisticsChart::Models:
-        return u"按型号"_s;
-    case StatisticsChart::Provinces:
-        return u"按省份"_s;
-    case StatisticsChart::Purposes:
-        return u"按用途"_s;
-    case StatisticsChart::CompanyKinds:
-        return u"按企业性质"_s;
-    case StatisticsChart::States:
-        return u"状态漏斗"_s;
-    case StatisticsChart::Promise:
-        return u"24小时内联系的比例"_s;
-    case StatisticsChart::ContactTimes:
-        return u"首次联系用时"_s;
-    }
-    return {};
+    return QString::fromUtf16(shapeOf(chart).title);
 }
 
 FigureTable figureTable(const RequestStatistics& figures, StatisticsChart chart) {
     FigureTable table;
     if (chart == StatisticsChart::Promise) {
-        table.headings = {heading(chart), u"24小时内联系"_s, u"已有结果"_s, u"比例（%）"_s};
+        table.headings = {QString::fromUtf16(shapeOf(chart).heading), u"24小时内联系"_s,
+                          u"已有结果"_s, u"比例（%）"_s};
         for (const PromiseMonth& month : figures.promise) {
             const std::optional<double> percent = month.percent();
             table.rows.push_back({month.label, QString::number(month.withinDay),
@@ -95,9 +61,9 @@ FigureTable figureTable(const RequestStatistics& figures, StatisticsChart chart)
         }
         return table;
     }
-    const std::vector<ChartBar>& bars = barsOf(figures, chart);
+    const std::vector<ChartBar>& bars = figures.*shapeOf(chart).bars;
     const bool shares = chart != StatisticsChart::Weeks && chart != StatisticsChart::Months;
-    table.headings = {heading(chart), u"申请数"_s};
+    table.headings = {QString::fromUtf16(shapeOf(chart).heading), u"申请数"_s};
     if (shares)
         table.headings << u"占比（%）"_s;
     // The funnel's steps are shares of every request; the other bars of their sum.

@@ -32,6 +32,25 @@ constexpr qint64 floorDiv(qint64 a, qint64 b) {
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
 }
 
+// The month (year × 12 + month - 1) of a day counted from 1970-01-01: the inverse of
+// daysFromCivil, without a QDate for each row.
+constexpr qint64 monthOfDay(qint64 day) {
+    const qint64 shifted = day + 719468;
+    const qint64 era = floorDiv(shifted, 146097);
+    const qint64 dayOfEra = shifted - era * 146097;
+    const qint64 yearOfEra =
+        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 shiftedMonth = (5 * dayOfYear + 2) / 153; // from March
+    const qint64 month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
+    const qint64 year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    return year * 12 + month - 1;
+}
+static_assert(monthOfDay(0) == 1970 * 12 &&
+              monthOfDay(daysFromCivil(2024, 2, 29)) == 2024 * 12 + 1 &&
+              monthOfDay(daysFromCivil(2000, 3, 1)) == 2000 * 12 + 2 &&
+              monthOfDay(daysFromCivil(1969, 12, 31)) == 1969 * 12 + 11);
+
 // The archive's dates are written by dateText(): "2027-01-04T03:00:00Z". Those are read here
 // without a QDateTime, which would cost more than the rest of a row's counting; anything else
 // (a stamp of an older writer) through Qt's reading of ISO dates.
@@ -265,7 +284,7 @@ RequestStatistics countStatistics(RequestArchive& archive, const RequestFilter& 
             const qint64 day = floorDiv(*sent + offsets.at(*sent), secondsADay);
             if (const qint64 monday = mondayOf(day); monday >= firstMonday && monday <= lastMonday)
                 ++weeks[size_t((monday - firstMonday) / 7)];
-            const qint64 month = monthNumber(dayOfNumber(day));
+            const qint64 month = monthOfDay(day);
             if (month < firstMonth || month > lastMonth) {
                 ++figures.outsideSpan;
                 return;

@@ -108,6 +108,11 @@ foreach(tool IN LISTS maker_tools)
 endforeach()
 install(TARGETS ${maker_tools} RUNTIME DESTINATION . COMPONENT maker)
 install(FILES "${CMAKE_SOURCE_DIR}/packaging/maker/使用说明.txt" DESTINATION . COMPONENT maker)
+if(SAMPLE_MAKER_TOOLS)
+    # The guide's picture of the desk's 统计 page.
+    install(FILES "${CMAKE_SOURCE_DIR}/docs/desk-statistics.png" DESTINATION . COMPONENT maker
+            RENAME "统计页.png")
+endif()
 install(FILES "${CMAKE_SOURCE_DIR}/resources/config.xml" "${CMAKE_SOURCE_DIR}/packaging/mail.ini"
         DESTINATION example COMPONENT maker)
 if(SAMPLE_MAKER_TOOLS)

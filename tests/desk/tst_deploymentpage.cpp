@@ -9,6 +9,7 @@
 #include "desk/PasteColumnDialog.h"
 #include "desk/PickListEditor.h"
 #include "desk/RequestsPage.h"
+#include "desk/StatisticsPage.h"
 #include "form/MailboxLines.h"
 #include "mail/MailSettingsFile.h"
 #include "mail/UnEncryptString.h"
@@ -483,14 +484,16 @@ void TestDeploymentPage::everyControlIsNamedAndTheDeskFits() {
     QTest::keyClick(&desk.window, Qt::Key_V, Qt::AltModifier);
     QCOMPARE(QApplication::focusWidget(), desk.list(u"CBB_REGION"_s)->entryEdit());
 
-    // With both pages in the window, each page's Alt letters lead to one place only (the tabs'
+    // With every page in the window, each page's Alt letters lead to one place only (the tabs'
     // letters included, which stay shown on either page).
     desk.window.insertPage(0, new RequestsPage({&desk.boxes, m_dir.filePath(u"names.sqlite"_s),
                                                 m_dir.filePath(u"mailbox.ini"_s)},
                                                &desk.window));
+    desk.window.insertPage(
+        1, new StatisticsPage({&desk.boxes, m_dir.filePath(u"names.sqlite"_s)}, &desk.window));
     auto* pages = desk.window.findChild<QTabWidget*>(u"pages"_s);
     QVERIFY(pages);
-    QCOMPARE(pages->count(), 2);
+    QCOMPARE(pages->count(), 3);
     for (int index = 0; index < pages->count(); ++index) {
         pages->setCurrentIndex(index);
         const QStringList clashes = clashingMnemonics(desk.window);

@@ -396,6 +396,12 @@ public:
                                  m_numbers.at(column) ? m_number : m_text);
         if (const lxw_error error = workbook_close(m_workbook.release()))
             return cannotWrite(m_path, xlsxError(error));
+        // libxlsxwriter does not see every failed write (a full disk, a file size limit): the rows
+        // of its constant-memory mode go to a temporary file whose writes it never checks, and
+        // the workbook closes with the sheet cut short. What it wrote is read back whole.
+        if (!isRequestTable(m_partial.name) ||
+            !zipEntryEndsWith(m_partial.name, "xl/worksheets/sheet1.xml", "</worksheet>"))
+            return cannotWrite(m_path);
         std::error_code error;
         std::filesystem::rename(std::filesystem::path(m_partial.name.toStdU16String()),
                                 std::filesystem::path(m_path.toStdU16String()), error);

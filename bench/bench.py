@@ -65,14 +65,29 @@ class Run:
         self.rss_kib, self.stdout, self.code = rss_kib, stdout, code
 
 
+# GNU time reports the peak resident memory of the process it starts (its ru_maxrss from wait4).
+# Measured from this script instead, a child would report this interpreter's: Linux keeps the
+# peak of the memory a process had before its exec, and a child of Python starts as a copy of
+# Python. GNU time is small, so what its child inherits is the floor the "/bin/true" row shows.
+TIME = "/usr/bin/time"
+
+
 def run(command, env=None, stdin_path=None, check=True, quiet=False):
-    """Starts `command`, waits for it, and measures it from just before the start to its exit.
+    """Starts `command` under GNU time, waits for it, and measures it from just before the start
+    to its exit: wall time here, CPU time from wait4 (time's own, a few hundred microseconds, with
+    its child's), peak RSS as time reports it for the command alone.
     quiet: what it says on standard error is dropped."""
-    with tempfile.TemporaryFile() as out:
+    env = dict(os.environ if env is None else env)
+    # A preloaded library goes to the command, not to time.
+    preload = env.pop("LD_PRELOAD", None)
+    if preload:
+        command = ["/usr/bin/env", "LD_PRELOAD=" + preload] + list(command)
+    with tempfile.TemporaryFile() as out, tempfile.NamedTemporaryFile("r") as peak:
         stdin = open(stdin_path, "rb") if stdin_path else subprocess.DEVNULL
         try:
             started = time.monotonic_ns()
-            process = subprocess.Popen(command, env=env, stdin=stdin, stdout=out,
+            process = subprocess.Popen([TIME, "-f", "%M", "-o", peak.name] + list(command),
+                                       env=env, stdin=stdin, stdout=out,
                                        stderr=subprocess.DEVNULL if quiet else None)
             _, status, usage = os.wait4(process.pid, 0)
             ended = time.monotonic_ns()
@@ -81,8 +96,11 @@ def run(command, env=None, stdin_path=None, check=True, quiet=False):
                 stdin.close()
         process.returncode = os.waitstatus_to_exitcode(status)
         out.seek(0)
+        # The last line: time writes "Command exited with non-zero status" before it.
+        lines = peak.read().split()
         result = Run(started, (ended - started) / 1e6, (usage.ru_utime + usage.ru_stime) * 1e3,
-                     usage.ru_maxrss, out.read().decode(), process.returncode)
+                     int(lines[-1]) if lines and lines[-1].isdigit() else 0, out.read().decode(),
+                     process.returncode)
     if check and result.code != 0:
         sys.exit("bench: %s ended with %d" % (" ".join(command), result.code))
     return result
@@ -465,6 +483,43 @@ def bench_collect(table, args, work):
         table.row("%d mails: peak RSS" % count, rss[count], rss[first], "MB",
                   "<= %d x (linear)" % factor, rss[count] <= factor * rss[first],
                   note="%.1f KB per mail" % (rss[count] * 1024 / count))
+
+
+def grown_archive(seed, path, factor):
+    """A copy of the archive `seed` (as `bench-desk fill` makes it) holding `factor` times its
+    requests: each copy later by the seed's span, under numbers, Message-IDs, hashes and reference
+    numbers of its own, with its follow-up row. Written by the shell in one transaction, without
+    the per-row triggers (the search index keeps the seed's requests only, which the collect tool
+    does not read); the change stamp is raised once, as any change raises it."""
+    shutil.copyfile(seed, path)
+    if factor == 1:
+        return
+    sql = lambda query: run(["sqlite3", path, query]).stdout
+    mail_columns = [line.split("|")[1] for line in sql("PRAGMA table_info(mail)").split()]
+    work_columns = [line.split("|")[1] for line in sql("PRAGMA table_info(request_work)").split()]
+    last = int(sql("SELECT max(id) FROM mail"))
+    span = int(sql("SELECT CAST(strftime('%s', max(sent)) - strftime('%s', min(sent)) + 3000 "
+                   "AS INTEGER) FROM mail"))
+    triggers = sql("SELECT sql || ';' FROM sqlite_schema WHERE type = 'trigger' AND "
+                   "tbl_name IN ('mail', 'request_work') AND sql LIKE '%AFTER INSERT%'")
+    names = sql("SELECT name FROM sqlite_schema WHERE type = 'trigger' AND "
+                "tbl_name IN ('mail', 'request_work') AND sql LIKE '%AFTER INSERT%'").split()
+    shifted = lambda column: ("strftime('%%Y-%%m-%%dT%%H:%%M:%%SZ', %s, '+' || (k.n * %d) || "
+                              "' seconds')" % (column, span))
+    changed = {"id": "id + k.n * %d" % last, "uid": "uid + k.n * %d" % last,
+               "message_id": "message_id || '#' || k.n", "content_hash": "randomblob(32)",
+               "sent": shifted("sent"), "request_id": "request_id + k.n * %d" % last,
+               "reference": "'SR-' || k.n || '-' || reference", "arrived": shifted("arrived")}
+    copy = lambda table, columns: (
+        "INSERT INTO %s (%s) SELECT %s FROM %s, k;" % (
+            table, ", ".join(columns), ", ".join(changed.get(c, c) for c in columns), table))
+    run(["sqlite3", path, "PRAGMA synchronous = OFF; BEGIN; %s "
+         "CREATE TEMP TABLE k AS WITH RECURSIVE n(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM n "
+         "WHERE n < %d) SELECT n FROM n; %s %s %s UPDATE archive_change SET stamp = stamp + 1; "
+         "COMMIT; PRAGMA wal_checkpoint(TRUNCATE);"
+         % ("".join("DROP TRIGGER %s;" % name for name in names), factor - 1,
+            copy("mail", mail_columns), copy("request_work", work_columns), triggers)],
+        quiet=True)
 
 
 def free_port():

@@ -13,6 +13,7 @@ import email.utils
 import json
 import os
 import platform
+import resource
 import shutil
 import statistics
 import subprocess
@@ -599,6 +600,26 @@ class Dovecot:
                        stderr=subprocess.DEVNULL)
 
 
+def mailbox_settings(folder, server, name):
+    """NAME.ini for the collect tool and NAME.mbsyncrc for mbsync (into NAME-near/), in `folder`,
+    both reading the server's folder NAME."""
+    with open(os.path.join(folder, name + ".ini"), "w") as ini:
+        ini.write("[Mailbox]\nhost=localhost\nport=%d\ntls=implicit\nuserName=%s\n"
+                  "folder=%s\ncaFile=%s\ntimeoutSeconds=30\n"
+                  % (server.port, MAILBOX_USER, name, server.cert))
+    with open(os.path.join(folder, name + ".mbsyncrc"), "w") as rc:
+        # mbsync matches the certificate's names, not its addresses: both go to localhost.
+        rc.write("IMAPAccount bench\nHost localhost\nPort %d\nUser %s\nPass %s\n"
+                 "SSLType IMAPS\nCertificateFile %s\n\nIMAPStore far\nAccount bench\n\n"
+                 "MaildirStore near\nPath %s/\nInbox %s/INBOX\n\n"
+                 "Channel %s\nFar :far:%s\nNear :near:%s\nSync Pull\nCreate Near\n"
+                 "Expunge None\nSyncState *\n"
+                 % (server.port, MAILBOX_USER, MAILBOX_PASSWORD, server.cert,
+                    os.path.join(folder, name + "-near"),
+                    os.path.join(folder, name + "-near/INBOX"), name, name, name))
+    os.chmod(os.path.join(folder, name + ".mbsyncrc"), 0o600)
+
+
 def bench_mailbox(table, args, work):
     collect = os.path.join(args.build, "bin/sample-request-collect")
     folder = os.path.join(work, "mailbox")
@@ -615,22 +636,7 @@ def bench_mailbox(table, args, work):
                DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(folder, "no-bus"))
     try:
         for count in MAILBOX_MAILS:
-            name = "m%d" % count
-            with open(os.path.join(folder, name + ".ini"), "w") as ini:
-                ini.write("[Mailbox]\nhost=localhost\nport=%d\ntls=implicit\nuserName=%s\n"
-                          "folder=%s\ncaFile=%s\ntimeoutSeconds=30\n"
-                          % (server.port, MAILBOX_USER, name, server.cert))
-            with open(os.path.join(folder, name + ".mbsyncrc"), "w") as rc:
-                # mbsync matches the certificate's names, not its addresses: both go to localhost.
-                rc.write("IMAPAccount bench\nHost localhost\nPort %d\nUser %s\nPass %s\n"
-                         "SSLType IMAPS\nCertificateFile %s\n\nIMAPStore far\nAccount bench\n\n"
-                         "MaildirStore near\nPath %s/\nInbox %s/INBOX\n\n"
-                         "Channel %s\nFar :far:%s\nNear :near:%s\nSync Pull\nCreate Near\n"
-                         "Expunge None\nSyncState *\n"
-                         % (server.port, MAILBOX_USER, MAILBOX_PASSWORD, server.cert,
-                            os.path.join(folder, name + "-near"),
-                            os.path.join(folder, name + "-near/INBOX"), name, name, name))
-            os.chmod(os.path.join(folder, name + ".mbsyncrc"), 0o600)
+            mailbox_settings(folder, server, "m%d" % count)
 
         def first_collect(count):
             archive = os.path.join(folder, "first-%d.sqlite" % count)
@@ -708,6 +714,10 @@ DESK_WORK_COLUMNS = (
     "(o.phone_key = w.phone_key OR o.mail_key = w.mail_key OR o.company_key = w.company_key))")
 # What `bench-desk filter` sets, as the archive holds it: 已寄样 is state 2; the owner is one of
 # the three `bench-desk work` gives.
+# The follow-up row's columns the collect tool's table reads (no count of other requests).
+TABLE_WORK_COLUMNS = ("w.reference, w.state, w.reason, w.owner, w.follow_up, w.carrier, "
+                      "w.tracking_number, w.shipped_on, w.shipped_quantity, w.arrived, "
+                      "w.first_contact, w.last_note, w.version")
 DESK_FILTERS = (
     ("state", "the state 已寄样", "state IN (2)"),
     ("owner", "the owner 李娜", "owner = '李娜'"),
@@ -922,17 +932,125 @@ def bench_desk(table, args, work):
         server.stop()
 
 
+TABLE_REQUESTS = (10000, 100000, 1000000)
+# Mails in the benchmark's mailbox for the tables: all of them held after the first run.
+TABLE_MAILBOX_MAILS = 10
+
+
+def bench_tables(table, args, work):
+    """The collect tool's table written from archives of TABLE_REQUESTS requests, and a run with
+    nothing new over each, in the file mode and the mailbox mode."""
+    collect = os.path.join(args.build, "bin/sample-request-collect")
+    folder = os.path.join(work, "tables")
+    os.makedirs(folder, exist_ok=True)
+    for reached in (work, folder):
+        os.chmod(reached, 0o755)  # Dovecot's processes run as other users
+    env = qt_environment(work)
+    seed = os.path.join(folder, "seed.sqlite")
+    run([os.path.join(args.build, "bin/bench-desk"), "fill", seed, str(TABLE_REQUESTS[0])],
+        env=env, quiet=True)
+    held = os.path.join(folder, "held.eml")
+    with open(held, "wb") as out:
+        out.write(request_mail(10 ** 7, REQUEST_BODY.format(n=10 ** 7)))
+    server = Dovecot(os.path.join(folder, "server"),
+                     {"t": [request_mail(10 ** 7 + 1 + n, REQUEST_BODY.format(n=n))
+                            for n in range(TABLE_MAILBOX_MAILS)]})
+    env = dict(env, SAMPLE_MAILBOX_PASSWORD=MAILBOX_PASSWORD,
+               DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(folder, "no-bus"))
+    mailbox_settings(folder, server, "t")
+    mbsync = ["mbsync", "-q", "-c", os.path.join(folder, "t.mbsyncrc"), "t"]
+    run(mbsync, quiet=True)  # its first sync: later ones find nothing new
+
+    harness = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024
+    truth = median(run(["/bin/true"]).rss_kib for _ in range(5)) / 1024
+    table.section("Memory as measured: every peak RSS of this table comes from GNU time",
+                  "this script's own peak RSS, which a child started from it would report")
+    table.row("/bin/true, measured as every row is", truth, harness, "MB",
+              note="the floor of any peak RSS below")
+
+    csv, xlsx = os.path.join(folder, "table.csv"), os.path.join(folder, "table.xlsx")
+    shell_csv = os.path.join(folder, "shell.csv")
+    columns = DESK_COLUMNS + ", " + TABLE_WORK_COLUMNS
+    started = time.monotonic()
+    try:
+        for count in TABLE_REQUESTS:
+            archive = os.path.join(folder, "requests-%d.sqlite" % count)
+            grown_archive(seed, archive, count // TABLE_REQUESTS[0])
+            size = os.path.getsize(archive) / 1024 / 1024
+            files = ["--archive", archive, "--csv", csv, "--xlsx", xlsx, held]
+            mailbox = ["--mailbox", os.path.join(folder, "t.ini")] + files[:-1]
+
+            def written(options):
+                def write():
+                    for path in (csv, xlsx):
+                        if os.path.exists(path):
+                            os.remove(path)  # no table there: it is written
+                    return run([collect] + options, env=env, quiet=True)
+                return write
+
+            # The floor of writing the table: the same rows and columns read in the same order
+            # by the shell, printed as CSV, synced and put in place as the tool's file is.
+            shell = ["sh", "-c", "sqlite3 -csv \"$0\" \"$1\" > \"$2.part\" && sync \"$2.part\" "
+                     "&& mv \"$2.part\" \"$2\"", archive,
+                     "SELECT %s FROM mail LEFT JOIN request_work w ON w.request_id = mail.id "
+                     "WHERE kind = 0 ORDER BY sent, id" % columns, shell_csv]
+            rounds = 1 if count >= 1000000 else 3
+            table.section("Collect: the table of an archive of %d requests (%.0f MB), whole "
+                          "process, %d pairs" % (count, size, rounds),
+                          "the sqlite3 shell printing the same columns of the same rows in the "
+                          "same order as CSV, synced and renamed into place")
+            for label, options in (("CSV written", ["--archive", archive, "--csv", csv, held]),
+                                   ("CSV and XLSX written", files)):
+                a, b = paired(rounds, written(options), lambda: run(shell))
+                table.row(label, median(r.wall_ms for r in a), median(r.wall_ms for r in b), "ms",
+                          note="CPU %.0f ms; peak RSS %.1f MB (shell %.1f MB)"
+                          % (median(r.cpu_ms for r in a), median(r.rss_kib for r in a) / 1024,
+                             median(r.rss_kib for r in b) / 1024))
+            rss = median(r.rss_kib for r in a) / 1024
+            table.row("CSV and XLSX written: peak RSS", rss, truth, "MB", "<= 100 MB",
+                      rss <= 100, note="against /bin/true")
+
+            # Nothing new: the tables stay; the floor is the archive opened and its stamp read.
+            run([collect] + mailbox, env=env, quiet=True)  # the mailbox's mails held
+            stamp = lambda: run(["sqlite3", archive, "SELECT stamp FROM archive_change"])
+            table.section("Collect: a run with nothing new over the archive of %d requests, whole "
+                          "process, %d pairs" % (count, args.pairs),
+                          "files: the shell reading the archive's stamp; mailbox: mbsync's "
+                          "no-op sync of the same folder")
+            kept = [os.stat(path).st_mtime_ns for path in (csv, xlsx)]
+            for label, options, anchor in (
+                    ("files (one held mail), --csv and --xlsx", files, stamp),
+                    ("mailbox (%d mails, all held), --csv and --xlsx" % TABLE_MAILBOX_MAILS,
+                     mailbox, lambda: run(mbsync, quiet=True))):
+                a, b = paired(args.pairs, lambda: run([collect] + options, env=env, quiet=True),
+                              anchor)
+                # Met only when neither table was written again.
+                unchanged = kept == [os.stat(path).st_mtime_ns for path in (csv, xlsx)]
+                wall = median(r.wall_ms for r in a)
+                table.row(label, wall, median(r.wall_ms for r in b), "ms", "<= 200 ms",
+                          wall <= 200 and unchanged,
+                          note="CPU %.0f ms, peak RSS %.1f MB"
+                          % (median(r.cpu_ms for r in a), median(r.rss_kib for r in a) / 1024))
+            for leftover in (archive, archive + "-wal", archive + "-shm"):
+                if os.path.exists(leftover):
+                    os.remove(leftover)
+    finally:
+        server.stop()
+    table.section("Collect: the tables' sections above took %.0f s, the archives' making "
+                  "included" % (time.monotonic() - started), "none, the benchmark's own time")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", required=True, help="the Release build folder")
     parser.add_argument("--source", required=True, help="the source tree")
     parser.add_argument("--pairs", type=int, default=11, help="pairs per row (at least 7)")
-    parser.add_argument("--only", choices=("delivery", "startup", "growth", "collect", "mailbox",
-                                           "desk"),
+    parser.add_argument("--only", choices=("delivery", "startup", "growth", "collect", "tables",
+                                           "mailbox", "desk"),
                         action="append", help="run only these parts (repeatable)")
     args = parser.parse_args()
     args.pairs = max(args.pairs, 7)
-    parts = args.only or ["delivery", "startup", "growth", "collect", "mailbox", "desk"]
+    parts = args.only or ["delivery", "startup", "growth", "collect", "tables", "mailbox", "desk"]
 
     table = Table()
     load_before = os.getloadavg()
@@ -953,6 +1071,8 @@ def main():
             bench_growth(table, args, work)
         if "collect" in parts:
             bench_collect(table, args, work)
+        if "tables" in parts:
+            bench_tables(table, args, work)
         if "mailbox" in parts:
             bench_mailbox(table, args, work)
         if "desk" in parts:

@@ -683,7 +683,7 @@ def bench_mailbox(table, args, work):
         wall_p, wall_a = median(r.wall_ms for r in program), median(r.wall_ms for r in anchor)
         table.section("Mailbox: a run with no new mail over a %d-request archive, whole process, "
                       "%d pairs" % (count, args.pairs), "mbsync's no-op sync of the same folder")
-        table.row("no new mail; the whole table written", wall_p, wall_a, "ms", "<= 500 ms",
+        table.row("no new mail; the table left as it is", wall_p, wall_a, "ms", "<= 500 ms",
                   wall_p <= 500, note="CPU %.0f ms" % median(r.cpu_ms for r in program))
 
         size = sum(os.path.getsize(path) for path in (archive, archive + "-wal")
@@ -959,6 +959,7 @@ def bench_tables(table, args, work):
                DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(folder, "no-bus"))
     mailbox_settings(folder, server, "t")
     mbsync = ["mbsync", "-q", "-c", os.path.join(folder, "t.mbsyncrc"), "t"]
+    os.makedirs(os.path.join(folder, "t-near"), exist_ok=True)
     run(mbsync, quiet=True)  # its first sync: later ones find nothing new
 
     harness = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024

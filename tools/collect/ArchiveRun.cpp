@@ -116,10 +116,6 @@ int readMailbox(const ArchiveRunOptions& options, RequestArchive& archive, Termi
     return 0;
 }
 
-} // namespace
-
-namespace {
-
 // A written file is reported written; what the maker should look at in it follows as ⚠ lines
 // and does not count as a failure.
 bool reportTable(TerminalStream& err, const QString& path, const QString& failure,
@@ -241,12 +237,19 @@ int runWithArchive(const ArchiveRunOptions& options) {
 
     bool written = true;
     for (const ArchiveTable& table : tables.tables) {
-        if (table.outcome == ArchiveTable::Outcome::Unchanged)
-            err << u"%1 已是最新，未重写（档案自上次写出以来没有变化）"_s.arg(
-                       QDir::toNativeSeparators(table.path))
-                << '\n';
-        else
-            written = reportTable(err, table.path, table.problem, table.notes) && written;
+        const QString path = QDir::toNativeSeparators(table.path);
+        switch (table.outcome) {
+        case ArchiveTable::Outcome::Unchanged:
+            err << u"%1 已是最新，未重写（档案自上次写出以来没有变化）"_s.arg(path) << '\n';
+            break;
+        case ArchiveTable::Outcome::Written:
+            reportTable(err, table.path, {}, table.notes);
+            break;
+        case ArchiveTable::Outcome::Failed:
+            err << table.problem << '\n';
+            written = false;
+            break;
+        }
     }
     return complete && written ? 0 : 1;
 }

@@ -72,6 +72,13 @@ private Q_SLOTS:
 
 private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
+    // The one table `name` (.csv or .xlsx) of the test's folder, written from the archive.
+    ArchiveTables write(const QString& name) {
+        const QString table = path(name);
+        const bool workbook = name.endsWith(u".xlsx"_s);
+        return writeArchiveTables(m_archive, workbook ? QString() : table,
+                                  workbook ? table : QString());
+    }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     RequestArchive m_archive;
@@ -141,7 +148,7 @@ void TestArchiveTables::aChangeTheTableShowsWritesItAgain_data() {
                QCOMPARE(archive.store(requests(3, 1)).newRequests, 1);
            })
         << u"企业名称"_s << u"公司 0"_s;
-    QTest::newRow("the table edited, its size kept")
+    QTest::newRow("the table edited or saved again, its size kept")
         << std::function([](RequestArchive&, const QString& table) {
                QByteArray bytes = fileBytes(table);
                QThread::msleep(20); // a time the file system tells apart
@@ -162,17 +169,14 @@ void TestArchiveTables::aChangeTheTableShowsWritesItAgain() {
     for (const QString& name : {u"t.csv"_s, u"t.xlsx"_s}) {
         init();
         const QString table = path(name);
-        const bool workbook = name.endsWith(u".xlsx"_s);
-        const QString csv = workbook ? QString() : table, xlsx = workbook ? table : QString();
-        QCOMPARE(outcomes(writeArchiveTables(m_archive, csv, xlsx)), std::vector{Outcome::Written});
+        QCOMPARE(outcomes(write(name)), std::vector{Outcome::Written});
         change(m_archive, table);
-        QCOMPARE(outcomes(writeArchiveTables(m_archive, csv, xlsx)), std::vector{Outcome::Written});
+        QCOMPARE(outcomes(write(name)), std::vector{Outcome::Written});
         const QJsonArray rows = readTable(table).value(u"rows").toArray();
         QCOMPARE(strings(rows.at(2)).at(columnOf(u"企业名称"_s)), u"公司 1"_s);
         if (!heading.isEmpty())
             QCOMPARE(strings(rows.at(1)).at(columnOf(heading)), cell);
-        QCOMPARE(outcomes(writeArchiveTables(m_archive, csv, xlsx)),
-                 std::vector{Outcome::Unchanged});
+        QCOMPARE(outcomes(write(name)), std::vector{Outcome::Unchanged});
     }
 }
 
@@ -203,13 +207,10 @@ void TestArchiveTables::everyRowInTheTablesOrder() {
         }
     }
 
-    const QString table = path(name);
-    const bool workbook = name.endsWith(u".xlsx"_s);
-    const ArchiveTables tables =
-        writeArchiveTables(m_archive, workbook ? QString() : table, workbook ? table : QString());
+    const ArchiveTables tables = write(name);
     QCOMPARE(outcomes(tables), std::vector{Outcome::Written});
     QCOMPARE(tables.requests, stored);
-    QCOMPARE(companies(table), expected);
+    QCOMPARE(companies(path(name)), expected);
 }
 
 // A write that fails half-way (the disk full) leaves the table written before as it was, and
@@ -219,23 +220,21 @@ void TestArchiveTables::aFailedWriteLeavesTheOldTableWhole() {
     for (const QString& name : {u"t.csv"_s, u"t.xlsx"_s}) {
         init();
         const QString table = path(name);
-        const bool workbook = name.endsWith(u".xlsx"_s);
-        const QString csv = workbook ? QString() : table, xlsx = workbook ? table : QString();
-        QCOMPARE(outcomes(writeArchiveTables(m_archive, csv, xlsx)), std::vector{Outcome::Written});
+        QCOMPARE(outcomes(write(name)), std::vector{Outcome::Written});
         const QByteArray before = fileBytes(table);
         QCOMPARE(m_archive.store(requests(3, 2000)).newRequests, 2000);
         ArchiveTables failed;
         {
             const FileSizeLimit limit(16 * 1024);
             QVERIFY(limit.active());
-            failed = writeArchiveTables(m_archive, csv, xlsx);
+            failed = write(name);
         }
         QCOMPARE(outcomes(failed), std::vector{Outcome::Failed});
         QVERIFY(!failed.tables.front().problem.isEmpty());
         QCOMPARE(fileBytes(table), before);
         QCOMPARE(QDir(m_dir->path()).entryList({u"t.*"_s}, QDir::Files), QStringList{name});
 
-        QCOMPARE(outcomes(writeArchiveTables(m_archive, csv, xlsx)), std::vector{Outcome::Written});
+        QCOMPARE(outcomes(write(name)), std::vector{Outcome::Written});
         QCOMPARE(companies(table).size(), 2003);
     }
 #else

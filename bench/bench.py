@@ -962,13 +962,7 @@ def bench_tables(table, args, work):
     os.makedirs(os.path.join(folder, "t-near"), exist_ok=True)
     run(mbsync, quiet=True)  # its first sync: later ones find nothing new
 
-    harness = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024
-    truth = median(run(["/bin/true"]).rss_kib for _ in range(5)) / 1024
-    table.section("Memory as measured: every peak RSS of this table comes from GNU time",
-                  "this script's own peak RSS, which a child started from it would report")
-    table.row("/bin/true, measured as every row is", truth, harness, "MB",
-              note="the floor of any peak RSS below")
-
+    truth = args.floor_rss
     csv, xlsx = os.path.join(folder, "table.csv"), os.path.join(folder, "table.xlsx")
     shell_csv = os.path.join(folder, "shell.csv")
     columns = DESK_COLUMNS + ", " + TABLE_WORK_COLUMNS
@@ -1054,6 +1048,14 @@ def main():
     parts = args.only or ["delivery", "startup", "growth", "collect", "tables", "mailbox", "desk"]
 
     table = Table()
+    # Every peak RSS below is GNU time's: the floor it leaves, beside what this script holds,
+    # which a child started from it would report as its own.
+    args.floor_rss = median(run(["/bin/true"]).rss_kib for _ in range(5)) / 1024
+    table.section("Memory as measured: every peak RSS of this table comes from GNU time",
+                  "this script's own peak RSS, which a child started from it would report")
+    table.row("/bin/true, measured as every row is", args.floor_rss,
+              resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024, "MB",
+              note="the floor of any peak RSS below")
     load_before = os.getloadavg()
     with tempfile.TemporaryDirectory(prefix="sample-request-bench-") as work:
         if "delivery" in parts:

@@ -226,19 +226,27 @@ QStringList requestTableRow(const ReceivedRequest& request) {
     return row;
 }
 
+namespace {
+
+// The column of the first field: after the date sent and the reply address.
+constexpr std::size_t firstField = 2;
+
+} // namespace
+
 NumberColumns::NumberColumns() {
     const QStringList headings = requestTableHeadings();
-    constexpr std::size_t firstField = 2; // after the date sent and the reply address
     m_numbers.assign(std::size_t(headings.size()), false);
     for (std::size_t column = firstField; column < firstField + requestFields.size(); ++column)
         m_numbers[column] = mayHoldNumbers(requestFields[column - firstField]);
 }
 
 void NumberColumns::measure(const ReceivedRequest& request) {
-    const QStringList cells = requestTableRow(request);
-    for (qsizetype column = 0; column < qMin(cells.size(), qsizetype(m_numbers.size())); ++column) {
-        if (m_numbers[std::size_t(column)] && !isPlainNumber(cells.at(column)))
-            m_numbers[std::size_t(column)] = false;
+    // Only fields may hold numbers, and a field that may is no memo: its cell is its text as it
+    // stands, looked at without making the row.
+    for (std::size_t field = 0; field < requestFields.size(); ++field) {
+        const std::size_t column = firstField + field;
+        if (m_numbers[column] && !isPlainNumber(request.texts.*requestFields[field].text))
+            m_numbers[column] = false;
     }
     m_measured = true;
 }

@@ -13,6 +13,7 @@ import email.utils
 import json
 import os
 import platform
+import resource
 import shutil
 import statistics
 import subprocess
@@ -65,14 +66,29 @@ class Run:
         self.rss_kib, self.stdout, self.code = rss_kib, stdout, code
 
 
+# GNU time reports the peak resident memory of the process it starts (its ru_maxrss from wait4).
+# Measured from this script instead, a child would report this interpreter's: Linux keeps the
+# peak of the memory a process had before its exec, and a child of Python starts as a copy of
+# Python. GNU time is small, so what its child inherits is the floor the "/bin/true" row shows.
+TIME = "/usr/bin/time"
+
+
 def run(command, env=None, stdin_path=None, check=True, quiet=False):
-    """Starts `command`, waits for it, and measures it from just before the start to its exit.
+    """Starts `command` under GNU time, waits for it, and measures it from just before the start
+    to its exit: wall time here, CPU time from wait4 (time's own, a few hundred microseconds, with
+    its child's), peak RSS as time reports it for the command alone.
     quiet: what it says on standard error is dropped."""
-    with tempfile.TemporaryFile() as out:
+    env = dict(os.environ if env is None else env)
+    # A preloaded library goes to the command, not to time.
+    preload = env.pop("LD_PRELOAD", None)
+    if preload:
+        command = ["/usr/bin/env", "LD_PRELOAD=" + preload] + list(command)
+    with tempfile.TemporaryFile() as out, tempfile.NamedTemporaryFile("r") as peak:
         stdin = open(stdin_path, "rb") if stdin_path else subprocess.DEVNULL
         try:
             started = time.monotonic_ns()
-            process = subprocess.Popen(command, env=env, stdin=stdin, stdout=out,
+            process = subprocess.Popen([TIME, "-f", "%M", "-o", peak.name] + list(command),
+                                       env=env, stdin=stdin, stdout=out,
                                        stderr=subprocess.DEVNULL if quiet else None)
             _, status, usage = os.wait4(process.pid, 0)
             ended = time.monotonic_ns()
@@ -81,8 +97,11 @@ def run(command, env=None, stdin_path=None, check=True, quiet=False):
                 stdin.close()
         process.returncode = os.waitstatus_to_exitcode(status)
         out.seek(0)
+        # The last line: time writes "Command exited with non-zero status" before it.
+        lines = peak.read().split()
         result = Run(started, (ended - started) / 1e6, (usage.ru_utime + usage.ru_stime) * 1e3,
-                     usage.ru_maxrss, out.read().decode(), process.returncode)
+                     int(lines[-1]) if lines and lines[-1].isdigit() else 0, out.read().decode(),
+                     process.returncode)
     if check and result.code != 0:
         sys.exit("bench: %s ended with %d" % (" ".join(command), result.code))
     return result
@@ -553,6 +572,43 @@ def bench_collect(table, args, work):
                   note="%.1f KB per mail" % (rss[count] * 1024 / count))
 
 
+def grown_archive(seed, path, factor):
+    """A copy of the archive `seed` (as `bench-desk fill` makes it) holding `factor` times its
+    requests: each copy later by the seed's span, under numbers, Message-IDs, hashes and reference
+    numbers of its own, with its follow-up row. Written by the shell in one transaction, without
+    the per-row triggers (the search index keeps the seed's requests only, which the collect tool
+    does not read); the change stamp is raised once, as any change raises it."""
+    shutil.copyfile(seed, path)
+    if factor == 1:
+        return
+    sql = lambda query: run(["sqlite3", path, query]).stdout
+    mail_columns = [line.split("|")[1] for line in sql("PRAGMA table_info(mail)").split()]
+    work_columns = [line.split("|")[1] for line in sql("PRAGMA table_info(request_work)").split()]
+    last = int(sql("SELECT max(id) FROM mail"))
+    span = int(sql("SELECT CAST(strftime('%s', max(sent)) - strftime('%s', min(sent)) + 3000 "
+                   "AS INTEGER) FROM mail"))
+    triggers = sql("SELECT sql || ';' FROM sqlite_schema WHERE type = 'trigger' AND "
+                   "tbl_name IN ('mail', 'request_work') AND sql LIKE '%AFTER INSERT%'")
+    names = sql("SELECT name FROM sqlite_schema WHERE type = 'trigger' AND "
+                "tbl_name IN ('mail', 'request_work') AND sql LIKE '%AFTER INSERT%'").split()
+    shifted = lambda column: ("strftime('%%Y-%%m-%%dT%%H:%%M:%%SZ', %s, '+' || (k.n * %d) || "
+                              "' seconds')" % (column, span))
+    changed = {"id": "id + k.n * %d" % last, "uid": "uid + k.n * %d" % last,
+               "message_id": "message_id || '#' || k.n", "content_hash": "randomblob(32)",
+               "sent": shifted("sent"), "request_id": "request_id + k.n * %d" % last,
+               "reference": "'SR-' || k.n || '-' || reference", "arrived": shifted("arrived")}
+    copy = lambda table, columns: (
+        "INSERT INTO %s (%s) SELECT %s FROM %s, k;" % (
+            table, ", ".join(columns), ", ".join(changed.get(c, c) for c in columns), table))
+    run(["sqlite3", path, "PRAGMA synchronous = OFF; BEGIN; %s "
+         "CREATE TEMP TABLE k AS WITH RECURSIVE n(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM n "
+         "WHERE n < %d) SELECT n FROM n; %s %s %s UPDATE archive_change SET stamp = stamp + 1; "
+         "COMMIT; PRAGMA wal_checkpoint(TRUNCATE);"
+         % ("".join("DROP TRIGGER %s;" % name for name in names), factor - 1,
+            copy("mail", mail_columns), copy("request_work", work_columns), triggers)],
+        quiet=True)
+
+
 def free_port():
     import socket
     with socket.socket() as probe:
@@ -630,6 +686,26 @@ class Dovecot:
                        stderr=subprocess.DEVNULL)
 
 
+def mailbox_settings(folder, server, name):
+    """NAME.ini for the collect tool and NAME.mbsyncrc for mbsync (into NAME-near/), in `folder`,
+    both reading the server's folder NAME."""
+    with open(os.path.join(folder, name + ".ini"), "w") as ini:
+        ini.write("[Mailbox]\nhost=localhost\nport=%d\ntls=implicit\nuserName=%s\n"
+                  "folder=%s\ncaFile=%s\ntimeoutSeconds=30\n"
+                  % (server.port, MAILBOX_USER, name, server.cert))
+    with open(os.path.join(folder, name + ".mbsyncrc"), "w") as rc:
+        # mbsync matches the certificate's names, not its addresses: both go to localhost.
+        rc.write("IMAPAccount bench\nHost localhost\nPort %d\nUser %s\nPass %s\n"
+                 "SSLType IMAPS\nCertificateFile %s\n\nIMAPStore far\nAccount bench\n\n"
+                 "MaildirStore near\nPath %s/\nInbox %s/INBOX\n\n"
+                 "Channel %s\nFar :far:%s\nNear :near:%s\nSync Pull\nCreate Near\n"
+                 "Expunge None\nSyncState *\n"
+                 % (server.port, MAILBOX_USER, MAILBOX_PASSWORD, server.cert,
+                    os.path.join(folder, name + "-near"),
+                    os.path.join(folder, name + "-near/INBOX"), name, name, name))
+    os.chmod(os.path.join(folder, name + ".mbsyncrc"), 0o600)
+
+
 def bench_mailbox(table, args, work):
     collect = os.path.join(args.build, "bin/sample-request-collect")
     folder = os.path.join(work, "mailbox")
@@ -646,22 +722,7 @@ def bench_mailbox(table, args, work):
                DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(folder, "no-bus"))
     try:
         for count in MAILBOX_MAILS:
-            name = "m%d" % count
-            with open(os.path.join(folder, name + ".ini"), "w") as ini:
-                ini.write("[Mailbox]\nhost=localhost\nport=%d\ntls=implicit\nuserName=%s\n"
-                          "folder=%s\ncaFile=%s\ntimeoutSeconds=30\n"
-                          % (server.port, MAILBOX_USER, name, server.cert))
-            with open(os.path.join(folder, name + ".mbsyncrc"), "w") as rc:
-                # mbsync matches the certificate's names, not its addresses: both go to localhost.
-                rc.write("IMAPAccount bench\nHost localhost\nPort %d\nUser %s\nPass %s\n"
-                         "SSLType IMAPS\nCertificateFile %s\n\nIMAPStore far\nAccount bench\n\n"
-                         "MaildirStore near\nPath %s/\nInbox %s/INBOX\n\n"
-                         "Channel %s\nFar :far:%s\nNear :near:%s\nSync Pull\nCreate Near\n"
-                         "Expunge None\nSyncState *\n"
-                         % (server.port, MAILBOX_USER, MAILBOX_PASSWORD, server.cert,
-                            os.path.join(folder, name + "-near"),
-                            os.path.join(folder, name + "-near/INBOX"), name, name, name))
-            os.chmod(os.path.join(folder, name + ".mbsyncrc"), 0o600)
+            mailbox_settings(folder, server, "m%d" % count)
 
         def first_collect(count):
             archive = os.path.join(folder, "first-%d.sqlite" % count)
@@ -708,7 +769,7 @@ def bench_mailbox(table, args, work):
         wall_p, wall_a = median(r.wall_ms for r in program), median(r.wall_ms for r in anchor)
         table.section("Mailbox: a run with no new mail over a %d-request archive, whole process, "
                       "%d pairs" % (count, args.pairs), "mbsync's no-op sync of the same folder")
-        table.row("no new mail; the whole table written", wall_p, wall_a, "ms", "<= 500 ms",
+        table.row("no new mail; the table left as it is", wall_p, wall_a, "ms", "<= 500 ms",
                   wall_p <= 500, note="CPU %.0f ms" % median(r.cpu_ms for r in program))
 
         size = sum(os.path.getsize(path) for path in (archive, archive + "-wal")
@@ -739,6 +800,10 @@ DESK_WORK_COLUMNS = (
     "(o.phone_key = w.phone_key OR o.mail_key = w.mail_key OR o.company_key = w.company_key))")
 # What `bench-desk filter` sets, as the archive holds it: 已寄样 is state 2; the owner is one of
 # the three `bench-desk work` gives.
+# The follow-up row's columns the collect tool's table reads (no count of other requests).
+TABLE_WORK_COLUMNS = ("w.reference, w.state, w.reason, w.owner, w.follow_up, w.carrier, "
+                      "w.tracking_number, w.shipped_on, w.shipped_quantity, w.arrived, "
+                      "w.first_contact, w.last_note, w.version")
 DESK_FILTERS = (
     ("state", "the state 已寄样", "state IN (2)"),
     ("owner", "the owner 李娜", "owner = '李娜'"),
@@ -1016,6 +1081,107 @@ def bench_statistics(table, args, work):
     run(["sqlite3", archive, "CREATE INDEX mail_statistics ON mail "
          "(kind, sent, cbb_Model, cbb_Region1, cbb_Purpose, cbb_Person)"], quiet=True)
     rows(True)
+TABLE_REQUESTS = (10000, 100000, 1000000)
+# Mails in the benchmark's mailbox for the tables: all of them held after the first run.
+TABLE_MAILBOX_MAILS = 10
+
+
+def bench_tables(table, args, work):
+    """The collect tool's table written from archives of TABLE_REQUESTS requests, and a run with
+    nothing new over each, in the file mode and the mailbox mode."""
+    collect = os.path.join(args.build, "bin/sample-request-collect")
+    folder = os.path.join(work, "tables")
+    os.makedirs(folder, exist_ok=True)
+    for reached in (work, folder):
+        os.chmod(reached, 0o755)  # Dovecot's processes run as other users
+    env = qt_environment(work)
+    seed = os.path.join(folder, "seed.sqlite")
+    run([os.path.join(args.build, "bin/bench-desk"), "fill", seed, str(TABLE_REQUESTS[0])],
+        env=env, quiet=True)
+    held = os.path.join(folder, "held.eml")
+    with open(held, "wb") as out:
+        out.write(request_mail(10 ** 7, REQUEST_BODY.format(n=10 ** 7)))
+    server = Dovecot(os.path.join(folder, "server"),
+                     {"t": [request_mail(10 ** 7 + 1 + n, REQUEST_BODY.format(n=n))
+                            for n in range(TABLE_MAILBOX_MAILS)]})
+    env = dict(env, SAMPLE_MAILBOX_PASSWORD=MAILBOX_PASSWORD,
+               DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(folder, "no-bus"))
+    mailbox_settings(folder, server, "t")
+    mbsync = ["mbsync", "-q", "-c", os.path.join(folder, "t.mbsyncrc"), "t"]
+    os.makedirs(os.path.join(folder, "t-near"), exist_ok=True)
+    run(mbsync, quiet=True)  # its first sync: later ones find nothing new
+
+    truth = args.floor_rss
+    csv, xlsx = os.path.join(folder, "table.csv"), os.path.join(folder, "table.xlsx")
+    shell_csv = os.path.join(folder, "shell.csv")
+    columns = DESK_COLUMNS + ", " + TABLE_WORK_COLUMNS
+    started = time.monotonic()
+    try:
+        for count in TABLE_REQUESTS:
+            archive = os.path.join(folder, "requests-%d.sqlite" % count)
+            grown_archive(seed, archive, count // TABLE_REQUESTS[0])
+            size = os.path.getsize(archive) / 1024 / 1024
+            files = ["--archive", archive, "--csv", csv, "--xlsx", xlsx, held]
+            mailbox = ["--mailbox", os.path.join(folder, "t.ini")] + files[:-1]
+
+            def written(options):
+                def write():
+                    for path in (csv, xlsx):
+                        if os.path.exists(path):
+                            os.remove(path)  # no table there: it is written
+                    return run([collect] + options, env=env, quiet=True)
+                return write
+
+            # The floor of writing the table: the same rows and columns read in the same order
+            # by the shell, printed as CSV, synced and put in place as the tool's file is.
+            shell = ["sh", "-c", "sqlite3 -csv \"$0\" \"$1\" > \"$2.part\" && sync \"$2.part\" "
+                     "&& mv \"$2.part\" \"$2\"", archive,
+                     "SELECT %s FROM mail LEFT JOIN request_work w ON w.request_id = mail.id "
+                     "WHERE kind = 0 ORDER BY sent, id" % columns, shell_csv]
+            rounds = 1 if count >= 1000000 else 3
+            table.section("Collect: the table of an archive of %d requests (%.0f MB), whole "
+                          "process, %d pairs" % (count, size, rounds),
+                          "the sqlite3 shell printing the same columns of the same rows in the "
+                          "same order as CSV, synced and renamed into place")
+            for label, options in (("CSV written", ["--archive", archive, "--csv", csv, held]),
+                                   ("CSV and XLSX written", files)):
+                a, b = paired(rounds, written(options), lambda: run(shell))
+                table.row(label, median(r.wall_ms for r in a), median(r.wall_ms for r in b), "ms",
+                          note="CPU %.0f ms; peak RSS %.1f MB (shell %.1f MB)"
+                          % (median(r.cpu_ms for r in a), median(r.rss_kib for r in a) / 1024,
+                             median(r.rss_kib for r in b) / 1024))
+            rss = median(r.rss_kib for r in a) / 1024
+            table.row("CSV and XLSX written: peak RSS", rss, truth, "MB", "<= 100 MB",
+                      rss <= 100, note="against /bin/true")
+
+            # Nothing new: the tables stay; the floor is the archive opened and its stamp read.
+            run([collect] + mailbox, env=env, quiet=True)  # the mailbox's mails held
+            stamp = lambda: run(["sqlite3", archive, "SELECT stamp FROM archive_change"])
+            table.section("Collect: a run with nothing new over the archive of %d requests, whole "
+                          "process, %d pairs" % (count, args.pairs),
+                          "files: the shell reading the archive's stamp; mailbox: mbsync's "
+                          "no-op sync of the same folder")
+            kept = [os.stat(path).st_mtime_ns for path in (csv, xlsx)]
+            for label, options, anchor in (
+                    ("files (one held mail), --csv and --xlsx", files, stamp),
+                    ("mailbox (%d mails, all held), --csv and --xlsx" % TABLE_MAILBOX_MAILS,
+                     mailbox, lambda: run(mbsync, quiet=True))):
+                a, b = paired(args.pairs, lambda: run([collect] + options, env=env, quiet=True),
+                              anchor)
+                # Met only when neither table was written again.
+                unchanged = kept == [os.stat(path).st_mtime_ns for path in (csv, xlsx)]
+                wall = median(r.wall_ms for r in a)
+                table.row(label, wall, median(r.wall_ms for r in b), "ms", "<= 200 ms",
+                          wall <= 200 and unchanged,
+                          note="CPU %.0f ms, peak RSS %.1f MB"
+                          % (median(r.cpu_ms for r in a), median(r.rss_kib for r in a) / 1024))
+            for leftover in (archive, archive + "-wal", archive + "-shm"):
+                if os.path.exists(leftover):
+                    os.remove(leftover)
+    finally:
+        server.stop()
+    table.section("Collect: the tables' sections above took %.0f s, the archives' making "
+                  "included" % (time.monotonic() - started), "none, the benchmark's own time")
 
 
 def main():
@@ -1023,7 +1189,8 @@ def main():
     parser.add_argument("--build", required=True, help="the Release build folder")
     parser.add_argument("--source", required=True, help="the source tree")
     parser.add_argument("--pairs", type=int, default=11, help="pairs per row (at least 7)")
-    parser.add_argument("--only", choices=("delivery", "startup", "growth", "collect", "mailbox",
+    parser.add_argument("--only", choices=("delivery", "startup", "growth", "collect", "tables",
+                                           "mailbox",
                                            "desk", "statistics"),
                         action="append", help="run only these parts (repeatable)")
     parser.add_argument("--profile", choices=("plain", "starttls"),
@@ -1034,10 +1201,18 @@ def main():
         with tempfile.TemporaryDirectory(prefix="sample-request-profile-") as work:
             profile_delivery(args, work, args.profile)
         return
-    parts = args.only or ["delivery", "startup", "growth", "collect", "mailbox", "desk",
+    parts = args.only or ["delivery", "startup", "growth", "collect", "tables", "mailbox", "desk",
                           "statistics"]
 
     table = Table()
+    # Every peak RSS below is GNU time's: the floor it leaves, beside what this script holds,
+    # which a child started from it would report as its own.
+    args.floor_rss = median(run(["/bin/true"]).rss_kib for _ in range(5)) / 1024
+    table.section("Memory as measured: every peak RSS of this table comes from GNU time",
+                  "this script's own peak RSS, which a child started from it would report")
+    table.row("/bin/true, measured as every row is", args.floor_rss,
+              resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024, "MB",
+              note="the floor of any peak RSS below")
     load_before = os.getloadavg()
     with tempfile.TemporaryDirectory(prefix="sample-request-bench-") as work:
         if "delivery" in parts:
@@ -1056,6 +1231,8 @@ def main():
             bench_growth(table, args, work)
         if "collect" in parts:
             bench_collect(table, args, work)
+        if "tables" in parts:
+            bench_tables(table, args, work)
         if "mailbox" in parts:
             bench_mailbox(table, args, work)
         if "desk" in parts:

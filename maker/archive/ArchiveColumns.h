@@ -33,6 +33,9 @@ ReceivedRequest requestAt(const Statement& row);
 // The follow-up row's columns of a request, read from `request_work` joined as `w`, ending with
 // the count of the customer's other requests: what progressAt() reads.
 const QByteArray& progressColumns();
+// The same without that count, for a reading that does not show it: progressColumns() is these,
+// then the count.
+const QByteArray& workColumns();
 
 // The mail table with each request's follow-up row beside it, as `w`.
 const QByteArray& withProgress();

@@ -2,14 +2,20 @@
 // maker's work.
 #include "maker/archive/ArchiveColumns.h"
 
+const QByteArray& workColumns() {
+    static const QByteArray columns =
+        "w.reference, w.state, w.reason, w.owner, w.follow_up, w.carrier, w.tracking_number, "
+        "w.shipped_on, w.shipped_quantity, w.arrived, w.first_contact, w.last_note, w.version";
+    return columns;
+}
+
 const QByteArray& progressColumns() {
     // Another request of the customer shares one of its keys; a null key matches none. Counted
     // up to sameCustomerShown only: a customer of thousands of requests (a distributor, one
     // mailbox for a whole group) would otherwise cost every row a scan of them all.
     static const QByteArray columns =
-        "w.reference, w.state, w.reason, w.owner, w.follow_up, w.carrier, w.tracking_number, "
-        "w.shipped_on, w.shipped_quantity, w.arrived, w.first_contact, w.last_note, w.version, "
-        "(SELECT count(*) FROM (SELECT 1 FROM request_work o WHERE o.request_id <> w.request_id "
+        workColumns() +
+        ", (SELECT count(*) FROM (SELECT 1 FROM request_work o WHERE o.request_id <> w.request_id "
         "AND (o.phone_key = w.phone_key OR o.mail_key = w.mail_key OR "
         "o.company_key = w.company_key) LIMIT " +
         QByteArray::number(RequestProgress::sameCustomerShown) + "))";

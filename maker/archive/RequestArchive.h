@@ -129,6 +129,8 @@ public:
 
 private:
     friend class RequestWork;
+    friend class ArchiveSnapshot;
+    friend class WrittenTables;
 
     // `table`: the mail table, with the way SQLite may read it.
     std::vector<ReceivedRequest> readRows(const QByteArray& table, const QByteArray& condition,

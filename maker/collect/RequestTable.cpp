@@ -228,19 +228,27 @@ QStringList requestTableRow(const ReceivedRequest& request) {
     return row;
 }
 
+namespace {
+
+// The column of the first field: after the date sent and the reply address.
+constexpr std::size_t firstField = 2;
+
+} // namespace
+
 NumberColumns::NumberColumns() {
     const QStringList headings = requestTableHeadings();
-    constexpr std::size_t firstField = 2; // after the date sent and the reply address
     m_numbers.assign(std::size_t(headings.size()), false);
     for (std::size_t column = firstField; column < firstField + requestFields.size(); ++column)
         m_numbers[column] = mayHoldNumbers(requestFields[column - firstField]);
 }
 
 void NumberColumns::measure(const ReceivedRequest& request) {
-    const QStringList cells = requestTableRow(request);
-    for (qsizetype column = 0; column < qMin(cells.size(), qsizetype(m_numbers.size())); ++column) {
-        if (m_numbers[std::size_t(column)] && !isPlainNumber(cells.at(column)))
-            m_numbers[std::size_t(column)] = false;
+    // Only fields may hold numbers, and a field that may is no memo: its cell is its text as it
+    // stands, looked at without making the row.
+    for (std::size_t field = 0; field < requestFields.size(); ++field) {
+        const std::size_t column = firstField + field;
+        if (m_numbers[column] && !isPlainNumber(request.texts.*requestFields[field].text))
+            m_numbers[column] = false;
     }
     m_measured = true;
 }
@@ -404,6 +412,12 @@ public:
                                  m_numbers.at(column) ? m_number : m_text);
         if (const lxw_error error = workbook_close(m_workbook.release()))
             return cannotWrite(m_path, xlsxError(error));
+        // libxlsxwriter does not see every failed write (a full disk, a file size limit): the rows
+        // of its constant-memory mode go to a temporary file whose writes it never checks, and
+        // the workbook closes with the sheet cut short. What it wrote is read back whole.
+        if (!isRequestTable(m_partial.name) ||
+            !zipEntryEndsWith(m_partial.name, "xl/worksheets/sheet1.xml", "</worksheet>"))
+            return cannotWrite(m_path);
         std::error_code error;
         std::filesystem::rename(std::filesystem::path(m_partial.name.toStdU16String()),
                                 std::filesystem::path(m_path.toStdU16String()), error);

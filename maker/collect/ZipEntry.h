@@ -8,3 +8,8 @@
 // Empty when the file is no such archive, lacks the entry, or the entry is larger than
 // `limit` bytes.
 QByteArray zipEntry(const QString& path, const QByteArray& name, qsizetype limit);
+
+// Whether the deflated entry is whole and ends with `end`, read a piece at a time however large
+// it is: it inflates to the size and the checksum its directory gives. What a workbook needs that
+// its writer could not have left cut short.
+bool zipEntryEndsWith(const QString& path, const QByteArray& name, const QByteArray& end);

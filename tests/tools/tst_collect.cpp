@@ -2,6 +2,8 @@
 #include "MailSink.h"
 #include "mail/ComposeMessage.h"
 #include "mail/SendMail.h"
+#include "maker/archive/RequestArchive.h"
+#include "maker/archive/RequestWork.h"
 #include "maker/collect/CollectFixture.h"
 #include "maker/collect/RequestCollector.h"
 #include "maker/collect/RequestTable.h"
@@ -57,6 +59,7 @@ private Q_SLOTS:
     void badInputsStillWriteWhatWasRead();
     void deliveredThroughServerToCsvAndXlsx();
     void warningsLeaveTheTablesWritten();
+    void aRunWithNothingNewLeavesTheTablesAlone();
     void terminalShowsControlCharacters_data();
     void terminalShowsControlCharacters();
     void outputNeverOverwritesAnInput_data();
@@ -316,6 +319,54 @@ void TestCollect::warningsLeaveTheTablesWritten() {
     expected.texts = inBrief;
     QCOMPARE(strings(rows.at(2)).at(columnOf(u"项目简介"_s)),
              requestTableRow(expected).at(columnOf(u"项目简介"_s)));
+}
+
+// A run that finds nothing new says so and leaves each table's file as it was, neither written
+// again nor replaced; the maker's work on a request in the desk is a change its table shows.
+void TestCollect::aRunWithNothingNewLeavesTheTablesAlone() {
+    const QString mail = path(u"unchanged.eml"_s);
+    QVERIFY(writeFile(mail, requestMail(filledIn(), QDateTime::currentDateTime())));
+    const QString archive = path(u"unchanged.sqlite"_s);
+    const QString csv = path(u"unchanged.csv"_s), xlsx = path(u"unchanged.xlsx"_s);
+    const QStringList arguments{u"--archive"_s, archive, u"--csv"_s, csv, u"--xlsx"_s, xlsx, mail};
+    CollectRun run = runCollect(arguments);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.errorOutput));
+    const QByteArray csvBytes = fileBytes(csv), xlsxBytes = fileBytes(xlsx);
+    const QDateTime csvTime = QFileInfo(csv).lastModified(),
+                    xlsxTime = QFileInfo(xlsx).lastModified();
+    QTest::qWait(20); // a rewrite would show in the files' times
+
+    run = runCollect(arguments);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.errorOutput));
+    for (const QString& table : {csv, xlsx})
+        QVERIFY2(
+            run.errorOutput.contains(u"%1 已是最新，未重写"_s.arg(QDir::toNativeSeparators(table))),
+            qPrintable(run.errorOutput));
+    QVERIFY2(!run.errorOutput.contains(u"已写入"_s), qPrintable(run.errorOutput));
+    QVERIFY2(run.errorOutput.contains(u"档案中共有 1 份申请，本次新增 0 份"_s),
+             qPrintable(run.errorOutput));
+    QCOMPARE(fileBytes(csv), csvBytes);
+    QCOMPARE(fileBytes(xlsx), xlsxBytes);
+    QCOMPARE(QFileInfo(csv).lastModified(), csvTime);
+    QCOMPARE(QFileInfo(xlsx).lastModified(), xlsxTime);
+
+    {
+        RequestArchive held;
+        QCOMPARE(held.open(archive), QString());
+        const ReceivedRequest request = held.requests().front();
+        QVERIFY(RequestWork(held)
+                    .setOwner({{request.id, request.progress.version}}, u"李娜"_s, u"李娜"_s,
+                              QDateTime::currentDateTimeUtc())
+                    .ok());
+    }
+    run = runCollect(arguments);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.errorOutput));
+    for (const QString& table : {csv, xlsx}) {
+        QVERIFY2(run.errorOutput.contains(u"已写入 "_s + QDir::toNativeSeparators(table)),
+                 qPrintable(run.errorOutput));
+        QCOMPARE(strings(readTable(table).value(u"rows").toArray().at(1)).at(columnOf(u"负责人"_s)),
+                 u"李娜"_s);
+    }
 }
 
 // Swapped or mistyped arguments must not cost the maker a mailbox or a workbook: an output that

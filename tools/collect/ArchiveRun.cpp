@@ -1,6 +1,7 @@
 #include "tools/collect/ArchiveRun.h"
 
 #include "maker/archive/RequestArchive.h"
+#include "maker/collect/ArchiveTables.h"
 #include "maker/collect/MailFileImport.h"
 #include "maker/collect/MailboxCollection.h"
 #include "maker/collect/RequestTable.h"
@@ -115,29 +116,31 @@ int readMailbox(const ArchiveRunOptions& options, RequestArchive& archive, Termi
     return 0;
 }
 
+// A written file is reported written; what the maker should look at in it follows as ⚠ lines
+// and does not count as a failure.
+bool reportTable(TerminalStream& err, const QString& path, const QString& failure,
+                 const QStringList& notes) {
+    if (!failure.isEmpty()) {
+        err << failure << '\n';
+        return false;
+    }
+    err << u"已写入 %1"_s.arg(QDir::toNativeSeparators(path)) << '\n';
+    for (const QString& note : notes)
+        err << u"⚠ "_s << note << '\n';
+    return true;
+}
+
 } // namespace
 
 bool writeRequestTables(TerminalStream& err, const QString& csvPath, const QString& xlsxPath,
                         const std::vector<ReceivedRequest>& rows) {
     bool written = true;
-    // A written file is reported written; what the maker should look at in it follows as ⚠ lines
-    // and does not count as a failure.
-    auto report = [&](const QString& path, const QString& failure, const QStringList& notes) {
-        if (!failure.isEmpty()) {
-            err << failure << '\n';
-            written = false;
-            return;
-        }
-        err << u"已写入 %1"_s.arg(QDir::toNativeSeparators(path)) << '\n';
-        for (const QString& note : notes)
-            err << u"⚠ "_s << note << '\n';
-    };
     if (!csvPath.isEmpty())
-        report(csvPath, writeCsv(csvPath, rows), {});
+        written = reportTable(err, csvPath, writeCsv(csvPath, rows), {}) && written;
     if (!xlsxPath.isEmpty()) {
         QStringList notes;
         const QString failure = writeXlsx(xlsxPath, rows, notes);
-        report(xlsxPath, failure, notes);
+        written = reportTable(err, xlsxPath, failure, notes) && written;
     }
     return written;
 }
@@ -208,14 +211,16 @@ int runWithArchive(const ArchiveRunOptions& options) {
         newRequests += outcome.newRequests;
     }
 
-    QString problem;
-    const std::vector<ReceivedRequest> rows = archive.requests(&problem);
-    if (!problem.isEmpty()) {
-        err << problem << '\n';
+    // Written before the summary, which counts what they hold; a table the archive has not
+    // changed since it was written there is left as it is.
+    const ArchiveTables tables = writeArchiveTables(archive, options.csvPath, options.xlsxPath);
+    if (!tables.problem.isEmpty()) {
+        err << tables.problem << '\n';
         return 1;
     }
 
-    QString summary = u"档案中共有 %1 份申请，本次新增 %2 份"_s.arg(rows.size()).arg(newRequests);
+    QString summary =
+        u"档案中共有 %1 份申请，本次新增 %2 份"_s.arg(tables.requests).arg(newRequests);
     if (mailbox.attempted) {
         const SyncOutcome& outcome = mailbox.outcome;
         summary += u"（从邮箱读取 %1 封邮件"_s.arg(outcome.fetched);
@@ -230,6 +235,21 @@ int runWithArchive(const ArchiveRunOptions& options) {
     err << summary << '\n';
     err << u"档案：%1"_s.arg(QDir::toNativeSeparators(archivePath)) << '\n';
 
-    const bool written = writeRequestTables(err, options.csvPath, options.xlsxPath, rows);
+    bool written = true;
+    for (const ArchiveTable& table : tables.tables) {
+        const QString path = QDir::toNativeSeparators(table.path);
+        switch (table.outcome) {
+        case ArchiveTable::Outcome::Unchanged:
+            err << u"%1 已是最新，未重写（档案自上次写出以来没有变化）"_s.arg(path) << '\n';
+            break;
+        case ArchiveTable::Outcome::Written:
+            reportTable(err, table.path, {}, table.notes);
+            break;
+        case ArchiveTable::Outcome::Failed:
+            err << table.problem << '\n';
+            written = false;
+            break;
+        }
+    }
     return complete && written ? 0 : 1;
 }

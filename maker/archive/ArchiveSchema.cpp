@@ -103,12 +103,12 @@ QByteArray indexedRequests(const QByteArray& request) {
            " FROM mail WHERE kind = " + request + ';';
 }
 
-// From version 4 on a request is indexed when its follow-up row is made, in the same transaction
-// as the mail, so that its reference number is searched too.
-QByteArray indexedWork() {
+// From version 4 on a request is indexed with its follow-up row, in the same transaction as the
+// mail, so that its reference number is searched too.
+QByteArray indexedWork(const QByteArray& condition = {}) {
     return "INSERT INTO request_search (rowid, text) SELECT mail.id, " +
            searchedText("mail", "request_work.reference") +
-           " FROM mail JOIN request_work ON request_work.request_id = mail.id;";
+           " FROM mail JOIN request_work ON request_work.request_id = mail.id" + condition + ';';
 }
 
 const char* const workSchema = R"(
@@ -223,6 +223,13 @@ const char* const localZone = "datetime('2001-01-15 12:00:00', 'localtime') || '
                               "datetime('2021-01-15 12:00:00', 'localtime') || ' ' || "
                               "datetime('2021-07-15 12:00:00', 'localtime')";
 
+// Version 5: the program storing a batch feeds the index with the batch's requests in one
+// statement (searchIndexFeed()); a trigger fed it one request at a time, each a statement of the
+// index's own, which cost more than all the rest of storing a mail.
+QByteArray searchIndexFedByBatch() {
+    return "DROP TRIGGER request_enters;";
+}
+
 // What each version adds to the one before it, from version 2 on. Each step runs in the
 // transaction that raises user_version, so an archive is at one version or the next, never
 // between. Version 2, for the desk's table: newest first and the pick-list filters without
@@ -264,13 +271,14 @@ QByteArray upgradeTo(int version) {
         return QByteArray(workSchema) + stampTriggers() + defaultChoiceRows() +
                "DROP TRIGGER mail_arrives;"
                "CREATE TRIGGER mail_arrives AFTER INSERT ON mail WHEN new.kind = " +
-               request +
-               " BEGIN INSERT INTO unseen (id) VALUES (new.id); END;"
+               request + " BEGIN INSERT INTO unseen (id) VALUES (new.id); END;" + emptySearch() +
+               workOfHeldRequests(request) + indexedWork() +
                "CREATE TRIGGER request_enters AFTER INSERT ON request_work"
                " BEGIN INSERT INTO request_search (rowid, text) SELECT mail.id, " +
                searchedText("mail", "new.reference") +
-               " FROM mail WHERE mail.id = new.request_id; END;" + emptySearch() +
-               workOfHeldRequests(request);
+               " FROM mail WHERE mail.id = new.request_id; END;";
+    if (version == 5)
+        return searchIndexFedByBatch();
     return {};
 }
 
@@ -420,6 +428,10 @@ QString prepareArchiveSchema(sqlite3* db, int schemaVersion, bool readOnly) {
                                 .arg(why));
     }
     return {};
+}
+
+QByteArray searchIndexFeed() {
+    return indexedWork(" WHERE mail.id BETWEEN ?1 AND ?2");
 }
 
 bool indexInLocalTime(sqlite3* db) {

@@ -281,7 +281,8 @@ RequestArchive::StoreResult RequestArchive::store(const std::vector<ArchiveMail>
                      "INSERT INTO mail (read_at, mailbox, folder, uid_validity, uid, file, "
                      "message_id, content_hash, size, raw, kind, note, sent, reply_address, " +
                          fieldColumns() + ") VALUES (" + placeholders + ")");
-    if (!byHash.ok() || !byMessageId.ok() || !insert.ok())
+    RequestIntake intake(m_db);
+    if (!byHash.ok() || !byMessageId.ok() || !insert.ok() || !intake.ok())
         return fail(u"写入"_s);
 
     const QDateTime storedAt = QDateTime::currentDateTimeUtc();
@@ -344,12 +345,14 @@ RequestArchive::StoreResult RequestArchive::store(const std::vector<ArchiveMail>
             return fail(u"写入"_s);
         ++result.added;
         if (received.kind == ReceivedRequest::Kind::Request) {
-            if (!enterRequest(m_db, sqlite3_last_insert_rowid(m_db), received, storedAt))
+            if (!intake.enter(sqlite3_last_insert_rowid(m_db), received, storedAt))
                 return fail(u"写入"_s);
             ++result.newRequests;
         }
     }
 
+    if (!intake.finish())
+        return fail(u"写入"_s);
     if (folder && state) {
         Statement update(m_db, "INSERT OR REPLACE INTO folder_state "
                                "(mailbox, folder, uid_validity, last_uid) VALUES (?, ?, ?, ?)");

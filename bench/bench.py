@@ -544,6 +544,19 @@ class Dovecot:
                        stderr=subprocess.DEVNULL)
 
 
+def rotated(rounds, runners):
+    """Runs each of `runners` once a round, the order turned by one each round, after a round
+    of warm-up; returns each one's results."""
+    results = [[] for _ in runners]
+    for round_ in range(rounds + 1):
+        for step in range(len(runners)):
+            which = (round_ + step) % len(runners)
+            result = runners[which]()
+            if round_ > 0:
+                results[which].append(result)
+    return results
+
+
 def bench_mailbox(table, args, work):
     collect = os.path.join(args.build, "bin/sample-request-collect")
     folder = os.path.join(work, "mailbox")
@@ -576,6 +589,12 @@ def bench_mailbox(table, args, work):
                             os.path.join(folder, name + "-near"),
                             os.path.join(folder, name + "-near/INBOX"), name, name, name))
             os.chmod(os.path.join(folder, name + ".mbsyncrc"), 0o600)
+            # mbsync syncs every mail it writes by default; the archive syncs once a batch, in
+            # its WAL at synchronous = NORMAL: the fair anchor writes without a sync of its own.
+            with open(os.path.join(folder, name + ".mbsyncrc")) as rc, \
+                    open(os.path.join(folder, name + "-nofsync.mbsyncrc"), "w") as fast:
+                fast.write("FSync no\n\n" + rc.read().replace(name + "-near", name + "-fast"))
+            os.chmod(os.path.join(folder, name + "-nofsync.mbsyncrc"), 0o600)
 
         def first_collect(count):
             archive = os.path.join(folder, "first-%d.sqlite" % count)
@@ -586,24 +605,39 @@ def bench_mailbox(table, args, work):
                         "--archive", archive, "--csv", os.path.join(folder, "first.csv")],
                        env=env, quiet=True)
 
-        def first_mbsync(count):
-            shutil.rmtree(os.path.join(folder, "m%d-near" % count), ignore_errors=True)
-            os.makedirs(os.path.join(folder, "m%d-near" % count))
-            return run(["mbsync", "-q", "-c", os.path.join(folder, "m%d.mbsyncrc" % count),
-                        "m%d" % count], quiet=True)
+        def first_mbsync(count, fsync=True):
+            near = os.path.join(folder, "m%d-%s" % (count, "near" if fsync else "fast"))
+            shutil.rmtree(near, ignore_errors=True)
+            os.makedirs(near)
+            rc = "m%d%s.mbsyncrc" % (count, "" if fsync else "-nofsync")
+            return run(["mbsync", "-q", "-c", os.path.join(folder, rc), "m%d" % count],
+                       quiet=True)
+
+        floor_env = dict(os.environ, IMAP_FLOOR_PASSWORD=MAILBOX_PASSWORD)
+
+        def raw_transfer(count):
+            return run(["/usr/bin/python3", os.path.join(args.source, "bench/imap_floor.py"),
+                        "localhost", str(server.port), server.cert, MAILBOX_USER,
+                        "m%d" % count], env=floor_env, quiet=True)
 
         rounds = max(3, args.pairs // 3)
         table.section("Mailbox: first run over a folder of request mails on a local Dovecot "
-                      "(implicit TLS), whole process, %d pairs" % rounds,
-                      "mbsync syncing the same folder into an empty Maildir")
+                      "(implicit TLS), whole process, %d rounds of the four in turn" % rounds,
+                      "mbsync syncing the same folder into an empty Maildir with FSync no; "
+                      "then with its default, a sync per mail; then the raw transfer alone")
         for count in MAILBOX_MAILS:
-            program, anchor = paired(rounds, lambda: first_collect(count),
-                                     lambda: first_mbsync(count))
-            wall_p, wall_a = median(r.wall_ms for r in program), median(r.wall_ms for r in anchor)
-            table.row("%d mails: fetch, read, archive, table" % count, wall_p, wall_a, "ms", 0.5,
-                      note="CPU %.0f ms, peak RSS %.0f MB"
-                      % (median(r.cpu_ms for r in program),
-                         median(r.rss_kib for r in program) / 1024))
+            runs = rotated(rounds, [lambda: first_collect(count),
+                                    lambda: first_mbsync(count, fsync=False),
+                                    lambda: first_mbsync(count), lambda: raw_transfer(count)])
+            wall = [median(r.wall_ms for r in runs_of) for runs_of in runs]
+            cpu = [median(r.cpu_ms for r in runs_of) for runs_of in runs]
+            table.row("%d mails: fetch, read, archive, table" % count, wall[0], wall[1], "ms",
+                      1.0, note="CPU %.0f ms, peak RSS %.0f MB; mbsync's CPU %.0f ms"
+                      % (cpu[0], median(r.rss_kib for r in runs[0]) / 1024, cpu[1]))
+            table.row("  the same vs. mbsync with its default FSync", wall[0], wall[2], "ms",
+                      note="mbsync's CPU %.0f ms" % cpu[2])
+            table.row("  the same vs. the raw transfer (imaplib, UID ranges of 1000)", wall[0],
+                      wall[3], "ms", 2.0, note="imaplib's CPU %.0f ms" % cpu[3])
 
         # Nothing new: over the 10 000-request archive just made, and mbsync's no-op sync.
         count = MAILBOX_MAILS[-1]

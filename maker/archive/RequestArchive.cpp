@@ -243,6 +243,10 @@ QString RequestArchive::open(const QString& path) {
     // that batch is read again.
     if (!m_readOnly)
         useWriteAheadLog(m_db);
+    // Each statement of a batch keeps the pages it changes for its own undo, so that a refused
+    // mail leaves the batch as it was: in memory, not in a temporary file written page by page
+    // (a batch of a thousand mails wrote twice its size to it).
+    sqlite3_exec(m_db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
     return {};
 }
 

@@ -634,10 +634,10 @@ def bench_mailbox(table, args, work):
             table.row("%d mails: fetch, read, archive, table" % count, wall[0], wall[1], "ms",
                       1.0, note="CPU %.0f ms, peak RSS %.0f MB; mbsync's CPU %.0f ms"
                       % (cpu[0], median(r.rss_kib for r in runs[0]) / 1024, cpu[1]))
-            table.row("  the same vs. mbsync with its default FSync", wall[0], wall[2], "ms",
+            table.row("  vs. mbsync with its default, FSync yes", wall[0], wall[2], "ms",
                       note="mbsync's CPU %.0f ms" % cpu[2])
-            table.row("  the same vs. the raw transfer (imaplib, UID ranges of 1000)", wall[0],
-                      wall[3], "ms", 2.0, note="imaplib's CPU %.0f ms" % cpu[3])
+            table.row("  vs. the raw transfer (imaplib, 1000 a FETCH)", wall[0], wall[3], "ms", 2.0,
+                      note="imaplib's CPU %.0f ms" % cpu[3])
 
         # Nothing new: over the 10 000-request archive just made, and mbsync's no-op sync.
         count = MAILBOX_MAILS[-1]
@@ -733,12 +733,10 @@ def bench_desk_upgrade(args, work, driver, archive, env):
                         % statements])
         return anchor
 
-    # The text the archive's trigger gives the search index of a request, as the archive holds
-    # it, for the shell's own filling of the same index.
-    trigger = run(["sqlite3", archive, "SELECT sql FROM sqlite_schema WHERE name = "
-                   "'request_enters'"]).stdout
-    searched = trigger[trigger.index("SELECT mail.id, ") + 16:
-                       trigger.index(" FROM mail WHERE mail.id = new.request_id")]
+    # The text the archive gives the search index of a request, as the program storing a batch
+    # writes it, for the shell's own filling of the same index.
+    feed = run([driver, "search-feed"], env=env).stdout
+    searched = feed[feed.index("SELECT mail.id, ") + 16:feed.index(" FROM mail JOIN request_work")]
     tables = run(["sqlite3", third, "SELECT name FROM sqlite_schema WHERE type = 'table' AND "
                   "sql NOT LIKE 'CREATE VIRTUAL%'"]).stdout.split()
     anew = os.path.join(work, "anew.sqlite")
@@ -746,7 +744,7 @@ def bench_desk_upgrade(args, work, driver, archive, env):
               "PRAGMA anew.synchronous = NORMAL;" % anew)
     rounds = max(3, args.pairs // 3)
     rows = Table()
-    rows.section("Desk: the archive of %d requests upgraded from version 3 to 4, %d pairs"
+    rows.section("Desk: the archive of %d requests upgraded from version 3 to the current one, %d pairs"
                  % (DESK_REQUESTS, rounds),
                  "the sqlite3 shell in a copy of the same version-3 archive, one transaction, "
                  "its WAL, synchronous = NORMAL")
@@ -791,7 +789,7 @@ def bench_desk_upgrade(args, work, driver, archive, env):
         "CREATE INDEX work_copy_waiting ON work_copy (arrived);"
         "INSERT INTO request_search (rowid, text) SELECT mail.id, %s FROM mail JOIN work_copy "
         "ON work_copy.request_id = mail.id;"
-        % searched.replace("new.reference", "work_copy.reference"))
+        % searched.replace("request_work.reference", "work_copy.reference"))
     a, b = paired(rounds, upgrade, copied(same))
     rows.row("open to upgraded (vs. the same rows and index by the shell)",
              median(r.upgrade_ms for r in a), median(r.wall_ms for r in b), "ms",

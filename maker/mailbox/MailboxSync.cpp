@@ -31,47 +31,6 @@ std::vector<std::vector<MailboxMessage>> batchesOf(const std::vector<MailboxMess
     return batches;
 }
 
-// A mail as it came from the server, read on the storing thread when `fetched`.
-struct FetchedMail {
-    ArchiveMail mail;
-    bool fetched = false;
-};
-
-struct StoredBatch {
-    RequestArchive::StoreResult result;
-    QStringList problems;
-    QStringList warnings;
-};
-
-// Reads the batch's mails and stores them with the folder's state; the problems in the order
-// of a batch: those left for their size, the unreadable mails, those the server left out.
-StoredBatch storeBatch(RequestArchive& archive, const MailReader& readMail,
-                       std::vector<FetchedMail> fetched, MailOrigin folder, FolderState state,
-                       QStringList tooLarge, QStringList missing) {
-    StoredBatch batch;
-    batch.problems = std::move(tooLarge);
-    std::vector<ArchiveMail> mails;
-    mails.reserve(fetched.size());
-    for (FetchedMail& one : fetched) {
-        ArchiveMail& mail = one.mail;
-        if (one.fetched) {
-            const QDateTime when = mail.request.arrived;
-            const MailOrigin origin = mail.request.origin;
-            mail.request = readMail(mail.raw, origin);
-            mail.request.arrived = when;
-            mail.request.origin = origin;
-            if (mail.request.kind == ReceivedRequest::Kind::Unreadable)
-                batch.problems << mail.request.note;
-            else if (!mail.request.note.isEmpty())
-                batch.warnings << mail.request.note; // a request read, with fields in doubt
-        }
-        mails.push_back(std::move(mail));
-    }
-    batch.problems << missing;
-    batch.result = archive.store(mails, &folder, &state);
-    return batch;
-}
-
 void count(SyncOutcome& outcome, const RequestArchive::StoreResult& stored) {
     outcome.added += stored.added;
     outcome.newRequests += stored.newRequests;
@@ -134,18 +93,14 @@ SyncOutcome syncMailbox(ImapReader& reader, RequestArchive& archive,
 
     SyncProgress shown{ImapStage::Fetching, 0, qint64(messages.size())};
     tell(shown);
-    // Each batch is read and stored on a thread of its own while the next one is fetched: the
+    // Each batch is stored on a thread of its own while the next one is fetched and read: the
     // server and the archive work at once. The batches are stored one after the other, in
     // order, each with its folder state; a batch whose store failed stops the run, and the one
     // fetched meanwhile is dropped, to be fetched again by the next run.
-    std::future<StoredBatch> storing;
+    std::future<RequestArchive::StoreResult> storing;
     const auto stored = [&] {
-        if (!storing.valid())
-            return;
-        StoredBatch done = storing.get();
-        outcome.problems << done.problems;
-        outcome.warnings << done.warnings;
-        count(outcome, done.result);
+        if (storing.valid())
+            count(outcome, storing.get());
     };
     bool gap = false; // a mail before was not stored: the state stays before it
     for (const std::vector<MailboxMessage>& batch : batchesOf(messages, limits)) {
@@ -154,8 +109,7 @@ SyncOutcome syncMailbox(ImapReader& reader, RequestArchive& archive,
             break;
         }
         std::vector<MailboxMessage> wanted;
-        QHash<quint32, FetchedMail> arrived;
-        QStringList tooLarge;
+        QHash<quint32, ArchiveMail> arrived;
         for (const MailboxMessage& message : batch) {
             if (message.size <= ImapReader::maxMailSize) {
                 wanted.push_back(message);
@@ -169,18 +123,23 @@ SyncOutcome syncMailbox(ImapReader& reader, RequestArchive& archive,
                 u"%1：邮件有 %2 MB，超过读取上限 %3 MB，未读取（仍在邮箱中）"_s.arg(folder.text())
                     .arg(double(message.size) / (1 << 20), 0, 'f', 1)
                     .arg(ImapReader::maxMailSize >> 20);
-            tooLarge << skipped.request.note;
+            outcome.problems << skipped.request.note;
             ++outcome.tooLarge;
-            arrived.insert(message.uid, {std::move(skipped), false});
+            arrived.insert(message.uid, std::move(skipped));
         }
 
         const ImapReader::Receiver receive = [&](quint32 uid, QByteArray mail, QDateTime when) {
             folder.uid = uid;
             ArchiveMail fetched{{}, std::move(mail), 0};
             fetched.size = fetched.raw.size();
+            fetched.request = readMail(fetched.raw, folder);
             fetched.request.arrived = when;
             fetched.request.origin = folder; // where it was fetched, whatever the reader said
-            arrived.insert(uid, {std::move(fetched), true});
+            if (fetched.request.kind == ReceivedRequest::Kind::Unreadable)
+                outcome.problems << fetched.request.note;
+            else if (!fetched.request.note.isEmpty())
+                outcome.warnings << fetched.request.note; // a request read, with fields in doubt
+            arrived.insert(uid, std::move(fetched));
             ++outcome.fetched;
             ++shown.fetched;
             tell(shown);
@@ -196,7 +155,6 @@ SyncOutcome syncMailbox(ImapReader& reader, RequestArchive& archive,
             }
             return left;
         };
-        QStringList missing;
         if (!outcome.failure) {
             const std::vector<MailboxMessage> again = notArrived(wanted);
             if (!again.empty())
@@ -204,7 +162,7 @@ SyncOutcome syncMailbox(ImapReader& reader, RequestArchive& archive,
             if (!outcome.failure) {
                 for (const MailboxMessage& message : notArrived(again)) {
                     folder.uid = message.uid;
-                    missing
+                    outcome.problems
                         << u"%1：邮箱服务器列出了这封邮件，却两次都没有发来（也许它刚被别的程序删除）；下次运行会再取"_s
                                .arg(folder.text());
                 }
@@ -212,7 +170,7 @@ SyncOutcome syncMailbox(ImapReader& reader, RequestArchive& archive,
         }
 
         // In UID order; the state moves up to the last mail before the first one missing.
-        std::vector<FetchedMail> mails;
+        std::vector<ArchiveMail> mails;
         for (const MailboxMessage& message : batch) {
             auto found = arrived.find(message.uid);
             if (found == arrived.end()) {
@@ -223,13 +181,13 @@ SyncOutcome syncMailbox(ImapReader& reader, RequestArchive& archive,
                 state.lastUid = message.uid;
             mails.push_back(std::move(found.value()));
         }
-        // The batch before is stored first; a failure there leaves this one unstored.
         stored();
         if (!outcome.archiveProblem.isEmpty())
             break;
         storing =
-            std::async(std::launch::async, storeBatch, std::ref(archive), std::cref(readMail),
-                       std::move(mails), folder, state, std::move(tooLarge), std::move(missing));
+            std::async(std::launch::async, [&archive, mails = std::move(mails), folder, state] {
+                return archive.store(mails, &folder, &state);
+            });
         if (!outcome.complete())
             break;
     }

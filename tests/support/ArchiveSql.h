@@ -23,3 +23,10 @@ inline bool executeOnArchive(const QString& path, const char* sql) {
     "DROP TRIGGER seen_changes_archive;"                                                           \
     "CREATE TRIGGER mail_arrives AFTER INSERT ON mail WHEN new.kind = 0"                           \
     " BEGIN INSERT INTO unseen (id) VALUES (new.id); END;"
+
+// What the fourth format had beside the fifth's tables: the trigger that indexed each request as
+// its follow-up row was made (its text here the reference alone; the index it fed is the fifth's).
+#define SAMPLE_ARCHIVE_BACK_TO_FOURTH_FORMAT                                                       \
+    "CREATE TRIGGER request_enters AFTER INSERT ON request_work"                                   \
+    " BEGIN INSERT INTO request_search (rowid, text) VALUES (new.request_id, new.reference); END;" \
+    "PRAGMA user_version = 4;"

@@ -75,6 +75,7 @@ private Q_SLOTS:
     void referenceNumbersUnderTwoWriters();
     void filtersOfTheWork();
     void upgradeFromTheThirdFormat();
+    void upgradeFromTheFourthFormat();
     void changeSurvivesAKill();
 
 private:
@@ -498,6 +499,40 @@ void TestRequestWork::upgradeFromTheThirdFormat() {
     const std::vector<qint64> next = storeRequests(archive, {{.arrived = day.addSecs(3600)}}, 50);
     QCOMPARE(work.progress(next.at(0))->reference, u"SR-20261024-0002"_s);
     QVERIFY(work.setState({seen(work, 1)}, RequestState::Contacted, {}, u"张三"_s, monday).ok());
+}
+
+// An archive of the fourth format, as handed out: every row kept, its work and its search as
+// they were; then a batch stored feeds the index once, not a second time through the trigger.
+void TestRequestWork::upgradeFromTheFourthFormat() {
+    const QString file = path(u"fourth-format.sqlite"_s);
+    const QDateTime day(QDate(2026, 10, 24), QTime(10, 0), Qt::UTC);
+    {
+        RequestArchive archive;
+        QCOMPARE(archive.open(file), QString());
+        QCOMPARE(storeRequests(archive, {{.company = u"甲"_s, .sent = day},
+                                         {.company = u"乙"_s, .sent = day.addSecs(60)}})
+                     .size(),
+                 std::size_t(2));
+        RequestWork work(archive);
+        QVERIFY(work.setOwner({seen(work, 1)}, u"张三"_s, u"张三"_s, monday).ok());
+    }
+    QVERIFY(executeOnArchive(file, SAMPLE_ARCHIVE_BACK_TO_FOURTH_FORMAT));
+
+    RequestArchive archive;
+    QCOMPARE(archive.open(file), QString());
+    RequestWork work(archive);
+    QCOMPARE(archive.mailCount(), qint64(2));
+    QCOMPARE(work.progress(1)->owner, u"张三"_s);
+    QCOMPARE(work.history(1).size(), std::size_t(1));
+    const QString held = work.progress(2)->reference;
+    QCOMPARE(archive.countRequests({held, {}, {}, {}, {}}), qint64(1));
+    QCOMPARE(archive.countRequests({u"乙"_s, {}, {}, {}, {}}), qint64(1));
+    const std::vector<qint64> next =
+        storeRequests(archive, {{.company = u"丙公司"_s, .sent = day.addSecs(120)}}, 50);
+    QCOMPARE(next.size(), std::size_t(1));
+    QCOMPARE(archive.countRequests({u"丙公司"_s, {}, {}, {}, {}}), qint64(1));
+    QCOMPARE(archive.countRequests({work.progress(next.at(0))->reference, {}, {}, {}, {}}),
+             qint64(1));
 }
 
 // The program killed (SIGKILL, TerminateProcess) right after a change returned: the change is in

@@ -12,7 +12,6 @@
 //   bench-desk third <archive>              turns the archive back to version 3
 //   bench-desk upgrade <archive>            opens a version-3 archive; prints the milliseconds
 //                                           of the upgrade to the current version
-//   bench-desk search-feed                  prints the statement that feeds the search index
 //   bench-desk responsive <archive> <ini>   reads the mailbox of <ini> with “收取新申请” while
 //                                           posting an event every 10 ms; prints the largest and
 //                                           the 99th-percentile delay of those events (ms) and
@@ -20,7 +19,6 @@
 
 #include "desk/RequestTableModel.h"
 #include "desk/RequestsPage.h"
-#include "maker/archive/ArchiveSchema.h"
 #include "maker/archive/RequestArchive.h"
 #include "maker/archive/RequestWork.h"
 #include "tests/support/ArchiveSql.h"
@@ -351,10 +349,6 @@ int main(int argc, char* argv[]) {
         return third(arguments.at(2));
     if (arguments.size() == 3 && arguments.at(1) == u"upgrade"_s)
         return upgrade(arguments.at(2));
-    if (arguments.size() == 2 && arguments.at(1) == u"search-feed"_s) {
-        std::printf("%s\n", searchIndexFeed().constData());
-        return 0;
-    }
     if (arguments.size() == 3 && arguments.at(1) == u"state-key"_s)
         return stateKey(arguments.at(2));
     if (arguments.size() == 4 && arguments.at(1) == u"responsive"_s)

@@ -733,10 +733,6 @@ def bench_desk_upgrade(args, work, driver, archive, env):
                         % statements])
         return anchor
 
-    # The text the archive gives the search index of a request, as the program storing a batch
-    # writes it, for the shell's own filling of the same index.
-    feed = run([driver, "search-feed"], env=env).stdout
-    searched = feed[feed.index("SELECT mail.id, ") + 16:feed.index(" FROM mail JOIN request_work")]
     tables = run(["sqlite3", third, "SELECT name FROM sqlite_schema WHERE type = 'table' AND "
                   "sql NOT LIKE 'CREATE VIRTUAL%'"]).stdout.split()
     anew = os.path.join(work, "anew.sqlite")
@@ -772,11 +768,10 @@ def bench_desk_upgrade(args, work, driver, archive, env):
              note="the tables: %s" % ", ".join(tables))
 
     # The same rows as the upgrade, by the shell: a follow-up row per request, numbered by the
-    # day it arrived, with the indexes a lookup needs, and the search index filled anew from it.
-    # The customers' keys are the plain fields here: the shell has not the archive's functions.
+    # day it arrived, with the indexes a lookup needs; the search index of version 3 holds what
+    # the current one does and stays. The customers' keys are the plain fields here: the shell
+    # has not the archive's functions.
     same = (
-        "DROP TABLE request_search;"
-        "CREATE VIRTUAL TABLE request_search USING fts5 (text, tokenize = 'trigram');"
         "CREATE TABLE work_copy AS SELECT id AS request_id, 'SR-' || strftime('%%Y%%m%%d', "
         "arrived, 'localtime') || '-' || printf('%%04d', row_number() OVER (PARTITION BY "
         "date(arrived, 'localtime') ORDER BY arrived, id)) AS reference, arrived, "
@@ -786,10 +781,7 @@ def bench_desk_upgrade(args, work, driver, archive, env):
         "CREATE INDEX work_copy_by_phone ON work_copy (phone_key);"
         "CREATE INDEX work_copy_by_mail ON work_copy (mail_key);"
         "CREATE INDEX work_copy_by_company ON work_copy (company_key);"
-        "CREATE INDEX work_copy_waiting ON work_copy (arrived);"
-        "INSERT INTO request_search (rowid, text) SELECT mail.id, %s FROM mail JOIN work_copy "
-        "ON work_copy.request_id = mail.id;"
-        % searched.replace("request_work.reference", "work_copy.reference"))
+        "CREATE INDEX work_copy_waiting ON work_copy (arrived);")
     a, b = paired(rounds, upgrade, copied(same))
     rows.row("open to upgraded (vs. the same rows and index by the shell)",
              median(r.upgrade_ms for r in a), median(r.wall_ms for r in b), "ms",

@@ -336,6 +336,24 @@ void TestRequestWork::referenceNumbers() {
     QCOMPARE(archive.countRequests({u"sr-20240330"_s, {}, {}, {}, {}}), qint64(2));
     QCOMPARE(archive.requestRows({u"20240331-0001"_s, {}, {}, {}, {}}, nullptr, 10).front().id,
              ids[1]);
+    // With words of the request's columns, each found in either; a number's digits in both. The
+    // count agrees with the rows (-1 appended when it does not).
+    const auto found = [&](const QString& search) {
+        QList<qint64> rows;
+        for (const ReceivedRequest& row :
+             archive.requestRows({search, {}, {}, {}, {}}, nullptr, 10))
+            rows << row.id;
+        std::sort(rows.begin(), rows.end());
+        if (archive.countRequests({search, {}, {}, {}, {}}) != rows.size())
+            rows << -1;
+        return rows;
+    };
+    QCOMPARE(found(u"SR-20240331 星河电子"_s), (QList<qint64>{ids[1], ids[3]}));
+    QCOMPARE(found(u"20240330-0002 13800138000 王工"_s), (QList<qint64>{ids[2]}));
+    QCOMPARE(found(u"0002 sr"_s), (QList<qint64>{ids[2], ids[3]}));
+    QCOMPARE(found(u"138001"_s), (QList<qint64>{ids[0], ids[1], ids[2], ids[3]}));
+    QCOMPARE(found(u"-0001 +86 138"_s), (QList<qint64>{ids[0], ids[1]}));
+    QCOMPARE(found(u"SR-20240331 无此公司"_s), QList<qint64>{});
     // Unique whatever writes it.
     QVERIFY(!executeOnArchive(archive.filePath(),
                               "UPDATE request_work SET reference = 'SR-20240330-0001' "

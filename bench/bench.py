@@ -772,8 +772,8 @@ def bench_desk_upgrade(args, work, driver, archive, env):
     # the current one does and stays. The customers' keys are the plain fields here: the shell
     # has not the archive's functions.
     same = (
-        "CREATE TABLE work_copy AS SELECT id AS request_id, 'SR-' || strftime('%%Y%%m%%d', "
-        "arrived, 'localtime') || '-' || printf('%%04d', row_number() OVER (PARTITION BY "
+        "CREATE TABLE work_copy AS SELECT id AS request_id, 'SR-' || strftime('%Y%m%d', "
+        "arrived, 'localtime') || '-' || printf('%04d', row_number() OVER (PARTITION BY "
         "date(arrived, 'localtime') ORDER BY arrived, id)) AS reference, arrived, "
         "edt_Phone AS phone_key, lower(edt_EMail) AS mail_key, edt_Company AS company_key "
         "FROM (SELECT *, coalesce(sent, read_at) AS arrived FROM mail WHERE kind = 0);"

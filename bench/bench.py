@@ -783,7 +783,7 @@ def bench_desk_upgrade(args, work, driver, archive, env):
         "CREATE INDEX work_copy_by_company ON work_copy (company_key);"
         "CREATE INDEX work_copy_waiting ON work_copy (arrived);")
     a, b = paired(rounds, upgrade, copied(same))
-    rows.row("open to upgraded (vs. the same rows and index by the shell)",
+    rows.row("open to upgraded (vs. the same rows by the shell)",
              median(r.upgrade_ms for r in a), median(r.wall_ms for r in b), "ms",
              note="the floor of this work: its SQL, without the program around it")
     return rows.rows

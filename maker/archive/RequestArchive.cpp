@@ -106,6 +106,25 @@ QByteArray contentHash(const ArchiveMail& mail) {
     return QCryptographicHash::hash(identity, QCryptographicHash::Sha256);
 }
 
+// Each statement of a batch keeps the pages it changes for its own undo, so that a refused mail
+// leaves the batch as it was: in memory while a batch is stored, not in a temporary file written
+// page by page (a batch of a thousand mails wrote twice its size to it). Only then: a sort of
+// every request, for the table, would keep all it sorts in memory too.
+class UndoInMemory {
+public:
+    explicit UndoInMemory(sqlite3* db) : m_db(db) {
+        sqlite3_exec(m_db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
+    }
+    ~UndoInMemory() {
+        sqlite3_exec(m_db, "PRAGMA temp_store = DEFAULT", nullptr, nullptr, nullptr);
+    }
+    UndoInMemory(const UndoInMemory&) = delete;
+    UndoInMemory& operator=(const UndoInMemory&) = delete;
+
+private:
+    sqlite3* m_db;
+};
+
 } // namespace
 
 RequestArchive::~RequestArchive() {
@@ -243,10 +262,6 @@ QString RequestArchive::open(const QString& path) {
     // that batch is read again.
     if (!m_readOnly)
         useWriteAheadLog(m_db);
-    // Each statement of a batch keeps the pages it changes for its own undo, so that a refused
-    // mail leaves the batch as it was: in memory, not in a temporary file written page by page
-    // (a batch of a thousand mails wrote twice its size to it).
-    sqlite3_exec(m_db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
     return {};
 }
 
@@ -264,6 +279,7 @@ RequestArchive::StoreResult RequestArchive::store(const std::vector<ArchiveMail>
                                                   const MailOrigin* folder,
                                                   const FolderState* state) {
     StoreResult result;
+    const UndoInMemory undo(m_db);
     if (sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
         result.problem = failure(u"写入"_s);
         return result;

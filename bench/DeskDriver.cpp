@@ -11,7 +11,7 @@
 //                                           the page instead of a keystroke
 //   bench-desk third <archive>              turns the archive back to version 3
 //   bench-desk upgrade <archive>            opens a version-3 archive; prints the milliseconds
-//                                           of the upgrade to version 4
+//                                           of the upgrade to the current version
 //   bench-desk responsive <archive> <ini>   reads the mailbox of <ini> with “收取新申请” while
 //                                           posting an event every 10 ms; prints the largest and
 //                                           the 99th-percentile delay of those events (ms) and

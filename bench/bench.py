@@ -704,6 +704,17 @@ def mailbox_settings(folder, server, name):
                     os.path.join(folder, name + "-near"),
                     os.path.join(folder, name + "-near/INBOX"), name, name, name))
     os.chmod(os.path.join(folder, name + ".mbsyncrc"), 0o600)
+def rotated(rounds, runners):
+    """Runs each of `runners` once a round, the order turned by one each round, after a round
+    of warm-up; returns each one's results."""
+    results = [[] for _ in runners]
+    for round_ in range(rounds + 1):
+        for step in range(len(runners)):
+            which = (round_ + step) % len(runners)
+            result = runners[which]()
+            if round_ > 0:
+                results[which].append(result)
+    return results
 
 
 def bench_mailbox(table, args, work):
@@ -722,7 +733,14 @@ def bench_mailbox(table, args, work):
                DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(folder, "no-bus"))
     try:
         for count in MAILBOX_MAILS:
-            mailbox_settings(folder, server, "m%d" % count)
+            name = "m%d" % count
+            mailbox_settings(folder, server, name)
+            # mbsync syncs every mail it writes by default; the archive syncs once a batch, in
+            # its WAL at synchronous = NORMAL: the fair anchor writes without a sync of its own.
+            with open(os.path.join(folder, name + ".mbsyncrc")) as rc, \
+                    open(os.path.join(folder, name + "-nofsync.mbsyncrc"), "w") as fast:
+                fast.write("FSync no\n\n" + rc.read().replace(name + "-near", name + "-fast"))
+            os.chmod(os.path.join(folder, name + "-nofsync.mbsyncrc"), 0o600)
 
         def first_collect(count):
             archive = os.path.join(folder, "first-%d.sqlite" % count)
@@ -733,24 +751,39 @@ def bench_mailbox(table, args, work):
                         "--archive", archive, "--csv", os.path.join(folder, "first.csv")],
                        env=env, quiet=True)
 
-        def first_mbsync(count):
-            shutil.rmtree(os.path.join(folder, "m%d-near" % count), ignore_errors=True)
-            os.makedirs(os.path.join(folder, "m%d-near" % count))
-            return run(["mbsync", "-q", "-c", os.path.join(folder, "m%d.mbsyncrc" % count),
-                        "m%d" % count], quiet=True)
+        def first_mbsync(count, fsync=True):
+            near = os.path.join(folder, "m%d-%s" % (count, "near" if fsync else "fast"))
+            shutil.rmtree(near, ignore_errors=True)
+            os.makedirs(near)
+            rc = "m%d%s.mbsyncrc" % (count, "" if fsync else "-nofsync")
+            return run(["mbsync", "-q", "-c", os.path.join(folder, rc), "m%d" % count],
+                       quiet=True)
+
+        floor_env = dict(os.environ, IMAP_FLOOR_PASSWORD=MAILBOX_PASSWORD)
+
+        def raw_transfer(count):
+            return run(["/usr/bin/python3", os.path.join(args.source, "bench/imap_floor.py"),
+                        "localhost", str(server.port), server.cert, MAILBOX_USER,
+                        "m%d" % count], env=floor_env, quiet=True)
 
         rounds = max(3, args.pairs // 3)
         table.section("Mailbox: first run over a folder of request mails on a local Dovecot "
-                      "(implicit TLS), whole process, %d pairs" % rounds,
-                      "mbsync syncing the same folder into an empty Maildir")
+                      "(implicit TLS), whole process, %d rounds of the four in turn" % rounds,
+                      "mbsync syncing the same folder into an empty Maildir with FSync no; "
+                      "then with its default, a sync per mail; then the raw transfer alone")
         for count in MAILBOX_MAILS:
-            program, anchor = paired(rounds, lambda: first_collect(count),
-                                     lambda: first_mbsync(count))
-            wall_p, wall_a = median(r.wall_ms for r in program), median(r.wall_ms for r in anchor)
-            table.row("%d mails: fetch, read, archive, table" % count, wall_p, wall_a, "ms", 0.5,
-                      note="CPU %.0f ms, peak RSS %.0f MB"
-                      % (median(r.cpu_ms for r in program),
-                         median(r.rss_kib for r in program) / 1024))
+            runs = rotated(rounds, [lambda: first_collect(count),
+                                    lambda: first_mbsync(count, fsync=False),
+                                    lambda: first_mbsync(count), lambda: raw_transfer(count)])
+            wall = [median(r.wall_ms for r in runs_of) for runs_of in runs]
+            cpu = [median(r.cpu_ms for r in runs_of) for runs_of in runs]
+            table.row("%d mails: fetch, read, archive, table" % count, wall[0], wall[1], "ms",
+                      1.0, note="CPU %.0f ms, peak RSS %.0f MB; mbsync's CPU %.0f ms"
+                      % (cpu[0], median(r.rss_kib for r in runs[0]) / 1024, cpu[1]))
+            table.row("  vs. mbsync with its default, FSync yes", wall[0], wall[2], "ms",
+                      note="mbsync's CPU %.0f ms" % cpu[2])
+            table.row("  vs. the raw transfer (imaplib, 1000 a FETCH)", wall[0], wall[3], "ms", 2.0,
+                      note="imaplib's CPU %.0f ms" % cpu[3])
 
         # Nothing new: over the 10 000-request archive just made, and mbsync's no-op sync.
         count = MAILBOX_MAILS[-1]
@@ -850,12 +883,6 @@ def bench_desk_upgrade(args, work, driver, archive, env):
                         % statements])
         return anchor
 
-    # The text the archive's trigger gives the search index of a request, as the archive holds
-    # it, for the shell's own filling of the same index.
-    trigger = run(["sqlite3", archive, "SELECT sql FROM sqlite_schema WHERE name = "
-                   "'request_enters'"]).stdout
-    searched = trigger[trigger.index("SELECT mail.id, ") + 16:
-                       trigger.index(" FROM mail WHERE mail.id = new.request_id")]
     tables = run(["sqlite3", third, "SELECT name FROM sqlite_schema WHERE type = 'table' AND "
                   "sql NOT LIKE 'CREATE VIRTUAL%'"]).stdout.split()
     anew = os.path.join(work, "anew.sqlite")
@@ -863,7 +890,7 @@ def bench_desk_upgrade(args, work, driver, archive, env):
               "PRAGMA anew.synchronous = NORMAL;" % anew)
     rounds = max(3, args.pairs // 3)
     rows = Table()
-    rows.section("Desk: the archive of %d requests upgraded from version 3 to 4, %d pairs"
+    rows.section("Desk: the archive of %d requests upgraded from version 3 to the current one, %d pairs"
                  % (DESK_REQUESTS, rounds),
                  "the sqlite3 shell in a copy of the same version-3 archive, one transaction, "
                  "its WAL, synchronous = NORMAL")
@@ -891,13 +918,12 @@ def bench_desk_upgrade(args, work, driver, archive, env):
              note="the tables: %s" % ", ".join(tables))
 
     # The same rows as the upgrade, by the shell: a follow-up row per request, numbered by the
-    # day it arrived, with the indexes a lookup needs, and the search index filled anew from it.
-    # The customers' keys are the plain fields here: the shell has not the archive's functions.
+    # day it arrived, with the indexes a lookup needs; the search index of version 3 holds what
+    # the current one does and stays. The customers' keys are the plain fields here: the shell
+    # has not the archive's functions.
     same = (
-        "DROP TABLE request_search;"
-        "CREATE VIRTUAL TABLE request_search USING fts5 (text, tokenize = 'trigram');"
-        "CREATE TABLE work_copy AS SELECT id AS request_id, 'SR-' || strftime('%%Y%%m%%d', "
-        "arrived, 'localtime') || '-' || printf('%%04d', row_number() OVER (PARTITION BY "
+        "CREATE TABLE work_copy AS SELECT id AS request_id, 'SR-' || strftime('%Y%m%d', "
+        "arrived, 'localtime') || '-' || printf('%04d', row_number() OVER (PARTITION BY "
         "date(arrived, 'localtime') ORDER BY arrived, id)) AS reference, arrived, "
         "edt_Phone AS phone_key, lower(edt_EMail) AS mail_key, edt_Company AS company_key "
         "FROM (SELECT *, coalesce(sent, read_at) AS arrived FROM mail WHERE kind = 0);"
@@ -905,12 +931,9 @@ def bench_desk_upgrade(args, work, driver, archive, env):
         "CREATE INDEX work_copy_by_phone ON work_copy (phone_key);"
         "CREATE INDEX work_copy_by_mail ON work_copy (mail_key);"
         "CREATE INDEX work_copy_by_company ON work_copy (company_key);"
-        "CREATE INDEX work_copy_waiting ON work_copy (arrived);"
-        "INSERT INTO request_search (rowid, text) SELECT mail.id, %s FROM mail JOIN work_copy "
-        "ON work_copy.request_id = mail.id;"
-        % searched.replace("new.reference", "work_copy.reference"))
+        "CREATE INDEX work_copy_waiting ON work_copy (arrived);")
     a, b = paired(rounds, upgrade, copied(same))
-    rows.row("open to upgraded (vs. the same rows and index by the shell)",
+    rows.row("open to upgraded (vs. the same rows by the shell)",
              median(r.upgrade_ms for r in a), median(r.wall_ms for r in b), "ms",
              note="the floor of this work: its SQL, without the program around it")
     return rows.rows

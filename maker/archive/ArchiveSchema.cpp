@@ -67,10 +67,10 @@ QByteArray withoutNul(const QByteArray& text) {
 // Every column the desk's table shows of a request, as one text in lower case (as LIKE compares
 // letters), for its search; `row` is "new" in a trigger, "mail" in a query. The date as the table
 // shows it, in local time; after the columns, the phone numbers' digits alone, so that a number
-// is found however it was written; from version 4 on, last, the reference number (`reference`).
-// The separator keeps a word from matching across two columns; it stands for a NUL too, where
-// the index would stop reading.
-QByteArray searchedText(const QByteArray& row, const QByteArray& reference = {}) {
+// is found however it was written. (Version 4 put the reference number last; from version 5 on
+// it is searched in the follow-up row, RequestFilter.cpp.) The separator keeps a word from
+// matching across two columns; it stands for a NUL too, where the index would stop reading.
+QByteArray searchedText(const QByteArray& row) {
     QByteArray text = "coalesce(strftime('%Y-%m-%d %H:%M:%S', " + row +
                       ".sent, 'localtime'), '') || char(31) || " + row + ".reply_address";
     for (const RequestField& field : requestFields)
@@ -78,8 +78,6 @@ QByteArray searchedText(const QByteArray& row, const QByteArray& reference = {})
     for (const RequestField* phone :
          {&requestField(u"companyPhone"), &requestField(u"mobilePhone")})
         text += " || char(31) || " + phoneDigits(row + '.' + fieldColumn(*phone));
-    if (!reference.isEmpty())
-        text += " || char(31) || " + reference;
     return withoutNul("lower(" + text + ')');
 }
 
@@ -103,12 +101,10 @@ QByteArray indexedRequests(const QByteArray& request) {
            " FROM mail WHERE kind = " + request + ';';
 }
 
-// From version 4 on a request is indexed when its follow-up row is made, in the same transaction
-// as the mail, so that its reference number is searched too.
-QByteArray indexedWork() {
-    return "INSERT INTO request_search (rowid, text) SELECT mail.id, " +
-           searchedText("mail", "request_work.reference") +
-           " FROM mail JOIN request_work ON request_work.request_id = mail.id;";
+// A request is indexed with its follow-up row, in the same transaction as the mail.
+QByteArray indexedWork(const QByteArray& condition = {}) {
+    return "INSERT INTO request_search (rowid, text) SELECT mail.id, " + searchedText("mail") +
+           " FROM mail JOIN request_work ON request_work.request_id = mail.id" + condition + ';';
 }
 
 const char* const workSchema = R"(
@@ -223,6 +219,16 @@ const char* const localZone = "datetime('2001-01-15 12:00:00', 'localtime') || '
                               "datetime('2021-01-15 12:00:00', 'localtime') || ' ' || "
                               "datetime('2021-07-15 12:00:00', 'localtime')";
 
+// Version 5: the program storing a batch feeds the index with the batch's requests in one
+// statement (searchIndexFeed()); version 4's trigger fed it one request at a time, each a
+// statement of the index's own, which cost more than all the rest of storing a mail. The index
+// no longer holds the reference number: the search finds it in the follow-up row. An index of
+// version 4 keeps the numbers it holds, found there as in the follow-up row, and one of version 3
+// is kept as it is: it holds what version 5 indexes.
+QByteArray searchIndexFedByBatch() {
+    return "DROP TRIGGER IF EXISTS request_enters;";
+}
+
 // What each version adds to the one before it, from version 2 on. Each step runs in the
 // transaction that raises user_version, so an archive is at one version or the next, never
 // between. Version 2, for the desk's table: newest first and the pick-list filters without
@@ -237,8 +243,8 @@ const char* const localZone = "datetime('2001-01-15 12:00:00', 'localtime') || '
 // a follow-up row per request (its reference number, state, owner, follow-up date, shipment,
 // arrival and first contact, last note, a version for two desks, the keys of its customer), made
 // with the mail by the program that stores it; the history, which refuses to be rewritten; the
-// two lists the maker edits; and a stamp every change raises. The search index is fed from the
-// follow-up row, so that it holds the reference number.
+// two lists the maker edits; and a stamp every change raises. (As handed out, version 4 also
+// indexed every request anew, with its reference number; this program goes on to version 5.)
 QByteArray upgradeTo(int version) {
     const QByteArray request = QByteArray::number(int(ReceivedRequest::Kind::Request));
     if (version == 2)
@@ -264,13 +270,10 @@ QByteArray upgradeTo(int version) {
         return QByteArray(workSchema) + stampTriggers() + defaultChoiceRows() +
                "DROP TRIGGER mail_arrives;"
                "CREATE TRIGGER mail_arrives AFTER INSERT ON mail WHEN new.kind = " +
-               request +
-               " BEGIN INSERT INTO unseen (id) VALUES (new.id); END;"
-               "CREATE TRIGGER request_enters AFTER INSERT ON request_work"
-               " BEGIN INSERT INTO request_search (rowid, text) SELECT mail.id, " +
-               searchedText("mail", "new.reference") +
-               " FROM mail WHERE mail.id = new.request_id; END;" + emptySearch() +
+               request + " BEGIN INSERT INTO unseen (id) VALUES (new.id); END;" +
                workOfHeldRequests(request);
+    if (version == 5)
+        return searchIndexFedByBatch();
     return {};
 }
 
@@ -420,6 +423,10 @@ QString prepareArchiveSchema(sqlite3* db, int schemaVersion, bool readOnly) {
                                 .arg(why));
     }
     return {};
+}
+
+QByteArray searchIndexFeed() {
+    return indexedWork(" WHERE mail.id BETWEEN ?1 AND ?2");
 }
 
 bool indexInLocalTime(sqlite3* db) {

@@ -16,3 +16,7 @@ QString prepareArchiveSchema(sqlite3* db, int schemaVersion, bool readOnly);
 // otherwise (the computer's zone changed since). False when it could not (the file may not be
 // written, or is in use): the search then finds the times as they were shown before.
 bool indexInLocalTime(sqlite3* db);
+
+// The statement that adds the requests stored as mails ?1 to ?2 (their follow-up rows made) to the
+// search index, by the program that stores them, once per batch.
+QByteArray searchIndexFeed();

@@ -106,6 +106,25 @@ QByteArray contentHash(const ArchiveMail& mail) {
     return QCryptographicHash::hash(identity, QCryptographicHash::Sha256);
 }
 
+// Each statement of a batch keeps the pages it changes for its own undo, so that a refused mail
+// leaves the batch as it was: in memory while a batch is stored, not in a temporary file written
+// page by page (a batch of a thousand mails wrote twice its size to it). Only then: a sort of
+// every request, for the table, would keep all it sorts in memory too.
+class UndoInMemory {
+public:
+    explicit UndoInMemory(sqlite3* db) : m_db(db) {
+        sqlite3_exec(m_db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
+    }
+    ~UndoInMemory() {
+        sqlite3_exec(m_db, "PRAGMA temp_store = DEFAULT", nullptr, nullptr, nullptr);
+    }
+    UndoInMemory(const UndoInMemory&) = delete;
+    UndoInMemory& operator=(const UndoInMemory&) = delete;
+
+private:
+    sqlite3* m_db;
+};
+
 } // namespace
 
 RequestArchive::~RequestArchive() {
@@ -260,6 +279,7 @@ RequestArchive::StoreResult RequestArchive::store(const std::vector<ArchiveMail>
                                                   const MailOrigin* folder,
                                                   const FolderState* state) {
     StoreResult result;
+    const UndoInMemory undo(m_db);
     if (sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
         result.problem = failure(u"写入"_s);
         return result;
@@ -281,7 +301,8 @@ RequestArchive::StoreResult RequestArchive::store(const std::vector<ArchiveMail>
                      "INSERT INTO mail (read_at, mailbox, folder, uid_validity, uid, file, "
                      "message_id, content_hash, size, raw, kind, note, sent, reply_address, " +
                          fieldColumns() + ") VALUES (" + placeholders + ")");
-    if (!byHash.ok() || !byMessageId.ok() || !insert.ok())
+    RequestIntake intake(m_db);
+    if (!byHash.ok() || !byMessageId.ok() || !insert.ok() || !intake.ok())
         return fail(u"写入"_s);
 
     const QDateTime storedAt = QDateTime::currentDateTimeUtc();
@@ -344,12 +365,14 @@ RequestArchive::StoreResult RequestArchive::store(const std::vector<ArchiveMail>
             return fail(u"写入"_s);
         ++result.added;
         if (received.kind == ReceivedRequest::Kind::Request) {
-            if (!enterRequest(m_db, sqlite3_last_insert_rowid(m_db), received, storedAt))
+            if (!intake.enter(sqlite3_last_insert_rowid(m_db), received, storedAt))
                 return fail(u"写入"_s);
             ++result.newRequests;
         }
     }
 
+    if (!intake.finish())
+        return fail(u"写入"_s);
     if (folder && state) {
         Statement update(m_db, "INSERT OR REPLACE INTO folder_state "
                                "(mailbox, folder, uid_validity, last_uid) VALUES (?, ?, ?, ?)");

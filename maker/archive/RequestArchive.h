@@ -38,7 +38,7 @@ struct FolderState {
 class RequestArchive {
 public:
     // The schema this program writes. An archive of a newer version is refused, never changed.
-    static constexpr int schemaVersion = 4;
+    static constexpr int schemaVersion = 5;
 
     RequestArchive() = default;
     RequestArchive(const RequestArchive&) = delete;
@@ -79,7 +79,8 @@ public:
     // Stores a batch and, when given, the folder's new state in one transaction. A mail already
     // held (the same content, or the same Message-ID with the same reading) is not stored again.
     // Each new request gets its follow-up row in the same transaction (RequestIntake.h): its
-    // reference number, state 新申请, its arrival and its customer's keys.
+    // reference number, state 新申请, its arrival and its customer's keys; and its place in the
+    // search index.
     StoreResult store(const std::vector<ArchiveMail>& mails, const MailOrigin* folder = nullptr,
                       const FolderState* state = nullptr);
 

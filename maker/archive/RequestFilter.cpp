@@ -10,6 +10,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -85,6 +86,45 @@ QByteArray balanced(const QByteArrayList& parts, const QByteArray& joint) {
     const qsizetype half = parts.size() / 2;
     return '(' + balanced(parts.mid(0, half), joint) + ' ' + joint + ' ' +
            balanced(parts.mid(half), joint) + ')';
+}
+
+// A word that may be a part of a reference number (SR-20270104-0001): its letters, digits and
+// dashes only. The index does not hold the numbers; such a word is looked for in the follow-up
+// rows too.
+bool referencePart(const QString& word) {
+    static const QRegularExpression part(u"^[sSrR0-9-]+$"_s);
+    return part.match(word).hasMatch();
+}
+
+bool hasReferencePart(const Term& term) {
+    return std::any_of(term.begin(), term.end(), [](const QStringList& words) {
+        return std::any_of(words.begin(), words.end(), referencePart);
+    });
+}
+
+// A term with a word that may be in a reference number, as a condition over the mail table: each
+// word found in the index (as a phrase, or by instr() when shorter), or in the reference number,
+// in lower case as the index would hold it.
+QByteArray inRequest(const Term& term, QStringList& values) {
+    QByteArrayList alternatives;
+    for (const QStringList& words : term) {
+        QByteArrayList found;
+        for (const QString& word : words) {
+            QByteArray test =
+                "id IN (SELECT rowid FROM request_search WHERE " +
+                QByteArray(isPhrase(word) ? "request_search MATCH ?" : "instr(text, ?) > 0") + ')';
+            values << (isPhrase(word) ? phrase(word) : asciiLower(word));
+            if (referencePart(word)) {
+                test = '(' + test +
+                       " OR id IN (SELECT request_id FROM request_work WHERE "
+                       "instr(lower(reference), ?) > 0))";
+                values << asciiLower(word);
+            }
+            found << test;
+        }
+        alternatives << balanced(found, "AND");
+    }
+    return balanced(alternatives, "OR");
 }
 
 // A term as a test of one row of the index (its `text`): a phrase by search_has() (the index's
@@ -181,6 +221,10 @@ FilterSql filterSql(const RequestFilter& filter) {
     QByteArrayList searched;
     QByteArrayList rowTests;
     std::vector<Term> terms = searchTerms(filter.search);
+    // The terms that may be found in a reference number are tested on the mail table.
+    std::vector<Term> withReference;
+    std::copy_if(terms.begin(), terms.end(), std::back_inserter(withReference), hasReferencePart);
+    std::erase_if(terms, hasReferencePart);
     // The short words first: instr() costs less than a phrase's test.
     std::stable_partition(terms.begin(), terms.end(), [](const Term& term) {
         return term.size() == 1 && term.front().size() == 1 && !isPhrase(term.front().front());
@@ -229,7 +273,9 @@ FilterSql filterSql(const RequestFilter& filter) {
         parts << "id IN (SELECT rowid FROM request_search WHERE " + sql.search + ')';
         sql.values << sql.searchValues;
     }
-    sql.searchOnly = !sql.search.isEmpty();
+    for (const Term& term : withReference)
+        parts << inRequest(term, sql.values);
+    sql.searchOnly = !sql.search.isEmpty() && withReference.empty();
     auto narrow = [&](const QByteArray& part, const QString& value) {
         parts << part;
         sql.values << value;

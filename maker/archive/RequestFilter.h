@@ -56,8 +56,9 @@ struct RequestFilter {
 
 // The filter as an SQL condition over the archive's mail table, with its values in the order of
 // the condition's placeholders; and its words alone as a condition over the search index, which
-// holds one row per request (searchOnly: nothing else narrows, so counting the index's rows
-// counts the requests shown).
+// holds one row per request (searchOnly: nothing else narrows, and no word may be a part of a
+// reference number, which the index does not hold, so counting the index's rows counts the
+// requests shown).
 struct FilterSql {
     QByteArray condition;
     QStringList values;

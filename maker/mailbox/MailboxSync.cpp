@@ -6,6 +6,8 @@
 
 #include <QHash>
 
+#include <future>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -91,6 +93,15 @@ SyncOutcome syncMailbox(ImapReader& reader, RequestArchive& archive,
 
     SyncProgress shown{ImapStage::Fetching, 0, qint64(messages.size())};
     tell(shown);
+    // Each batch is stored on a thread of its own while the next one is fetched and read: the
+    // server and the archive work at once. The batches are stored one after the other, in
+    // order, each with its folder state; a batch whose store failed stops the run, and the one
+    // fetched meanwhile is dropped, to be fetched again by the next run.
+    std::future<RequestArchive::StoreResult> storing;
+    const auto stored = [&] {
+        if (storing.valid())
+            count(outcome, storing.get());
+    };
     bool gap = false; // a mail before was not stored: the state stays before it
     for (const std::vector<MailboxMessage>& batch : batchesOf(messages, limits)) {
         if (cancel && cancel->cancelled()) {
@@ -170,10 +181,17 @@ SyncOutcome syncMailbox(ImapReader& reader, RequestArchive& archive,
                 state.lastUid = message.uid;
             mails.push_back(std::move(found.value()));
         }
-        count(outcome, archive.store(mails, &folder, &state));
+        stored();
+        if (!outcome.archiveProblem.isEmpty())
+            break;
+        storing =
+            std::async(std::launch::async, [&archive, mails = std::move(mails), folder, state] {
+                return archive.store(mails, &folder, &state);
+            });
         if (!outcome.complete())
             break;
     }
+    stored();
     outcome.cancelled = outcome.cancelled || outcome.failure.kind == ImapFailure::Kind::Cancelled;
     return outcome;
 }

@@ -75,6 +75,16 @@ bool connectedWithoutError(int fd) {
            error == 0;
 }
 
+// Room for a batch's answer while the reader is busy with the mails before it. With the system's
+// starting size the server's window filled, and it then waited for its persist timer (200 ms on
+// Linux) a few times a batch: a first reading of 10,000 mails took up to twice as long. Set
+// before the connection is made, as the window's scale is agreed then.
+void widenReceiveBuffer(int fd) {
+    const int bytes = 4 << 20;
+    setsockopt(native(fd), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&bytes),
+               sizeof bytes);
+}
+
 } // namespace
 
 void closeSocket(int fd) {
@@ -110,6 +120,7 @@ SocketConnect connectSocket(const QByteArray& host, quint16 port, qint64 timeout
         if (fd < 0)
             continue;
         bool connected = false;
+        widenReceiveBuffer(fd);
         if (setBlocking(fd, false)) {
             if (connect(native(fd), address->ai_addr, socklen_t(address->ai_addrlen)) == 0) {
                 connected = true;

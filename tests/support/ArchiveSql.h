@@ -16,10 +16,18 @@ inline bool executeOnArchive(const QString& path, const char* sql) {
 }
 
 // What the third format had: none of the fourth's tables (their indexes and triggers go with
-// them), the arrival trigger as it was, but for the search index, which the fourth fills anew.
+// them), the arrival trigger as it was but for its feeding the search index; the index holds what
+// the third's did, which the fifth keeps.
 #define SAMPLE_ARCHIVE_BACK_TO_THIRD_FORMAT                                                        \
     "DROP TABLE request_history; DROP TABLE request_work; DROP TABLE request_choices;"             \
     "DROP TABLE archive_change; DROP TRIGGER mail_changes_archive; DROP TRIGGER mail_arrives;"     \
     "DROP TRIGGER seen_changes_archive;"                                                           \
     "CREATE TRIGGER mail_arrives AFTER INSERT ON mail WHEN new.kind = 0"                           \
     " BEGIN INSERT INTO unseen (id) VALUES (new.id); END;"
+
+// What the fourth format had beside the fifth's tables: the trigger that indexed each request as
+// its follow-up row was made (its text here the reference alone; the index it fed is the fifth's).
+#define SAMPLE_ARCHIVE_BACK_TO_FOURTH_FORMAT                                                       \
+    "CREATE TRIGGER request_enters AFTER INSERT ON request_work"                                   \
+    " BEGIN INSERT INTO request_search (rowid, text) VALUES (new.request_id, new.reference); END;" \
+    "PRAGMA user_version = 4;"

@@ -75,6 +75,7 @@ private Q_SLOTS:
     void referenceNumbersUnderTwoWriters();
     void filtersOfTheWork();
     void upgradeFromTheThirdFormat();
+    void upgradeFromTheFourthFormat();
     void changeSurvivesAKill();
 
 private:
@@ -335,6 +336,24 @@ void TestRequestWork::referenceNumbers() {
     QCOMPARE(archive.countRequests({u"sr-20240330"_s, {}, {}, {}, {}}), qint64(2));
     QCOMPARE(archive.requestRows({u"20240331-0001"_s, {}, {}, {}, {}}, nullptr, 10).front().id,
              ids[1]);
+    // With words of the request's columns, each found in either; a number's digits in both. The
+    // count agrees with the rows (-1 appended when it does not).
+    const auto found = [&](const QString& search) {
+        QList<qint64> rows;
+        for (const ReceivedRequest& row :
+             archive.requestRows({search, {}, {}, {}, {}}, nullptr, 10))
+            rows << row.id;
+        std::sort(rows.begin(), rows.end());
+        if (archive.countRequests({search, {}, {}, {}, {}}) != rows.size())
+            rows << -1;
+        return rows;
+    };
+    QCOMPARE(found(u"SR-20240331 星河电子"_s), (QList<qint64>{ids[1], ids[3]}));
+    QCOMPARE(found(u"20240330-0002 13800138000 王工"_s), (QList<qint64>{ids[2]}));
+    QCOMPARE(found(u"0002 sr"_s), (QList<qint64>{ids[2], ids[3]}));
+    QCOMPARE(found(u"138001"_s), (QList<qint64>{ids[0], ids[1], ids[2], ids[3]}));
+    QCOMPARE(found(u"-0001 +86 138"_s), (QList<qint64>{ids[0], ids[1]}));
+    QCOMPARE(found(u"SR-20240331 无此公司"_s), QList<qint64>{});
     // Unique whatever writes it.
     QVERIFY(!executeOnArchive(archive.filePath(),
                               "UPDATE request_work SET reference = 'SR-20240330-0001' "
@@ -498,6 +517,40 @@ void TestRequestWork::upgradeFromTheThirdFormat() {
     const std::vector<qint64> next = storeRequests(archive, {{.arrived = day.addSecs(3600)}}, 50);
     QCOMPARE(work.progress(next.at(0))->reference, u"SR-20261024-0002"_s);
     QVERIFY(work.setState({seen(work, 1)}, RequestState::Contacted, {}, u"张三"_s, monday).ok());
+}
+
+// An archive of the fourth format, as handed out: every row kept, its work and its search as
+// they were; then a batch stored feeds the index once, not a second time through the trigger.
+void TestRequestWork::upgradeFromTheFourthFormat() {
+    const QString file = path(u"fourth-format.sqlite"_s);
+    const QDateTime day(QDate(2026, 10, 24), QTime(10, 0), Qt::UTC);
+    {
+        RequestArchive archive;
+        QCOMPARE(archive.open(file), QString());
+        QCOMPARE(storeRequests(archive, {{.company = u"甲"_s, .sent = day},
+                                         {.company = u"乙"_s, .sent = day.addSecs(60)}})
+                     .size(),
+                 std::size_t(2));
+        RequestWork work(archive);
+        QVERIFY(work.setOwner({seen(work, 1)}, u"张三"_s, u"张三"_s, monday).ok());
+    }
+    QVERIFY(executeOnArchive(file, SAMPLE_ARCHIVE_BACK_TO_FOURTH_FORMAT));
+
+    RequestArchive archive;
+    QCOMPARE(archive.open(file), QString());
+    RequestWork work(archive);
+    QCOMPARE(archive.mailCount(), qint64(2));
+    QCOMPARE(work.progress(1)->owner, u"张三"_s);
+    QCOMPARE(work.history(1).size(), std::size_t(1));
+    const QString held = work.progress(2)->reference;
+    QCOMPARE(archive.countRequests({held, {}, {}, {}, {}}), qint64(1));
+    QCOMPARE(archive.countRequests({u"乙"_s, {}, {}, {}, {}}), qint64(1));
+    const std::vector<qint64> next =
+        storeRequests(archive, {{.company = u"丙公司"_s, .sent = day.addSecs(120)}}, 50);
+    QCOMPARE(next.size(), std::size_t(1));
+    QCOMPARE(archive.countRequests({u"丙公司"_s, {}, {}, {}, {}}), qint64(1));
+    QCOMPARE(archive.countRequests({work.progress(next.at(0))->reference, {}, {}, {}, {}}),
+             qint64(1));
 }
 
 // The program killed (SIGKILL, TerminateProcess) right after a change returned: the change is in

@@ -402,6 +402,8 @@ void TestMailboxCollect::killedMidRunThenCompleted() {
 
     QProcess tool;
     QVERIFY(startUntilStalled(tool, path(u"killed.ini"_s), archive));
+    // The first batch is stored while the second is fetched: killed once it is in.
+    QTRY_COMPARE_WITH_TIMEOUT(archivedCompanies(archive).size(), qsizetype(1000), 60'000);
     tool.kill(); // SIGKILL, in the middle of the second batch
     QVERIFY(tool.waitForFinished());
     QCOMPARE(tool.exitStatus(), QProcess::CrashExit);

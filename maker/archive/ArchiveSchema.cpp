@@ -1,5 +1,6 @@
 #include "maker/archive/ArchiveSchema.h"
 
+#include "maker/archive/Acknowledgements.h"
 #include "maker/archive/ArchiveColumns.h"
 #include "maker/archive/ReceivedRequest.h"
 #include "maker/archive/RequestStates.h"
@@ -271,6 +272,8 @@ QByteArray upgradeTo(int version) {
                searchedText("mail", "new.reference") +
                " FROM mail WHERE mail.id = new.request_id; END;" + emptySearch() +
                workOfHeldRequests(request);
+    if (version == 5)
+        return acknowledgementSchema();
     return {};
 }
 

@@ -36,7 +36,7 @@ struct FolderState {
 class RequestArchive {
 public:
     // The schema this program writes. An archive of a newer version is refused, never changed.
-    static constexpr int schemaVersion = 4;
+    static constexpr int schemaVersion = 5;
 
     RequestArchive() = default;
     RequestArchive(const RequestArchive&) = delete;
@@ -122,6 +122,7 @@ public:
 
 private:
     friend class RequestWork;
+    friend class Acknowledgements;
 
     // `table`: the mail table, with the way SQLite may read it.
     std::vector<ReceivedRequest> readRows(const QByteArray& table, const QByteArray& condition,

@@ -144,8 +144,8 @@ public:
     QString setChoices(ChoiceList list, const QStringList& entries);
 
     // Changes with every change of the archive by any program: a mail stored, a request's row or
-    // history, a list, a request seen. A desk that reads it every second and sees it move reads its
-    // page again. A cheap read of one row; 0 when it could not be read.
+    // history, a list, a request seen. A desk that reads it every second and sees it move reads its page again.
+    // A cheap read of one row; 0 when it could not be read.
     qint64 changeStamp();
 
 private:

@@ -91,10 +91,11 @@ QByteArray messageIdDomain(const QString& address) {
                                                         : domain.toUtf8();
 }
 
+// A subject is one line: a line break (or a NUL, which ends a C string) inside it would end the
+// header where a decoder passes it on.
 QString oneLine(QString text) {
     for (QChar& c : text) {
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
-            c == QChar::ParagraphSeparator)
+        if (c == u'\r' || c == u'\n' || c == u'\0')
             c = u' ';
     }
     return text;
@@ -147,6 +148,8 @@ QByteArray composeMessage(const MailContent& content, const QDateTime& date) {
         message += "In-Reply-To: <" + answered + '>' + crlf;
         message += "References: <" + answered + '>' + crlf;
     }
+    if (content.autoReplied)
+        message += "Auto-Submitted: auto-replied" + crlf;
     if (content.mail.markedAsTest)
         message += QByteArray(testMailHeader) + ": " + testMailHeaderValue + crlf;
     message += "MIME-Version: 1.0" + crlf;

@@ -16,6 +16,9 @@ struct MailContent {
     // mail answers nothing.
     QByteArray messageId = {};
     QByteArray inReplyTo = {};
+    // Sent by itself, not by a person (RFC 3834's Auto-Submitted: auto-replied): mail programs
+    // and our own reading of the Sent folder tell it from the maker's answers.
+    bool autoReplied = false;
 };
 
 // A Message-ID as a header may carry it: the text between the angle brackets when `text` holds
@@ -31,7 +34,7 @@ QByteArray newMessageId(const QString& address);
 // dot-stuffing). The subject travels as RFC 2047 encoded words; a lone LF or CR in the body is
 // taken as a line break too. Subject and body travel in gb2312; when either holds a character
 // gb2312 cannot encode, both travel in gb18030 and are declared so, so no character is ever
-// replaced. Reply-To and the test mark go in as OutgoingMail says. A line break or another
-// control character in the subject travels as a space: a subject is one line.
+// replaced. Reply-To and the test mark go in as OutgoingMail says. A line break (CR, LF) or a
+// NUL in the subject travels as a space: a subject is one line.
 // Throws std::runtime_error (a Chinese text) for a text that is not valid UTF-16.
 QByteArray composeMessage(const MailContent& content, const QDateTime& date);

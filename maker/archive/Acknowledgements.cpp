@@ -5,6 +5,7 @@
 #include "maker/archive/RequestArchive.h"
 #include "maker/archive/RequestWork.h"
 #include "maker/archive/SqliteStatement.h"
+#include "maker/archive/WorkRows.h"
 
 #include <sqlite3.h>
 
@@ -13,41 +14,11 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // A claim must be on the disk before the mail goes: one lost to a power cut would let it go
-// twice. Every write here is synced, as the maker's own changes are.
-class SyncedTransaction {
-public:
-    explicit SyncedTransaction(sqlite3* db) : m_db(db) {
-        sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
-        m_open = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~SyncedTransaction() {
-        if (m_open)
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_exec(m_db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
-    }
-    SyncedTransaction(const SyncedTransaction&) = delete;
-    SyncedTransaction& operator=(const SyncedTransaction&) = delete;
+// twice. Every write here is synced, as the maker's own changes are (WorkTransaction).
 
-    bool isOpen() const { return m_open; }
-    bool commit() {
-        m_open = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK;
-        return !m_open;
-    }
-
-private:
-    sqlite3* m_db;
-    bool m_open = false;
-};
-
+// A note of the history that leaves the request's last note (the maker's) as it is.
 bool historyLine(sqlite3* db, qint64 id, const QString& at, const QString& detail) {
-    Statement insert(db, "INSERT INTO request_history (request_id, at, who, kind, before, after, "
-                         "detail) VALUES (?, ?, ?, ?, '', '', ?)");
-    insert.bind(1, id)
-        .bind(2, at)
-        .bind(3, Acknowledgements::who)
-        .bind(4, qint64(HistoryEntry::Kind::Note))
-        .bind(5, detail);
-    return insert.step() == SQLITE_DONE;
+    return addHistory(db, id, at, Acknowledgements::who, HistoryEntry::Kind::Note, {}, {}, detail);
 }
 
 QDateTime momentOf(const QString& text) {
@@ -93,7 +64,7 @@ Acknowledgements::ClaimResult Acknowledgements::claim(qint64 id, const QString& 
                                                       const QByteArray& messageId,
                                                       const QDateTime& now) {
     sqlite3* db = m_archive.m_db;
-    SyncedTransaction transaction(db);
+    WorkTransaction transaction(db);
     if (!transaction.isOpen())
         return {Claim::Failed, {}, m_archive.failure(u"写入"_s)};
     const QString to = address.trimmed().toLower();
@@ -135,7 +106,7 @@ Acknowledgements::ClaimResult Acknowledgements::claim(qint64 id, const QString& 
 
 QString Acknowledgements::markSent(qint64 id, const QDateTime& at) {
     sqlite3* db = m_archive.m_db;
-    SyncedTransaction transaction(db);
+    WorkTransaction transaction(db);
     if (!transaction.isOpen())
         return m_archive.failure(u"写入"_s);
     const QString moment = dateText(at);
@@ -155,7 +126,7 @@ QString Acknowledgements::markSent(qint64 id, const QDateTime& at) {
 
 QString Acknowledgements::markFailed(qint64 id, const QString& problem) {
     sqlite3* db = m_archive.m_db;
-    SyncedTransaction transaction(db);
+    WorkTransaction transaction(db);
     if (!transaction.isOpen())
         return m_archive.failure(u"写入"_s);
     Statement update(db, "UPDATE acknowledgement SET state = ?, problem = ? "
@@ -171,7 +142,7 @@ QString Acknowledgements::markFailed(qint64 id, const QString& problem) {
 
 int Acknowledgements::settleInterrupted(const QDateTime& now, QString* problem) {
     sqlite3* db = m_archive.m_db;
-    SyncedTransaction transaction(db);
+    WorkTransaction transaction(db);
     const auto failed = [&] {
         if (problem)
             *problem = m_archive.failure(u"写入"_s);

@@ -224,6 +224,40 @@ const char* const localZone = "datetime('2001-01-15 12:00:00', 'localtime') || '
                               "datetime('2021-01-15 12:00:00', 'localtime') || ' ' || "
                               "datetime('2021-07-15 12:00:00', 'localtime')";
 
+// Version 5's parts, each a function of its own.
+
+// The mails joined to a request: the answers of ours (sent from the desk, or found in the reply
+// account's Sent folder) and the customers' answers (from the request mailbox, whose bytes stay
+// in `mail`). One row per Message-ID, whichever way it was found first. The desk lists a
+// request's mails by time and marks requests with a customer's mail not yet seen.
+QByteArray joinedMessagesTable() {
+    return "CREATE TABLE request_messages ("
+           " id INTEGER PRIMARY KEY,"
+           " request_id INTEGER NOT NULL REFERENCES request_work (request_id),"
+           " message_id TEXT NOT NULL UNIQUE,"
+           " direction INTEGER NOT NULL,"
+           " source INTEGER NOT NULL,"
+           " at TEXT NOT NULL,"
+           " sender TEXT NOT NULL,"
+           " recipients TEXT NOT NULL,"
+           " subject TEXT NOT NULL,"
+           " body TEXT NOT NULL,"
+           " attachments TEXT NOT NULL,"
+           " seen INTEGER NOT NULL,"
+           " mail_id INTEGER REFERENCES mail (id));"
+           "CREATE INDEX request_messages_by_request ON request_messages (request_id, at, id);"
+           "CREATE INDEX request_messages_unread ON request_messages (request_id) WHERE seen = 0;"
+           "CREATE TRIGGER messages_change_archive AFTER INSERT ON request_messages"
+           " BEGIN UPDATE archive_change SET stamp = stamp + 1; END;"
+           "CREATE TRIGGER messages_seen_change_archive AFTER UPDATE OF seen ON request_messages"
+           " BEGIN UPDATE archive_change SET stamp = stamp + 1; END;";
+}
+
+// Version 5: the mails joined to requests, and the acknowledgement of each request.
+QByteArray versionFive() {
+    return joinedMessagesTable() + acknowledgementSchema();
+}
+
 // What each version adds to the one before it, from version 2 on. Each step runs in the
 // transaction that raises user_version, so an archive is at one version or the next, never
 // between. Version 2, for the desk's table: newest first and the pick-list filters without
@@ -273,7 +307,7 @@ QByteArray upgradeTo(int version) {
                " FROM mail WHERE mail.id = new.request_id; END;" + emptySearch() +
                workOfHeldRequests(request);
     if (version == 5)
-        return acknowledgementSchema();
+        return versionFive();
     return {};
 }
 

@@ -1,6 +1,5 @@
 #include "maker/reply/AcknowledgementRun.h"
 
-#include "mail/ComposeMessage.h"
 #include "maker/archive/Acknowledgements.h"
 #include "maker/archive/RequestArchive.h"
 #include "maker/collect/RequestReply.h"
@@ -58,7 +57,8 @@ acknowledgeNewRequests(const QString& archivePath, const ReplyAccount& account, 
             fillReplyTemplate(settings.text, replyFactsOf(*request, settings.signature));
         ReplyDraft draft = replyDraftOf(*request, text);
         draft.to = address;
-        ReplyComposition composition = composeReply(account, *request, draft, now.toLocalTime());
+        ReplyComposition composition =
+            composeReply(account, *request, draft, now.toLocalTime(), true);
         if (!composition.problem.isEmpty()) {
             report.problems << composition.problem;
             ++report.failed;
@@ -74,16 +74,16 @@ acknowledgeNewRequests(const QString& archivePath, const ReplyAccount& account, 
             continue;
         if (claim.messageId != composition.reply.messageId) {
             // A retry goes with the id of its first claim.
-            MailContent again{composition.reply.from, composition.reply.to,
-                              OutgoingMail{composition.reply.subject, composition.reply.text}};
-            again.messageId = claim.messageId;
-            again.inReplyTo = messageIdIn(request->messageId.toUtf8());
-            composition.reply.message = composeMessage(again, now.toLocalTime());
+            composition.reply.message =
+                composedAgain(composition.reply, claim.messageId, now.toLocalTime());
             composition.reply.messageId = claim.messageId;
         }
         reached(id, AcknowledgementStep::Claimed);
         QString copy = password;
-        const ReplySendResult result = sendReply(account, std::move(copy), composition.reply);
+        // No copy in the Sent folder: it is no answer of the maker's, and a reading of that folder
+        // must not take it for the first contact.
+        const ReplySendResult result =
+            sendReply(account, std::move(copy), composition.reply, SentCopy::None);
         if (result.sent) {
             reached(id, AcknowledgementStep::Sent);
             ++report.sent;

@@ -19,7 +19,7 @@ ReplyDraft replyDraftOf(const ReceivedRequest& request, const QString& text) {
 }
 
 ReplyComposition composeReply(const ReplyAccount& account, const ReceivedRequest& request,
-                              const ReplyDraft& draft, const QDateTime& date) {
+                              const ReplyDraft& draft, const QDateTime& date, bool automatic) {
     ReplyComposition composition;
     const QString to = plainAddressIn(draft.to);
     const QString from = plainAddressIn(account.senderAddress);
@@ -41,15 +41,23 @@ ReplyComposition composeReply(const ReplyAccount& account, const ReceivedRequest
     reply.subject = draft.subject.trimmed().isEmpty() ? referencedReplySubject(request)
                                                       : draft.subject.simplified();
     reply.text = QString(draft.text).replace(u"\r\n"_s, u"\n"_s);
+    reply.inReplyTo = messageIdIn(request.messageId.toUtf8());
+    reply.automatic = automatic;
     reply.messageId = newMessageId(from);
-    MailContent content{from, to, OutgoingMail{reply.subject, reply.text}};
-    content.messageId = reply.messageId;
-    content.inReplyTo = messageIdIn(request.messageId.toUtf8());
     try {
-        reply.message = composeMessage(content, date);
+        reply.message = composedAgain(reply, reply.messageId, date);
     } catch (const std::runtime_error& error) {
         composition.problem = QString::fromUtf8(error.what());
         composition.reply = {};
     }
     return composition;
+}
+
+QByteArray composedAgain(const ComposedReply& reply, const QByteArray& messageId,
+                         const QDateTime& date) {
+    MailContent content{reply.from, reply.to, OutgoingMail{reply.subject, reply.text}};
+    content.messageId = messageId;
+    content.inReplyTo = reply.inReplyTo;
+    content.autoReplied = reply.automatic;
+    return composeMessage(content, date);
 }

@@ -29,16 +29,24 @@ struct ComposedReply {
     QString to;
     QString subject; // as sent: one line
     QString text;
+    QByteArray inReplyTo; // the request's Message-ID, or empty
+    bool automatic = false;
 };
+
+// The message of `reply` again, with another Message-ID (a retry keeps its first one).
+QByteArray composedAgain(const ComposedReply& reply, const QByteArray& messageId,
+                         const QDateTime& date);
 
 // The answer from the account's sender address to the draft's one plain address, answering the
 // request's Message-ID (In-Reply-To, References) when it has a usable one. Whatever the customer
 // typed reaches the headers only encoded (the subject) or checked (the address). `problem` set
 // (Chinese) and nothing composed for an address that is not one plain address, an empty text,
-// or an account without a sender address.
+// or an account without a sender address. `automatic`: the acknowledgement, marked as sent by
+// itself (Auto-Submitted).
 struct ReplyComposition {
     ComposedReply reply;
     QString problem;
 };
 ReplyComposition composeReply(const ReplyAccount& account, const ReceivedRequest& request,
-                              const ReplyDraft& draft, const QDateTime& date);
+                              const ReplyDraft& draft, const QDateTime& date,
+                              bool automatic = false);

@@ -65,8 +65,8 @@ QString smtpFailureText(const SmtpClient& client, const ReplyAccount& account) {
 
 } // namespace
 
-ReplySendResult sendReply(const ReplyAccount& account, QString password,
-                          const ComposedReply& reply) {
+ReplySendResult sendReply(const ReplyAccount& account, QString password, const ComposedReply& reply,
+                          SentCopy copy) {
     ReplySendResult result;
     {
         const auto client = std::make_unique<SmtpClient>();
@@ -79,7 +79,7 @@ ReplySendResult sendReply(const ReplyAccount& account, QString password,
             result.problem = smtpFailureText(*client, account);
         runSmtpStep(*client, [&] { client->quit(); });
     }
-    if (!result.sent || account.imapHost.trimmed().isEmpty()) {
+    if (!result.sent || copy == SentCopy::None || account.imapHost.trimmed().isEmpty()) {
         wipePassword(password);
         return result;
     }

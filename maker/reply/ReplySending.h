@@ -20,5 +20,6 @@ struct ReplySendResult {
 // folder over IMAP (APPEND, marked read) when the account names an IMAP server. Blocks the
 // calling thread, running an event loop of its own for the SMTP dialogue: call it from a worker
 // thread. The password is used for the two logins and forgotten.
-ReplySendResult sendReply(const ReplyAccount& account, QString password,
-                          const ComposedReply& reply);
+enum class SentCopy { InSentFolder, None };
+ReplySendResult sendReply(const ReplyAccount& account, QString password, const ComposedReply& reply,
+                          SentCopy copy = SentCopy::InSentFolder);

@@ -2,6 +2,7 @@
 #include "MailSink.h"
 #include "ReplyFixture.h"
 #include "maker/archive/ArchiveRequests.h"
+#include "maker/archive/RequestMessages.h"
 #include "maker/archive/RequestWork.h"
 #include "maker/reply/ReplyRecord.h"
 #include "maker/reply/ReplySending.h"
@@ -85,10 +86,11 @@ void TestReplySending::sentThreadedCopiedAndRecorded() {
     const RequestProgress progress = *work.progress(id);
     QCOMPARE(progress.state, RequestState::Contacted);
     QVERIFY(progress.firstContact.isValid());
-    bool inHistory = false;
-    for (const HistoryEntry& entry : work.history(id))
-        inHistory = inHistory || entry.detail.contains(u"您好，已收到。"_s);
-    QVERIFY(inHistory);
+    const std::vector<JoinedMessage> joined = RequestMessages(archive).forRequest(id);
+    QCOMPARE(joined.size(), std::size_t(1));
+    QCOMPARE(joined[0].messageId, QString::fromLatin1(composition.reply.messageId));
+    QCOMPARE(joined[0].text, u"您好，已收到。"_s);
+    QCOMPARE(joined[0].source, JoinedMessage::Source::Desk);
 }
 
 // A refusal says what to look at; nothing goes out and nothing is copied.

@@ -1,6 +1,7 @@
 #include "desk/RequestsPage.h"
 #include "desk/RequestsPageParts.h"
 
+#include "desk/DeskAcknowledgement.h"
 #include "desk/DeskSettings.h"
 #include "desk/DeskUser.h"
 #include "desk/FileChooser.h"
@@ -326,6 +327,10 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
             showStatus(m_status, syncProgressText({ImapStage::Fetching, fetched, total}));
     });
     connect(m_fetch, &MailboxFetch::finished, this, &RequestsPage::fetchFinished);
+    m_acknowledgement =
+        new DeskAcknowledgement(environment.archivePath, environment.mailboxIniPath, this);
+    connect(m_acknowledgement, &DeskAcknowledgement::reported, this,
+            [this](const QString& text) { showStatus(m_status, m_status->text() + u'\n' + text); });
     connect(m_fetch, &MailboxFetch::passwordWanted, this, &RequestsPage::askPassword);
     connect(m_exportButton, &QPushButton::clicked, this, [this] {
         if (isExporting())
@@ -436,6 +441,7 @@ void RequestsPage::openRequest(int row) {
     m_model->markSeen(row);
     RequestViewEnvironment view;
     view.archive = &m_archive;
+    view.messageBoxes = m_environment.messageBoxes;
     view.user = deskUserName();
     view.rawMailFile = [this](qint64 id) {
         return rawMailFile(id);
@@ -657,6 +663,7 @@ void RequestsPage::fetchFinished(const MailboxCollection& collection, const QStr
         showStatus(m_status, text);
         return;
     }
+    m_acknowledgement->afterReading();
     const SyncOutcome& outcome = collection.outcome;
     text += u"收取了 %1 封邮件，新申请 %2 份"_s.arg(outcome.fetched).arg(outcome.newRequests);
     if (outcome.cancelled)

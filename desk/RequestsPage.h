@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+class DeskAcknowledgement;
 class MailFileImportRun;
 class MailboxPasswordDialog;
 class MessageBoxes;
@@ -154,6 +155,7 @@ private:
     std::vector<ProgressChange> m_changeChoices; // what each of m_changeActions changes
     std::unique_ptr<RequestTableModel> m_model;
     MailboxFetch* m_fetch;
+    DeskAcknowledgement* m_acknowledgement;             // after each reading, when turned on
     MailFileImportRun* m_import;                        // made with its button
     QPointer<MailboxPasswordDialog> m_passwordQuestion; // open while a reading waits for it
     std::unique_ptr<QTemporaryDir> m_rawMails;          // the .eml files opened this session

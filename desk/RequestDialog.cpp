@@ -5,6 +5,7 @@
 #include "desk/RequestRecord.h"
 #include "maker/archive/HistoryText.h"
 #include "maker/archive/RequestArchive.h"
+#include "maker/archive/RequestMessages.h"
 #include "maker/archive/RequestWork.h"
 #include "maker/archive/WaitingTime.h"
 #include "maker/collect/ReplyLink.h"
@@ -14,6 +15,8 @@
 #include "settings/Clock.h"
 #include "settings/OutsideText.h"
 #include "ui/PlainMessageBox.h"
+
+#include <algorithm>
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -265,13 +268,28 @@ void RequestDialog::showWork() {
         QString problem;
         if (std::optional<RequestProgress> stored = work.progress(m_request.id, &problem))
             m_request.progress = *stored;
-        for (const HistoryEntry& entry : work.history(m_request.id, &problem)) {
-            // Newest first: what happened last is what the maker looks for.
-            auto* item = new QListWidgetItem(
-                u"%1  %2\n%3"_s.arg(historyWhen(entry), shownLine(entry.who, 40),
-                                    shownLines(historyWhat(entry), 8, 300)));
-            m_history->insertItem(0, item);
-        }
+        // The history and the mails joined to the request in one timeline, newest first: what
+        // happened last is what the maker looks for.
+        struct Moment {
+            QDateTime at;
+            QString text;
+        };
+        std::vector<Moment> timeline;
+        for (const HistoryEntry& entry : work.history(m_request.id, &problem))
+            timeline.push_back(
+                {entry.at, u"%1  %2\n%3"_s.arg(historyWhen(entry), shownLine(entry.who, 40),
+                                               shownLines(historyWhat(entry), 8, 300))});
+        for (const JoinedMessage& message :
+             RequestMessages(*m_environment.archive).forRequest(m_request.id, &problem))
+            timeline.push_back(
+                {message.at,
+                 u"%1  %2\n%3"_s.arg(message.at.toLocalTime().toString(u"yyyy-MM-dd HH:mm"_s),
+                                     shownLine(message.from, 60),
+                                     shownLines(joinedMessageWhat(message), 16, 300))});
+        std::stable_sort(timeline.begin(), timeline.end(),
+                         [](const Moment& a, const Moment& b) { return a.at < b.at; });
+        for (const Moment& moment : timeline)
+            m_history->insertItem(0, new QListWidgetItem(moment.text));
         for (const CustomerRequest& other : work.sameCustomer(m_request.id, &problem)) {
             auto* item = new QTreeWidgetItem(QStringList{
                 shownLine(other.reference, 20),

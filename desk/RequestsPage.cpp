@@ -96,6 +96,7 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
       m_ownerChoice(new QComboBox(this)),
       m_overdueOnly(new QCheckBox(u"超过24小时未联系(&V)"_s, this)),
       m_followUpDue(new QCheckBox(u"今日需跟进(&U)"_s, this)),
+      m_unreadReplies(new QCheckBox(u"有新回复(&N)"_s, this)),
       m_stateCounts(new StateCountsLine(this)),
       m_markAllSeen(new QPushButton(u"全部标为已读(&K)"_s, this)), m_count(new QLabel(this)),
       m_table(new QTableView(this)), m_fetchButton(new QPushButton(u"收取新申请(&F)"_s, this)),
@@ -148,6 +149,8 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
     m_overdueOnly->setObjectName(u"overdueOnly"_s);
     m_followUpDue->setObjectName(u"followUpDue"_s);
     m_followUpDue->setToolTip(u"下次跟进的日期是今天或已过"_s);
+    m_unreadReplies->setObjectName(u"unreadReplies"_s);
+    m_unreadReplies->setToolTip(u"客户的回复邮件还没有看过"_s);
     m_markAllSeen->setObjectName(u"markAllSeen"_s);
     m_markAllSeen->setAccessibleName(u"全部标为已读"_s);
     m_count->setObjectName(u"count"_s);
@@ -229,6 +232,7 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
     work->addWidget(m_ownerChoice);
     work->addWidget(m_overdueOnly);
     work->addWidget(m_followUpDue);
+    work->addWidget(m_unreadReplies);
     work->addStretch(1);
     work->addWidget(m_markAllSeen);
 
@@ -265,6 +269,7 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
                           m_overdueOnly,
                           m_followUpDue,
                           m_stateCounts->allButton()};
+    order.insert(order.indexOf(m_followUpDue) + 1, m_unreadReplies);
     for (const RequestState state : requestStates)
         order << m_stateCounts->stateButton(state);
     order << m_stateCounts->overdueButton() << m_markAllSeen << m_table << m_fetchButton
@@ -301,6 +306,7 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
     connect(m_ownerChoice, &QComboBox::currentIndexChanged, this, &RequestsPage::applyFilter);
     connect(m_overdueOnly, &QCheckBox::toggled, this, &RequestsPage::applyFilter);
     connect(m_followUpDue, &QCheckBox::toggled, this, &RequestsPage::applyFilter);
+    connect(m_unreadReplies, &QCheckBox::toggled, this, &RequestsPage::applyFilter);
     connect(m_stateCounts, &StateCountsLine::chosen, this, &RequestsPage::chooseCountPart);
     connect(m_markAllSeen, &QPushButton::clicked, this, &RequestsPage::markAllSeen);
     m_watch->setInterval(watchMs);
@@ -397,6 +403,7 @@ void RequestsPage::applyFilter() {
     filter.owner = m_ownerChoice->currentData().toString();
     filter.overdue = m_overdueOnly->isChecked();
     filter.followUpDue = m_followUpDue->isChecked();
+    filter.unreadReplies = m_unreadReplies->isChecked();
     // Now moves on its own: only a change of what the maker chose reads the table again.
     filter.now = m_model->filter().now;
     if (filter == m_model->filter())

@@ -170,6 +170,7 @@ private:
     QComboBox* m_ownerChoice;
     QCheckBox* m_overdueOnly;
     QCheckBox* m_followUpDue;
+    QCheckBox* m_unreadReplies;
     StateCountsLine* m_stateCounts;
     QPushButton* m_markAllSeen;
     QLabel* m_count;

@@ -215,6 +215,10 @@ FilterSql filterSql(const RequestFilter& filter) {
                dateText(now.addSecs(-promisedSeconds)));
     if (filter.followUpDue)
         narrow(work("follow_up <= ?"), dayText(now.toLocalTime().date()));
+    if (filter.unreadReplies) {
+        parts << "id IN (SELECT request_id FROM request_messages WHERE seen = 0)";
+        sql.searchOnly = false;
+    }
     sql.condition = parts.join(" AND ");
     return sql;
 }

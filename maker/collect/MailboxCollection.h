@@ -29,3 +29,12 @@ MailboxCollection collectMailbox(const MailboxSettings& settings, QString passwo
                                  const std::function<void(const SyncProgress&)>& progress = {},
                                  SyncLimits limits = {}, ImapCancel* cancel = nullptr,
                                  QString (*names)(QStringView key) = nullptr);
+
+// The same for the reply account's Sent folder (`sentFolder`: its IMAP side, the folder the Sent
+// folder): read-only, only what is new, each mail joined to the request it answers, whichever
+// mail program sent it, and nothing else of it kept.
+MailboxCollection collectSentFolder(const MailboxSettings& sentFolder, QString password,
+                                    RequestArchive& archive,
+                                    const std::function<void(const SyncProgress&)>& progress = {},
+                                    SyncLimits limits = {}, ImapCancel* cancel = nullptr,
+                                    QString (*names)(QStringView key) = nullptr);

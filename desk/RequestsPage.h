@@ -84,6 +84,8 @@ public:
     void cancelExport();
     // Shows the request at `row` in its own window and counts it as seen.
     void openRequest(int row);
+    // The reply editor on the request of that row (回复… in the table's menu, Ctrl+R).
+    void replyTo(int row);
     void fetchNewRequests();
     // Reads mail files and folders (.eml, mbox, Maildir) into the archive in a thread of its own,
     // as “收取新申请” reads the mailbox.
@@ -152,6 +154,7 @@ private:
     int m_quietTicks = 0; // watches since the table was last read
     QTimer* m_watch;
     QList<QAction*> m_changeActions;
+    QAction* m_replyAction = nullptr;
     std::vector<ProgressChange> m_changeChoices; // what each of m_changeActions changes
     std::unique_ptr<RequestTableModel> m_model;
     MailboxFetch* m_fetch;

@@ -59,12 +59,7 @@ private:
 };
 
 QJsonObject TestReplyMail::readBack(const QByteArray& message) {
-    const QString file = m_dir.filePath(u"mail-%1.eml"_s.arg(++m_mails));
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(message) != message.size())
-        return {};
-    out.close();
-    return MailSink::readMail(file);
+    return MailSink::readMessage(message, m_dir.filePath(u"mail-%1.eml"_s.arg(++m_mails)));
 }
 
 void TestReplyMail::placeholdersFilled() {

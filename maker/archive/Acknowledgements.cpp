@@ -81,12 +81,15 @@ Acknowledgements::ClaimResult Acknowledgements::claim(qint64 id, const QString& 
         return {Claim::Handled, {}, {}};
     const QByteArray id_ = retry ? held.text(2).toLatin1() : messageId;
 
+    // What may have reached the address: sent, under way, or not known.
     Statement recent(db, "SELECT count(*) FROM acknowledgement WHERE address = ? AND "
-                         "claimed_at > ? AND state <> ? AND request_id <> ?");
+                         "claimed_at > ? AND state IN (?, ?, ?) AND request_id <> ?");
     recent.bind(1, to)
         .bind(2, dateText(now.addSecs(-24 * 3600)))
-        .bind(3, qint64(State::Failed))
-        .bind(4, id);
+        .bind(3, qint64(State::Claimed))
+        .bind(4, qint64(State::Sent))
+        .bind(5, qint64(State::Uncertain))
+        .bind(6, id);
     if (recent.step() != SQLITE_ROW)
         return {Claim::Failed, {}, m_archive.failure(u"读取"_s)};
     if (recent.number(0) >= mostPerAddressPerDay)
@@ -138,6 +141,14 @@ QString Acknowledgements::markFailed(qint64 id, const QString& problem) {
     if (update.step() != SQLITE_DONE || !transaction.commit())
         return m_archive.failure(u"写入"_s);
     return {};
+}
+
+QString Acknowledgements::withhold(qint64 id, const QString& why, const QDateTime& now) {
+    Statement insert(m_archive.m_db,
+                     "INSERT OR IGNORE INTO acknowledgement (request_id, address, state, attempts, "
+                     "message_id, claimed_at, problem) VALUES (?, '', ?, 0, '', ?, ?)");
+    insert.bind(1, id).bind(2, qint64(State::Withheld)).bind(3, dateText(now)).bind(4, why);
+    return insert.step() == SQLITE_DONE ? QString() : m_archive.failure(u"写入"_s);
 }
 
 int Acknowledgements::settleInterrupted(const QDateTime& now, QString* problem) {

@@ -33,7 +33,7 @@ public:
     static inline const QString who = QStringLiteral("自动确认");
 
     // The archive stores the number: never renumber.
-    enum class State { Claimed = 0, Sent = 1, Failed = 2, Uncertain = 3 };
+    enum class State { Claimed = 0, Sent = 1, Failed = 2, Uncertain = 3, Withheld = 4 };
 
     struct Record {
         State state = State::Claimed;
@@ -65,6 +65,9 @@ public:
     QString markSent(qint64 id, const QDateTime& at);
     // It was not sent: kept for a later reading's retry with why not.
     QString markFailed(qint64 id, const QString& problem);
+    // Never to be sent (no plain address, the maker's own domain): no later reading looks at it
+    // again. A request already claimed stays as it is.
+    QString withhold(qint64 id, const QString& why, const QDateTime& now);
     // Claims older than staleSeconds at `now` become uncertain, each with a history line; how
     // many did.
     int settleInterrupted(const QDateTime& now, QString* problem = nullptr);

@@ -40,6 +40,7 @@ class TestReplyEditor : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void templatesFillAndCopyForWebMail();
+    void acknowledgementOffUntilTurnedOn();
     void sent_data();
     void sent();
 
@@ -85,6 +86,33 @@ void TestReplyEditor::templatesFillAndCopyForWebMail() {
     QVERIFY(subject.endsWith(u" [%1]"_s.arg(reference)));
     QCOMPARE(QGuiApplication::clipboard()->text(),
              u"收件人：wang@example.com\n主题：%1\n\n改过的正文"_s.arg(subject.simplified()));
+}
+
+// Turning it on bounds what it answers to the requests from then on; the maker's own domains
+// include the reply account's and the request mailbox's.
+void TestReplyEditor::acknowledgementOffUntilTurnedOn() {
+    QVERIFY(!DeskSettings::acknowledgement().on);
+    QCOMPARE(DeskSettings::acknowledgement().text, builtInAcknowledgementText());
+    const QDateTime monday(QDate(2027, 1, 4), QTime(9, 0), Qt::UTC);
+    ReplyAccount account;
+    account.senderAddress = u"sales@norvane.example"_s;
+    DeskSettings::setReplyAccount(account);
+    DeskSettings::setAcknowledgement(true, u"已收到 {申请编号}"_s, {u" norvane.cn "_s, u""_s},
+                                     monday);
+    AcknowledgementSettings on = DeskSettings::acknowledgement(u"requests@mailbox.example"_s);
+    QVERIFY(on.on);
+    QCOMPARE(on.since, monday);
+    QCOMPARE(on.text, u"已收到 {申请编号}"_s);
+    QCOMPARE(on.ownDomains,
+             (QStringList{u"norvane.cn"_s, u"norvane.example"_s, u"mailbox.example"_s}));
+    // Saved again while on, it keeps its start; off and on again, it starts anew.
+    DeskSettings::setAcknowledgement(true, on.text, {}, monday.addDays(1));
+    QCOMPARE(DeskSettings::acknowledgement().since, monday);
+    DeskSettings::setAcknowledgement(false, on.text, {}, monday.addDays(2));
+    QVERIFY(!DeskSettings::acknowledgement().on);
+    DeskSettings::setAcknowledgement(true, on.text, {}, monday.addDays(3));
+    QCOMPARE(DeskSettings::acknowledgement().since, monday.addDays(3));
+    DeskSettings::setAcknowledgement(false, on.text, {}, monday.addDays(4));
 }
 
 void TestReplyEditor::sent_data() {

@@ -175,6 +175,14 @@ void TestAcknowledgement::withheld() {
     const AcknowledgementReport report = acknowledge(path(file), sink.port(), m_caFile);
     QCOMPARE(report.sent, 0);
     QCOMPARE(report.withheld, 1);
+    // Not looked at again, not even once the maker's domains change.
+    QCOMPARE(acknowledgeNewRequests(
+                 path(file), ReplyTestAccount::account(sink.port(), m_caFile),
+                 ReplyTestAccount::password,
+                 AcknowledgementSettings{true, builtInAcknowledgementText(), since, {}, {}},
+                 now.addSecs(60))
+                 .withheld,
+             0);
     QCOMPARE(sink.receivedFiles().size(), 0);
 }
 

@@ -49,7 +49,7 @@ ReplySettingsGroup::ReplySettingsGroup(QWidget* parent)
     rules->setTextFormat(Qt::PlainText);
     rules->setWordWrap(true);
 
-    auto* account = new QPushButton(u"回复邮箱(&Y)…"_s, this);
+    auto* account = new QPushButton(u"回复邮箱(&E)…"_s, this);
     account->setObjectName(u"replyAccount"_s);
     auto* templates = new QPushButton(u"回复模板(&P)…"_s, this);
     templates->setObjectName(u"replyTemplates"_s);

@@ -47,6 +47,8 @@ ReplyAccountDialog::ReplyAccountDialog(QWidget* parent) : QDialog(parent) {
     m_userName = new QLineEdit(account.userName, this);
     m_password = new QLineEdit(this);
     m_sender = new QLineEdit(account.senderAddress, this);
+    m_caFile = new QLineEdit(account.caFile, this);
+    m_caFile->setPlaceholderText(u"服务器用自己签发的证书时：它的 PEM 文件的完整路径"_s);
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setPlaceholderText(u"留空则保留已保存的密码"_s);
     m_smtpHost->setPlaceholderText(u"如 smtp.exmail.qq.com"_s);
@@ -80,6 +82,7 @@ ReplyAccountDialog::ReplyAccountDialog(QWidget* parent) : QDialog(parent) {
         {m_userName, "userName", u"用户名(&U)："_s, u"用户名"_s},
         {m_password, "password", u"密码/授权码(&W)："_s, u"密码或授权码"_s},
         {m_sender, "senderAddress", u"发件人地址(&A)："_s, u"发件人地址"_s},
+        {m_caFile, "caFile", u"根证书文件(&C)："_s, u"附加的根证书文件"_s},
     };
     auto* form = new QFormLayout(this);
     form->addRow(explanation);
@@ -109,6 +112,7 @@ void ReplyAccountDialog::accept() {
     account.sentFolder = m_sentFolder->text().trimmed();
     account.userName = m_userName->text().trimmed();
     account.senderAddress = m_sender->text().trimmed();
+    account.caFile = m_caFile->text().trimmed();
     if (const QString problem = replyAccountProblem(account); !problem.isEmpty()) {
         m_problem->setText(problem);
         return;

@@ -31,6 +31,7 @@ private:
     QLineEdit* m_userName;
     QLineEdit* m_password;
     QLineEdit* m_sender;
+    QLineEdit* m_caFile;
     QLabel* m_problem;
     QPushButton* m_save;
 };

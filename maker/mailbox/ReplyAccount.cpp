@@ -2,6 +2,8 @@
 
 #include "mail/PlainAddress.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
 
@@ -86,6 +88,9 @@ QString replyAccountProblem(const ReplyAccount& account) {
         problems << u"没有填写用户名"_s;
     if (!isPlainAddress(account.senderAddress.trimmed()))
         problems << u"发件人地址应为一个邮件地址，如 sales@example.com"_s;
+    if (const QString caFile = account.caFile.trimmed();
+        !caFile.isEmpty() && !QFileInfo(caFile).isFile())
+        problems << u"根证书文件 %1 不存在"_s.arg(QDir::toNativeSeparators(caFile));
     if (!account.imapHost.trimmed().isEmpty() && account.sentFolder.trimmed().isEmpty())
         problems << u"填写了收信服务器（IMAP），但没有填写“已发送”文件夹"_s;
     return problems.join(u'\n');

@@ -641,6 +641,7 @@ void RequestsPage::fetchNewRequests() {
 }
 
 bool RequestsPage::startFetch(MailboxFetch::Asking asking) {
+    m_fetch->setSentFolder(m_environment.sentFolder ? m_environment.sentFolder() : std::nullopt);
     if (!m_fetch->start(m_environment.mailboxIniPath, m_environment.archivePath, asking))
         return false;
     m_scheduledReading = asking == MailboxFetch::Asking::Never;
@@ -673,6 +674,12 @@ void RequestsPage::fetchFinished(const MailboxCollection& collection, const QStr
     m_acknowledgement->afterReading();
     const SyncOutcome& outcome = collection.outcome;
     text += u"收取了 %1 封邮件，新申请 %2 份"_s.arg(outcome.fetched).arg(outcome.newRequests);
+    if (outcome.answers > 0)
+        text += u"，客户回复 %1 封"_s.arg(outcome.answers);
+    if (collection.sentAnswers > 0)
+        text += u"；发件箱中找到回复 %1 封"_s.arg(collection.sentAnswers);
+    if (!collection.sentFailure.isEmpty())
+        text += u"；发件箱未读取：%1"_s.arg(collection.sentFailure);
     if (outcome.cancelled)
         text += u"；已取消，其余邮件下次收取"_s;
     else if (!collection.failure.isEmpty())

@@ -46,6 +46,9 @@ struct RequestsPageEnvironment {
     const Clock* clock = nullptr; // now for the waiting and the filters; the system's when null
     // The schedule's minute: a minute but in tests, which run the schedule faster.
     std::chrono::milliseconds scheduleMinute = std::chrono::minutes(1);
+    // The reply account's Sent folder, asked at each reading (the maker may have set it since);
+    // none, or nothing to ask: the mailbox only.
+    std::function<std::optional<SentFolderAccount>()> sentFolder = {};
 };
 
 // 申请: the archive's requests as a live table, newest first. The search box narrows every

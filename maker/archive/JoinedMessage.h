@@ -58,4 +58,7 @@ struct AnsweringMail {
     QString to;
     QString text;
     std::vector<AttachmentNote> attachments;
+    // Sent by a program by itself (Auto-Submitted other than "no", RFC 3834): the desk's own
+    // acknowledgement among them, which is no contact with the customer.
+    bool autoSubmitted = false;
 };

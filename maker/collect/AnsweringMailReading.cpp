@@ -141,6 +141,9 @@ std::shared_ptr<const AnsweringMail> readAnsweringMail(const QByteArray& mail) {
     Attachments attachments;
     g_mime_message_foreach(message.get(), noteAttachment, &attachments);
     answer->attachments = std::move(attachments.notes);
+    const char* automatic = g_mime_object_get_header(GMIME_OBJECT(message.get()), "Auto-Submitted");
+    answer->autoSubmitted =
+        automatic && QByteArray(automatic).trimmed().toLower() != QByteArrayLiteral("no");
     return answer;
 }
 
@@ -151,5 +154,9 @@ ReceivedRequest readSentForArchive(const QByteArray& mail, const MailOrigin& ori
     sent.origin = origin;
     if (sent.answer)
         sent.messageId = sent.answer->headers.messageId;
+    // The acknowledgement, where the server kept a copy of what was sent over SMTP: the desk
+    // recorded it itself, and it must not pass for the maker's first answer.
+    if (sent.answer && sent.answer->autoSubmitted)
+        sent.answer = nullptr;
     return sent;
 }

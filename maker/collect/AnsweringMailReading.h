@@ -13,5 +13,6 @@
 // named by its content, so that reading it again finds it known. Null for bytes that are no mail.
 std::shared_ptr<const AnsweringMail> readAnsweringMail(const QByteArray& mail);
 
-// A mail of the reply account's Sent folder, read for the archive (ReceivedRequest::Kind::Sent).
+// A mail of the reply account's Sent folder, read for the archive (ReceivedRequest::Kind::Sent);
+// one sent by a program by itself (the acknowledgement) joins no request.
 ReceivedRequest readSentForArchive(const QByteArray& mail, const MailOrigin& origin);

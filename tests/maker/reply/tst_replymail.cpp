@@ -1,5 +1,6 @@
 #include "MailSink.h"
 #include "maker/archive/ArchiveRequests.h"
+#include "maker/collect/AnsweringMailReading.h"
 #include "maker/reply/ReplyMail.h"
 #include "maker/reply/ReplyTemplates.h"
 #include "support/OwnUserFolders.h"
@@ -48,6 +49,7 @@ private Q_SLOTS:
     void placeholdersFilled();
     void templatesKept();
     void answerThreadedWithReference();
+    void acknowledgementInSentJoinsNothing();
     void headerInjection_data();
     void headerInjection();
 
@@ -124,6 +126,22 @@ void TestReplyMail::answerThreadedWithReference() {
         readBack(composeReply(account(), bare, draft, QDateTime::currentDateTime()).reply.message);
     QVERIFY(unthreaded.value(u"inReplyTo").isNull());
     QVERIFY(!unthreaded.value(u"headers").toVariant().toStringList().contains(u"Bcc"_s));
+}
+
+// A server that keeps what was sent over SMTP in the Sent folder keeps the acknowledgement there:
+// its reading must not take it for the maker's first answer, as it takes an answer.
+void TestReplyMail::acknowledgementInSentJoinsNothing() {
+    const ReceivedRequest asked = request();
+    const ReplyDraft draft = replyDraftOf(asked, u"已收到"_s);
+    const QDateTime now = QDateTime::currentDateTime();
+    const ReceivedRequest answer =
+        readSentForArchive(composeReply(account(), asked, draft, now).reply.message, {});
+    QVERIFY(answer.answer);
+    QCOMPARE(answer.answer->headers.inReplyTo, QStringList{u"1@example.com"_s});
+    const ReceivedRequest acknowledgement =
+        readSentForArchive(composeReply(account(), asked, draft, now, true).reply.message, {});
+    QCOMPARE(acknowledgement.kind, ReceivedRequest::Kind::Sent);
+    QVERIFY(!acknowledgement.answer);
 }
 
 // Whatever a customer typed, through every field a placeholder or the subject takes it from

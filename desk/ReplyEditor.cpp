@@ -98,11 +98,21 @@ ReplyEditor::~ReplyEditor() = default;
 void ReplyEditor::chooseTemplate(int index) {
     if (index < 0 || index >= int(m_templates.size()))
         return;
+    const ReplyTemplate& chosen = m_templates[std::size_t(index)];
+    if (m_chosen >= 0 && m_text->toPlainText() != m_filled &&
+        !m_environment.messageBoxes->question(
+            u"正文已经改过。换用模板“%1”会替换它，替换吗？"_s.arg(shownLine(chosen.name, 40)))) {
+        m_template->setCurrentIndex(m_chosen);
+        return;
+    }
+    m_chosen = index;
     m_template->setCurrentIndex(index);
-    if (m_templates[std::size_t(index)].asksShipment)
+    if (chosen.asksShipment)
         askShipment();
-    m_text->setPlainText(fillReplyTemplate(m_templates[std::size_t(index)].text,
-                                           replyFactsOf(m_request, DeskSettings::signature())));
+    m_text->setPlainText(
+        fillReplyTemplate(chosen.text, replyFactsOf(m_request, DeskSettings::signature())));
+    // As the box holds it: it keeps line breaks its own way.
+    m_filled = m_text->toPlainText();
 }
 
 void ReplyEditor::askShipment() {
@@ -227,6 +237,10 @@ void ReplyEditor::reject() {
     // An answer under way ends by itself within the account's time limit; closing then would
     // leave the maker not knowing whether it went.
     if (isSending())
+        return;
+    if (m_text->toPlainText() != m_filled &&
+        !m_environment.messageBoxes->question(
+            u"回信还没有发出，关闭窗口就会丢掉改过的正文。仍然关闭吗？"_s))
         return;
     QDialog::reject();
 }

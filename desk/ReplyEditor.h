@@ -41,7 +41,8 @@ public:
                 QWidget* parent = nullptr);
     ~ReplyEditor() override;
 
-    // Fills the text from template `index` of the chooser.
+    // Fills the text from template `index` of the chooser; a text the maker changed is replaced
+    // only when they say so.
     void chooseTemplate(int index);
     // The address, the subject and the text, each on its lines, as web mail wants them pasted.
     void copyToClipboard();
@@ -49,6 +50,7 @@ public:
     void send();
     bool isSending() const { return m_run.isRunning() || m_waitingForPassword; }
 
+    // Asks first while a text the maker wrote is not sent.
     void reject() override;
 
 Q_SIGNALS:
@@ -74,5 +76,7 @@ private:
     QPushButton* m_copy;
     QPushButton* m_account;
     bool m_waitingForPassword = false;
-    WorkerRun m_run; // last: it waits for the sending before the rest goes
+    int m_chosen = -1;
+    QString m_filled; // the text as the template filled it
+    WorkerRun m_run;  // last: it waits for the sending before the rest goes
 };

@@ -80,7 +80,16 @@ void TestReplyEditor::templatesFillAndCopyForWebMail() {
     QVERIFY(text->toPlainText().contains(u"未能安排"_s));
     QCOMPARE(editor.findChild<QComboBox*>(u"template"_s)->currentText(), u"婉拒"_s);
 
+    // What the maker wrote is replaced, or the window closed on it, only when they say so.
     text->setPlainText(u"改过的正文"_s);
+    m_boxes.clear();
+    m_boxes.answer = false;
+    editor.chooseTemplate(1);
+    editor.reject();
+    QCOMPARE(m_boxes.questions.size(), 2);
+    QCOMPARE(text->toPlainText(), u"改过的正文"_s);
+    QCOMPARE(editor.findChild<QComboBox*>(u"template"_s)->currentText(), u"婉拒"_s);
+    QVERIFY(editor.isVisible());
     QTest::mouseClick(editor.findChild<QPushButton*>(u"copy"_s), Qt::LeftButton);
     const QString subject = editor.findChild<QLineEdit*>(u"subject"_s)->text();
     QVERIFY(subject.endsWith(u" [%1]"_s.arg(reference)));

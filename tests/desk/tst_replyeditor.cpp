@@ -1,12 +1,14 @@
 // The reply editor on the offscreen platform: a template fills from the request, 复制 puts the
 // address, the subject with the reference number and the text on the clipboard, 发送 goes through
 // aiosmtpd with the reply account (the password asked, the store having none) and records the
-// answer with the request; a refused login is said and nothing is recorded.
+// answer with the request; a refused login is said and nothing is recorded. The requests table
+// opens it too; 确认邮件 is off until turned on.
 
 #include "MailSink.h"
 #include "desk/DeskSettings.h"
 #include "desk/MailboxPasswordDialog.h"
 #include "desk/ReplyEditor.h"
+#include "desk/RequestsPage.h"
 #include "maker/archive/ArchiveRequests.h"
 #include "maker/archive/RequestMessages.h"
 #include "maker/archive/RequestWork.h"
@@ -22,8 +24,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -41,6 +45,7 @@ private Q_SLOTS:
     void initTestCase();
     void templatesFillAndCopyForWebMail();
     void acknowledgementOffUntilTurnedOn();
+    void fromTheTable();
     void sent_data();
     void sent();
 
@@ -122,6 +127,25 @@ void TestReplyEditor::acknowledgementOffUntilTurnedOn() {
     DeskSettings::setAcknowledgement(true, on.text, {}, monday.addDays(3));
     QCOMPARE(DeskSettings::acknowledgement().since, monday.addDays(3));
     DeskSettings::setAcknowledgement(false, on.text, {}, monday.addDays(4));
+}
+
+// Ctrl+R on a row of the requests table opens the same editor on that request.
+void TestReplyEditor::fromTheTable() {
+    RequestsPage page({&m_boxes, m_archive.filePath(), path(u"mailbox.ini"_s)});
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    auto* table = page.findChild<QTableView*>(u"requests"_s);
+    table->setFocus();
+    table->selectRow(0);
+    QString subject;
+    QTimer::singleShot(0, this, [&] {
+        if (auto* editor = qobject_cast<ReplyEditor*>(QApplication::activeModalWidget())) {
+            subject = editor->findChild<QLineEdit*>(u"subject"_s)->text();
+            editor->done(QDialog::Rejected);
+        }
+    });
+    QTest::keyClick(table, Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(subject, replyDraftOf(request(), {}).subject);
 }
 
 void TestReplyEditor::sent_data() {

@@ -114,8 +114,8 @@ AcknowledgementSettings acknowledgement(const QString& mailboxUser) {
         acknowledgement.on = false;
     acknowledgement.ownDomains = typedOwnDomains();
     for (const QString& address : {replyAccount().senderAddress, mailboxUser}) {
-        if (const qsizetype at = address.lastIndexOf(u'@'); at >= 0)
-            acknowledgement.ownDomains << address.mid(at + 1).trimmed();
+        if (!address.trimmed().isEmpty())
+            acknowledgement.ownAddresses << address.trimmed();
     }
     acknowledgement.signature = signature();
     return acknowledgement;

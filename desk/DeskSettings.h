@@ -41,8 +41,8 @@ QString signature();
 void setSignature(const QString& signature);
 
 // 确认邮件: off until the maker turns it on; the moment it was turned on bounds what it answers.
-// Its own domains are those the maker typed, and those of the reply account's sender and of the
-// request mailbox's user (`mailboxUser`), so that it never writes to the maker's own people.
+// Never to the domains the maker typed, nor to the reply account's sender or the request
+// mailbox's user (`mailboxUser`): the maker's own people.
 AcknowledgementSettings acknowledgement(const QString& mailboxUser = {});
 // Turning it on (from off) sets `since` to `now`.
 void setAcknowledgement(bool on, const QString& text, const QStringList& ownDomains,

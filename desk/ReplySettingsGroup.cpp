@@ -42,7 +42,8 @@ ReplySettingsGroup::ReplySettingsGroup(QWidget* parent)
     m_ownDomains->setPlaceholderText(u"如 norvane.com，多个用空格分开"_s);
     auto* rules = new QLabel(
         u"确认邮件含申请编号，每份申请只发一次，从打开这一项时起到达的申请才发；只发给申请中的一个"
-        u"邮件地址（“邮箱”，否则“企业邮箱”），不发给本公司的域名（以及回复邮箱和申请邮箱的域名），"
+        u"邮件地址（“邮箱”，否则“企业邮箱”），不发给“本公司域名”（用 QQ、163 "
+        u"等公共邮箱时不要填它们的域名）和回复邮箱、申请邮箱本身，"
         u"同一地址一天最多 %1 封。发送失败时在下次收取后重试；它不算作与客户联系。"_s.arg(
             Acknowledgements::mostPerAddressPerDay),
         this);

@@ -49,7 +49,8 @@ acknowledgeNewRequests(const QString& archivePath, const ReplyAccount& account, 
         if (!request)
             continue;
         const QString address = replyAddressOf(request->texts).address;
-        if (address.isEmpty() || inOwnDomains(address, settings.ownDomains)) {
+        if (address.isEmpty() || inOwnDomains(address, settings.ownDomains) ||
+            settings.ownAddresses.contains(address, Qt::CaseInsensitive)) {
             ++report.withheld;
             acknowledgements.withhold(
                 id, address.isEmpty() ? u"申请中没有一个邮件地址"_s : u"本公司的域名"_s, now);

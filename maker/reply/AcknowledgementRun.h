@@ -15,9 +15,11 @@ struct AcknowledgementSettings {
     // Only requests that arrived from this moment on, when it was turned on: turning it on never
     // writes to the customers of the archive's older requests.
     QDateTime since;
-    // The maker's own domains (and their subdomains): never acknowledged, so that a request sent
-    // in the maker's name, or a test, gets no mail.
+    // The maker's own domains (and their subdomains) and addresses: never acknowledged, so that
+    // a request sent in the maker's name, or a test, gets no mail. Addresses apart from domains:
+    // the maker's own mailbox may be at a provider (qq.com, 163.com) that customers use too.
     QStringList ownDomains;
+    QStringList ownAddresses;
     QString signature;
 };
 

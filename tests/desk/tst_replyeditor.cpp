@@ -102,8 +102,9 @@ void TestReplyEditor::templatesFillAndCopyForWebMail() {
              u"收件人：wang@example.com\n主题：%1\n\n改过的正文"_s.arg(subject.simplified()));
 }
 
-// Turning it on bounds what it answers to the requests from then on; the maker's own domains
-// include the reply account's and the request mailbox's.
+// Turning it on bounds what it answers to the requests from then on; the maker's own addresses
+// are the reply account's and the request mailbox's, their domains only when typed (they may be
+// a provider's that customers use too).
 void TestReplyEditor::acknowledgementOffUntilTurnedOn() {
     QVERIFY(!DeskSettings::acknowledgement().on);
     QCOMPARE(DeskSettings::acknowledgement().text, builtInAcknowledgementText());
@@ -117,8 +118,9 @@ void TestReplyEditor::acknowledgementOffUntilTurnedOn() {
     QVERIFY(on.on);
     QCOMPARE(on.since, monday);
     QCOMPARE(on.text, u"已收到 {申请编号}"_s);
-    QCOMPARE(on.ownDomains,
-             (QStringList{u"norvane.cn"_s, u"norvane.example"_s, u"mailbox.example"_s}));
+    QCOMPARE(on.ownDomains, QStringList{u"norvane.cn"_s});
+    QCOMPARE(on.ownAddresses,
+             (QStringList{u"sales@norvane.example"_s, u"requests@mailbox.example"_s}));
     // Saved again while on, it keeps its start; off and on again, it starts anew.
     DeskSettings::setAcknowledgement(true, on.text, {}, monday.addDays(1));
     QCOMPARE(DeskSettings::acknowledgement().since, monday);

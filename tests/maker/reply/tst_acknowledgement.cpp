@@ -27,6 +27,7 @@ AcknowledgementSettings settings() {
     settings.text = builtInAcknowledgementText();
     settings.since = since;
     settings.ownDomains = {u"norvane.example"_s};
+    settings.ownAddresses = {u"samples@qq.example"_s};
     settings.signature = u"诺凡销售部"_s;
     return settings;
 }
@@ -118,7 +119,7 @@ void TestAcknowledgement::sentOnceWithTheHistory() {
     TestRequest before = arriving(u"old@example.com"_s);
     before.arrived = since.addDays(-1); // held before the maker turned it on
     const std::vector<qint64> ids = archiveOf(
-        u"once.sqlite"_s, {before, arriving(u"li@example.com"_s), arriving(u"wu@example.org"_s)});
+        u"once.sqlite"_s, {before, arriving(u"li@example.com"_s), arriving(u"wu@qq.example"_s)});
     QCOMPARE(ids.size(), std::size_t(3));
     MailSink sink;
     QVERIFY2(startSink(sink, u"once-outbox"_s), qPrintable(sink.errorText()));
@@ -135,7 +136,8 @@ void TestAcknowledgement::sentOnceWithTheHistory() {
         QVERIFY(mail.value(u"headers").toVariant().toStringList().contains(u"Auto-Submitted"_s));
     }
     to.sort();
-    QCOMPARE(to, (QStringList{u"li@example.com"_s, u"wu@example.org"_s}));
+    // A customer at the provider of the maker's own mailbox is a customer.
+    QCOMPARE(to, (QStringList{u"li@example.com"_s, u"wu@qq.example"_s}));
 
     RequestArchive archive;
     QCOMPARE(archive.open(path(u"once.sqlite"_s)), QString());
@@ -160,6 +162,7 @@ void TestAcknowledgement::withheld_data() {
     QTest::addColumn<QString>("mail");
     QTest::newRow("the maker's own domain") << u"boss@norvane.example"_s;
     QTest::newRow("below the maker's domain") << u"x@sales.NORVANE.example"_s;
+    QTest::newRow("the maker's own mailbox") << u"Samples@qq.example"_s;
     QTest::newRow("two addresses") << u"a@example.com, b@example.net"_s;
     QTest::newRow("a display name") << u"王 <a@example.com>"_s;
     QTest::newRow("a second header") << u"a@example.com\r\nBcc: b@example.net"_s;
@@ -179,7 +182,7 @@ void TestAcknowledgement::withheld() {
     QCOMPARE(acknowledgeNewRequests(
                  path(file), ReplyTestAccount::account(sink.port(), m_caFile),
                  ReplyTestAccount::password,
-                 AcknowledgementSettings{true, builtInAcknowledgementText(), since, {}, {}},
+                 AcknowledgementSettings{true, builtInAcknowledgementText(), since, {}, {}, {}},
                  now.addSecs(60))
                  .withheld,
              0);

@@ -353,6 +353,32 @@ def profile_delivery(args, work, kind):
           % data)
 
 
+def bench_reply(table, args, work, sink, cert):
+    """An answer from the desk (bench/ReplyDriver.cpp) against msmtp sending its bytes."""
+    folder = os.path.join(work, "reply")
+    os.makedirs(folder, exist_ok=True)
+    driver = os.path.join(args.build, "bin/bench-reply")
+    message = os.path.join(folder, "reply.eml")
+    run([driver, "message", str(sink.port), cert, message])
+    rc = os.path.join(folder, "msmtprc")
+    write_msmtprc(rc, sink.port, cert)
+    msmtp = lambda: run(["msmtp", "-C", rc, "-a", "bench", "--", RECIPIENT], stdin_path=message)
+    env = dict(os.environ, BENCH_REPLY_PASSWORD=PASSWORD)
+    send = lambda count: run([driver, "send", str(sink.port), cert, str(count)], env=env)
+    whole, msmtp_whole = paired(args.pairs, lambda: send(1), msmtp)
+    inner, msmtp_inner = paired(args.pairs, lambda: send(4), msmtp)
+    later = [median([float(x) for x in r.stdout.split()[1:]]) for r in inner]
+    table.section("Reply from the desk, STARTTLS (certificate trusted through a file)",
+                  "msmtp with tls_trust_file sending the same answer's bytes to the same "
+                  "aiosmtpd server; its wall time holds a delayed-ACK wait after the final dot")
+    table.row("in-process, 2nd-4th answer: compose and send", median(later),
+              median(r.wall_ms for r in msmtp_inner), "ms", 1.0)
+    table.row("whole process, start to exit", median(r.wall_ms for r in whole),
+              median(r.wall_ms for r in msmtp_whole), "ms")
+    table.row("whole process, CPU time", median(r.cpu_ms for r in whole),
+              median(r.cpu_ms for r in msmtp_whole), "ms")
+
+
 def write_draft(data_home):
     """A draft as a customer leaves it, every field filled, in a data folder; returns the folder."""
     folder = os.path.join(data_home, "sample-request")
@@ -1214,7 +1240,7 @@ def main():
     parser.add_argument("--pairs", type=int, default=11, help="pairs per row (at least 7)")
     parser.add_argument("--only", choices=("delivery", "startup", "growth", "collect", "tables",
                                            "mailbox",
-                                           "desk", "statistics"),
+                                           "desk", "statistics", "reply"),
                         action="append", help="run only these parts (repeatable)")
     parser.add_argument("--profile", choices=("plain", "starttls"),
                         help="instead of the table: perf's profile of one delivery")
@@ -1225,7 +1251,7 @@ def main():
             profile_delivery(args, work, args.profile)
         return
     parts = args.only or ["delivery", "startup", "growth", "collect", "tables", "mailbox", "desk",
-                          "statistics"]
+                          "statistics", "reply"]
 
     table = Table()
     # Every peak RSS below is GNU time's: the floor it leaves, beside what this script holds,
@@ -1262,6 +1288,14 @@ def main():
             bench_desk(table, args, work)
         if "statistics" in parts:
             bench_statistics(table, args, work)
+        if "reply" in parts:
+            os.makedirs(os.path.join(work, "reply"), exist_ok=True)
+            cert, key = make_certificate(os.path.join(work, "reply"))
+            sink = MailSink(args.source, os.path.join(work, "outbox-reply"), cert, key)
+            try:
+                bench_reply(table, args, work, sink, cert)
+            finally:
+                sink.stop()
     load_after = os.getloadavg()
 
     print("sample-request benchmark, %s, %s, %d CPUs, %d pairs per row, medians"

@@ -66,3 +66,74 @@ void setKeepsInTray(bool keep) {
 }
 
 } // namespace DeskSettings
+
+namespace DeskSettings {
+
+ReplyAccount replyAccount() {
+    QSettings settings = store();
+    return loadReplyAccount(settings);
+}
+
+void setReplyAccount(const ReplyAccount& account) {
+    QSettings settings = store();
+    saveReplyAccount(settings, account);
+}
+
+std::vector<ReplyTemplate> replyTemplates() {
+    QSettings settings = store();
+    return loadReplyTemplates(settings);
+}
+
+void setReplyTemplates(const std::vector<ReplyTemplate>& templates) {
+    QSettings settings = store();
+    saveReplyTemplates(settings, templates);
+}
+
+QString signature() {
+    return store().value(u"reply/signature"_s, userName()).toString();
+}
+
+void setSignature(const QString& signature) {
+    store().setValue(u"reply/signature"_s, signature);
+}
+
+QStringList typedOwnDomains() {
+    return store().value(u"acknowledgement/ownDomains"_s).toStringList();
+}
+
+AcknowledgementSettings acknowledgement(const QString& mailboxUser) {
+    QSettings settings = store();
+    AcknowledgementSettings acknowledgement;
+    acknowledgement.on = settings.value(u"acknowledgement/on"_s, false).toBool();
+    acknowledgement.text =
+        settings.value(u"acknowledgement/text"_s, builtInAcknowledgementText()).toString();
+    acknowledgement.since =
+        QDateTime::fromString(settings.value(u"acknowledgement/since"_s).toString(), Qt::ISODate);
+    // Never turned on in this program: nothing is older than that.
+    if (!acknowledgement.since.isValid())
+        acknowledgement.on = false;
+    acknowledgement.ownDomains = typedOwnDomains();
+    for (const QString& address : {replyAccount().senderAddress, mailboxUser}) {
+        if (!address.trimmed().isEmpty())
+            acknowledgement.ownAddresses << address.trimmed();
+    }
+    acknowledgement.signature = signature();
+    return acknowledgement;
+}
+
+void setAcknowledgement(bool on, const QString& text, const QStringList& ownDomains,
+                        const QDateTime& now) {
+    QSettings settings = store();
+    if (on && !settings.value(u"acknowledgement/on"_s, false).toBool())
+        settings.setValue(u"acknowledgement/since"_s, now.toUTC().toString(Qt::ISODate));
+    settings.setValue(u"acknowledgement/on"_s, on);
+    settings.setValue(u"acknowledgement/text"_s, text);
+    QStringList domains;
+    for (const QString& domain : ownDomains) {
+        if (!domain.trimmed().isEmpty())
+            domains << domain.trimmed();
+    }
+    settings.setValue(u"acknowledgement/ownDomains"_s, domains);
+}
+
+} // namespace DeskSettings

@@ -2,6 +2,7 @@
 
 #include "desk/DeskSettings.h"
 #include "desk/PickListEditor.h"
+#include "desk/ReplySettingsGroup.h"
 #include "maker/archive/RequestArchive.h"
 #include "maker/archive/RequestWork.h"
 #include "ui/MessageBoxes.h"
@@ -113,8 +114,10 @@ DeskSettingsDialog::DeskSettingsDialog(RequestArchive& archive, MessageBoxes& me
     layout->addLayout(general);
     layout->addWidget(listsGroup, 1);
     layout->addWidget(note);
+    m_replies = new ReplySettingsGroup(this);
+    layout->addWidget(m_replies);
     layout->addWidget(buttons);
-    resize(640, 480);
+    resize(680, 700);
 }
 
 PickListEditor* DeskSettingsDialog::listEditor(ChoiceList list, const QString& title) {
@@ -147,6 +150,7 @@ QString DeskSettingsDialog::save() {
     DeskSettings::setReadingSchedule({m_scheduled->isChecked(), m_minutes->value()});
     if (m_keepInTray->isEnabled())
         DeskSettings::setKeepsInTray(m_keepInTray->isChecked());
+    m_replies->save();
     return {};
 }
 

@@ -10,12 +10,13 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QSpinBox;
+class ReplySettingsGroup;
 class RequestArchive;
 
-// 桌面设置: who uses this desk, the schedule of its readings and the tray, kept per user
-// (DeskSettings); and the two lists the maker picks from, 已完成's outcomes and 已拒绝's reasons,
-// kept in the archive so that every desk on it offers the same. The dialog stays open on a
-// problem, so nothing typed is lost.
+// 桌面设置: who uses this desk, the schedule of its readings and the tray, and answering the
+// customers (ReplySettingsGroup), kept per user (DeskSettings); and the two lists the maker picks
+// from, 已完成's outcomes and 已拒绝's reasons, kept in the archive so that every desk on it offers
+// the same. The dialog stays open on a problem, so nothing typed is lost.
 class DeskSettingsDialog final : public QDialog {
     Q_OBJECT
 
@@ -40,6 +41,7 @@ private:
     QCheckBox* m_keepInTray;
     PickListEditor* m_outcomes;
     PickListEditor* m_reasons;
+    ReplySettingsGroup* m_replies;
     QStringList m_storedOutcomes;
     QStringList m_storedReasons;
 };

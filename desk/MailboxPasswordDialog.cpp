@@ -11,7 +11,7 @@
 using namespace Qt::StringLiterals;
 
 MailboxPasswordDialog::MailboxPasswordDialog(const QString& account, const QString& why,
-                                             QWidget* parent)
+                                             QWidget* parent, const QString& action)
     : QDialog(parent), m_password(new QLineEdit(this)) {
     setObjectName(u"mailboxPasswordDialog"_s);
     setWindowTitle(u"邮箱密码"_s);
@@ -29,10 +29,10 @@ MailboxPasswordDialog::MailboxPasswordDialog(const QString& account, const QStri
     label->setBuddy(m_password);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(u"收取"_s);
-    buttons->button(QDialogButtonBox::Ok)->setAccessibleName(u"用这个密码收取"_s);
+    buttons->button(QDialogButtonBox::Ok)->setText(action);
+    buttons->button(QDialogButtonBox::Ok)->setAccessibleName(u"用这个密码"_s + action);
     buttons->button(QDialogButtonBox::Cancel)->setText(u"取消"_s);
-    buttons->button(QDialogButtonBox::Cancel)->setAccessibleName(u"取消收取"_s);
+    buttons->button(QDialogButtonBox::Cancel)->setAccessibleName(u"取消"_s + action);
     QPushButton* fetch = buttons->button(QDialogButtonBox::Ok);
     fetch->setEnabled(false);
     connect(m_password, &QLineEdit::textChanged, fetch,

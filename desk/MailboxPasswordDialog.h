@@ -12,7 +12,9 @@ class MailboxPasswordDialog final : public QDialog {
     Q_OBJECT
 
 public:
-    MailboxPasswordDialog(const QString& account, const QString& why, QWidget* parent = nullptr);
+    // `action`: what the password is for, the OK button's text (收取, or 发送 for an answer).
+    MailboxPasswordDialog(const QString& account, const QString& why, QWidget* parent = nullptr,
+                          const QString& action = QStringLiteral("收取"));
 
     // The password typed, taken out of the dialog: the box is empty afterwards.
     QString takePassword();

@@ -1,17 +1,22 @@
 #include "desk/RequestDialog.h"
 
 #include "desk/FileChooser.h"
+#include "desk/ReplyEditor.h"
 #include "desk/RequestRecord.h"
 #include "maker/archive/HistoryText.h"
 #include "maker/archive/RequestArchive.h"
+#include "maker/archive/RequestMessages.h"
 #include "maker/archive/RequestWork.h"
 #include "maker/archive/WaitingTime.h"
 #include "maker/collect/ReplyLink.h"
 #include "maker/collect/RequestReply.h"
+#include "maker/reply/ReplyMail.h"
 #include "request/RequestMail.h"
 #include "settings/Clock.h"
 #include "settings/OutsideText.h"
 #include "ui/PlainMessageBox.h"
+
+#include <algorithm>
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -172,7 +177,7 @@ RequestDialog::RequestDialog(const ReceivedRequest& request, RequestViewEnvironm
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     m_changeState = actionButton(buttons, u"更改状态(&S)…"_s, u"changeState"_s, u"更改状态"_s);
-    auto* reply = actionButton(buttons, u"回复(&R)"_s, u"reply"_s, u"用邮件程序回复"_s);
+    auto* reply = actionButton(buttons, u"回复(&R)…"_s, u"reply"_s, u"回复客户"_s);
     // For web mail: each piece on its own, to paste where the web page wants it.
     auto* copy = actionButton(buttons, u"复制(&C)"_s, u"copy"_s, u"复制回信的地址、主题或正文"_s);
     m_copyMenu = new QMenu(copy);
@@ -239,12 +244,15 @@ void RequestDialog::showRequest() {
     QAction* copyAddress = m_copyMenu->addAction(u"回复地址(&A)"_s, this, copying(address.address));
     copyAddress->setObjectName(u"copyAddress"_s);
     copyAddress->setEnabled(!address.address.isEmpty());
-    m_copyMenu->addAction(u"主题(&S)"_s, this, copying(replySubject(m_request.texts)))
+    m_copyMenu->addAction(u"主题(&S)"_s, this, copying(referencedReplySubject(m_request)))
         ->setObjectName(u"copySubject"_s);
     m_copyMenu->addAction(u"回信正文(&B)"_s, this, copying(replyText(m_request)))
         ->setObjectName(u"copyAnswer"_s);
     m_copyMenu->addAction(u"申请全文(&T)"_s, this, copying(requestText(m_request)))
         ->setObjectName(u"copyRequest"_s);
+    m_copyMenu->addSeparator();
+    m_copyMenu->addAction(u"用系统的邮件程序回复(&M)"_s, this, &RequestDialog::replyInMailProgram)
+        ->setObjectName(u"replyInMailProgram"_s);
     showWork();
 }
 
@@ -260,13 +268,28 @@ void RequestDialog::showWork() {
         QString problem;
         if (std::optional<RequestProgress> stored = work.progress(m_request.id, &problem))
             m_request.progress = *stored;
-        for (const HistoryEntry& entry : work.history(m_request.id, &problem)) {
-            // Newest first: what happened last is what the maker looks for.
-            auto* item = new QListWidgetItem(
-                u"%1  %2\n%3"_s.arg(historyWhen(entry), shownLine(entry.who, 40),
-                                    shownLines(historyWhat(entry), 8, 300)));
-            m_history->insertItem(0, item);
-        }
+        // The history and the mails joined to the request in one timeline, newest first: what
+        // happened last is what the maker looks for.
+        struct Moment {
+            QDateTime at;
+            QString text;
+        };
+        std::vector<Moment> timeline;
+        for (const HistoryEntry& entry : work.history(m_request.id, &problem))
+            timeline.push_back(
+                {entry.at, u"%1  %2\n%3"_s.arg(historyWhen(entry), shownLine(entry.who, 40),
+                                               shownLines(historyWhat(entry), 8, 300))});
+        for (const JoinedMessage& message :
+             RequestMessages(*m_environment.archive).forRequest(m_request.id, &problem))
+            timeline.push_back(
+                {message.at,
+                 u"%1  %2\n%3"_s.arg(message.at.toLocalTime().toString(u"yyyy-MM-dd HH:mm"_s),
+                                     shownLine(message.from, 60),
+                                     shownLines(joinedMessageWhat(message), 16, 300))});
+        std::stable_sort(timeline.begin(), timeline.end(),
+                         [](const Moment& a, const Moment& b) { return a.at < b.at; });
+        for (const Moment& moment : timeline)
+            m_history->insertItem(0, new QListWidgetItem(moment.text));
         for (const CustomerRequest& other : work.sameCustomer(m_request.id, &problem)) {
             auto* item = new QTreeWidgetItem(QStringList{
                 shownLine(other.reference, 20),
@@ -389,6 +412,23 @@ QString RequestDialog::rawMailFile() const {
 }
 
 void RequestDialog::reply() {
+    if (!m_environment.archive || !m_environment.messageBoxes) {
+        replyInMailProgram();
+        return;
+    }
+    ReplyEditorEnvironment environment{m_environment.archive, m_environment.messageBoxes,
+                                       m_environment.clock, m_environment.user};
+    ReplyEditor editor(m_request, environment, this);
+    connect(&editor, &ReplyEditor::replied, this, [this](qint64 id) {
+        if (const std::optional<ReceivedRequest> now = m_environment.archive->request(id))
+            m_request = *now;
+        showWork();
+        Q_EMIT requestChanged(id);
+    });
+    editor.exec();
+}
+
+void RequestDialog::replyInMailProgram() {
     const QUrl link = replyLink(m_request);
     if (link.isEmpty())
         plainMessageBox(this, QMessageBox::Information, windowTitle(),

@@ -9,6 +9,7 @@
 #include <vector>
 
 class Clock;
+class MessageBoxes;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
@@ -33,13 +34,17 @@ struct RequestViewEnvironment {
     // The request `step` rows from the one shown (-1 the previous, 1 the next) as the page lists
     // them, and the page moves to it; nothing at either end. Empty: no stepping.
     std::function<std::optional<ReceivedRequest>(int step)> step = {};
+    // For the reply editor's questions; not owned. Without one (or an archive), “回复” opens the
+    // system's mail program.
+    MessageBoxes* messageBoxes = nullptr;
 };
 
 // One request as a record: its fields in the form's four groups (“申请表”), its whole text for
 // copying (“全文”); beside them its number, state, owner, follow-up date, shipment and the wait
 // against the form's 24-hour promise, the history newest first, a box for a note and the
 // customer's other requests (each opens in a view of its own). The actions: “更改状态…”, “回复”
-// (the system's mail program), “复制” (the address, the subject and an answer, for web mail),
+// (the desk's reply editor, ReplyEditor), “复制” (the address, the subject with the reference
+// number and an answer, for web mail; and the system's mail program on an answer),
 // “打开原邮件” (the mail as it arrived, opened by the system), “原邮件另存为…” (for a computer
 // without a mail program), “上一份” and “下一份”.
 class RequestDialog final : public QDialog {
@@ -73,6 +78,7 @@ private:
     void openOtherRequest(qint64 id);
     void changeState();
     void reply();
+    void replyInMailProgram();
     void openRawMail();
     void chooseRawMailCopy();
     QString rawMailFile() const;

@@ -2,6 +2,7 @@
 
 #include "maker/archive/RequestArchive.h"
 #include "maker/archive/RequestCounter.h"
+#include "maker/archive/RequestMessages.h"
 #include "maker/archive/RequestWork.h"
 #include "maker/archive/WaitingTime.h"
 #include "maker/collect/RequestTable.h"
@@ -18,7 +19,8 @@ using namespace Qt::StringLiterals;
 RequestTableModel::RequestTableModel(RequestArchive& archive, QObject* parent, const Clock* clock)
     : QAbstractTableModel(parent), m_archive(archive), m_clock(clock),
       m_counter(new RequestCounter(archive.filePath(), this)),
-      m_headings(requestTableHeadings() << u"等待"_s << u"同一客户"_s) {
+      m_headings(requestTableHeadings() << u"等待"_s << u"同一客户"_s),
+      m_stateColumn(int(m_headings.indexOf(u"状态"_s))) {
     connect(m_counter, &RequestCounter::counted, this,
             [this](qint64 matching, const QString& problem) {
                 if (!problem.isEmpty() && m_problem.isEmpty())
@@ -127,10 +129,18 @@ void RequestTableModel::setMatching(qint64 matching) {
 
 void RequestTableModel::markSeen(int row) {
     ReceivedRequest& request = m_rows.at(std::size_t(row));
-    if (!request.unseen || !m_archive.markSeen(request.id))
-        return;
-    request.unseen = false;
-    Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1), {Qt::FontRole});
+    bool changed = false;
+    if (request.unseen && m_archive.markSeen(request.id)) {
+        request.unseen = false;
+        changed = true;
+    }
+    if (request.progress.unreadReplies > 0 && RequestMessages(m_archive).markSeen(request.id)) {
+        request.progress.unreadReplies = 0;
+        changed = true;
+    }
+    if (changed)
+        Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1),
+                           {Qt::FontRole, Qt::DisplayRole, Qt::AccessibleDescriptionRole});
 }
 
 int RequestTableModel::rowCount(const QModelIndex& parent) const {
@@ -161,6 +171,13 @@ QVariant RequestTableModel::data(const QModelIndex& index, int role) const {
         if (role == Qt::ToolTipRole)
             return QString();
     }
+    const int unreadReplies = request.progress.unreadReplies;
+    if (index.column() == m_stateColumn && unreadReplies > 0) {
+        if (role == Qt::DisplayRole)
+            return cells.value(index.column()) + u" · 新回复"_s;
+        if (role == Qt::ToolTipRole)
+            return u"客户有 %1 封回复未读"_s.arg(unreadReplies);
+    }
     switch (role) {
     case Qt::DisplayRole: {
         // A memo shows its first line in the cell; the whole text is in its tooltip and in the
@@ -174,7 +191,7 @@ QVariant RequestTableModel::data(const QModelIndex& index, int role) const {
         // Its first lines, as text: a cell's value never reaches Qt as markup.
         return toolTipText(cells.value(index.column()));
     case Qt::FontRole:
-        if (request.unseen) {
+        if (request.unseen || unreadReplies > 0) {
             QFont bold;
             bold.setBold(true);
             return bold;
@@ -184,6 +201,8 @@ QVariant RequestTableModel::data(const QModelIndex& index, int role) const {
         QStringList said;
         if (request.unseen)
             said << u"新申请"_s;
+        if (unreadReplies > 0)
+            said << u"有新回复"_s;
         if (isOverdue(index.row()))
             said << u"超过24小时未联系"_s;
         return said.join(u"，"_s);

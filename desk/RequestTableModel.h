@@ -23,7 +23,8 @@ struct SeenRequest;
 // come 等待 (the waiting against the 24-hour promise, at the clock's now) and 同一客户 (the
 // customer's other requests); a request still waiting for its first contact 24 hours after its
 // arrival stands out in colour, and its cells say so to a screen reader and in the waiting
-// cell's tooltip.
+// cell's tooltip. A request with a customer's answer not yet seen is bold, its state reads
+// “· 新回复” and its cells say 有新回复 to a screen reader, until it is opened.
 class RequestTableModel final : public QAbstractTableModel {
     Q_OBJECT
 
@@ -54,7 +55,7 @@ public:
     static constexpr qint64 unknownCount = -1;
     qint64 matching() const { return m_matching; }
     const ReceivedRequest& request(int row) const { return m_rows.at(std::size_t(row)); }
-    // The request at `row` is no longer shown as new.
+    // The request at `row` is no longer shown as new, nor its customer's answers.
     void markSeen(int row);
     // The requests at these rows as read (id and version), for a change.
     std::vector<SeenRequest> seen(const QList<int>& rows) const;
@@ -93,5 +94,6 @@ private:
     std::vector<ReceivedRequest> m_rows;
     std::vector<QStringList> m_cells; // the table's texts of m_rows, made once per row
     QStringList m_headings;
+    int m_stateColumn; // where a request with a customer's answer not yet seen says 新回复
     QString m_problem;
 };

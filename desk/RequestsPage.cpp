@@ -2,6 +2,7 @@
 #include "desk/RequestsPageParts.h"
 
 #include "desk/ChartSliceBar.h"
+#include "desk/DeskAcknowledgement.h"
 #include "desk/DeskSettings.h"
 #include "desk/DeskUser.h"
 #include "desk/FileChooser.h"
@@ -96,6 +97,7 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
       m_ownerChoice(new QComboBox(this)),
       m_overdueOnly(new QCheckBox(u"超过24小时未联系(&V)"_s, this)),
       m_followUpDue(new QCheckBox(u"今日需跟进(&U)"_s, this)),
+      m_unreadReplies(new QCheckBox(u"有新回复(&N)"_s, this)),
       m_stateCounts(new StateCountsLine(this)),
       m_markAllSeen(new QPushButton(u"全部标为已读(&K)"_s, this)), m_count(new QLabel(this)),
       m_table(new QTableView(this)), m_fetchButton(new QPushButton(u"收取新申请(&F)"_s, this)),
@@ -148,6 +150,8 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
     m_overdueOnly->setObjectName(u"overdueOnly"_s);
     m_followUpDue->setObjectName(u"followUpDue"_s);
     m_followUpDue->setToolTip(u"下次跟进的日期是今天或已过"_s);
+    m_unreadReplies->setObjectName(u"unreadReplies"_s);
+    m_unreadReplies->setToolTip(u"客户的回复邮件还没有看过"_s);
     m_markAllSeen->setObjectName(u"markAllSeen"_s);
     m_markAllSeen->setAccessibleName(u"全部标为已读"_s);
     m_count->setObjectName(u"count"_s);
@@ -229,6 +233,7 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
     work->addWidget(m_ownerChoice);
     work->addWidget(m_overdueOnly);
     work->addWidget(m_followUpDue);
+    work->addWidget(m_unreadReplies);
     work->addStretch(1);
     work->addWidget(m_markAllSeen);
 
@@ -268,6 +273,7 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
                           m_overdueOnly,
                           m_followUpDue,
                           m_stateCounts->allButton()};
+    order.insert(order.indexOf(m_followUpDue) + 1, m_unreadReplies);
     for (const RequestState state : requestStates)
         order << m_stateCounts->stateButton(state);
     order << m_stateCounts->overdueButton() << m_markAllSeen << m_table << m_fetchButton
@@ -304,6 +310,7 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
     connect(m_ownerChoice, &QComboBox::currentIndexChanged, this, &RequestsPage::applyFilter);
     connect(m_overdueOnly, &QCheckBox::toggled, this, &RequestsPage::applyFilter);
     connect(m_followUpDue, &QCheckBox::toggled, this, &RequestsPage::applyFilter);
+    connect(m_unreadReplies, &QCheckBox::toggled, this, &RequestsPage::applyFilter);
     connect(m_stateCounts, &StateCountsLine::chosen, this, &RequestsPage::chooseCountPart);
     connect(m_markAllSeen, &QPushButton::clicked, this, &RequestsPage::markAllSeen);
     m_watch->setInterval(watchMs);
@@ -330,6 +337,10 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
             showStatus(m_status, syncProgressText({ImapStage::Fetching, fetched, total}));
     });
     connect(m_fetch, &MailboxFetch::finished, this, &RequestsPage::fetchFinished);
+    m_acknowledgement =
+        new DeskAcknowledgement(environment.archivePath, environment.mailboxIniPath, this);
+    connect(m_acknowledgement, &DeskAcknowledgement::reported, this,
+            [this](const QString& text) { showStatus(m_status, m_status->text() + u'\n' + text); });
     connect(m_fetch, &MailboxFetch::passwordWanted, this, &RequestsPage::askPassword);
     connect(m_exportButton, &QPushButton::clicked, this, [this] {
         if (isExporting())
@@ -397,6 +408,7 @@ void RequestsPage::applyFilter() {
     filter.overdue = m_overdueOnly->isChecked();
     filter.followUpDue = m_followUpDue->isChecked();
     filter.slice = m_slice;
+    filter.unreadReplies = m_unreadReplies->isChecked();
     // Now moves on its own: only a change of what the maker chose reads the table again.
     filter.now = m_model->filter().now;
     if (filter == m_model->filter())
@@ -448,6 +460,7 @@ void RequestsPage::openRequest(int row) {
     m_model->markSeen(row);
     RequestViewEnvironment view;
     view.archive = &m_archive;
+    view.messageBoxes = m_environment.messageBoxes;
     view.user = deskUserName();
     view.rawMailFile = [this](qint64 id) {
         return rawMailFile(id);
@@ -640,6 +653,7 @@ void RequestsPage::fetchNewRequests() {
 }
 
 bool RequestsPage::startFetch(MailboxFetch::Asking asking) {
+    m_fetch->setSentFolder(m_environment.sentFolder ? m_environment.sentFolder() : std::nullopt);
     if (!m_fetch->start(m_environment.mailboxIniPath, m_environment.archivePath, asking))
         return false;
     m_scheduledReading = asking == MailboxFetch::Asking::Never;
@@ -669,8 +683,15 @@ void RequestsPage::fetchFinished(const MailboxCollection& collection, const QStr
         showStatus(m_status, text);
         return;
     }
+    m_acknowledgement->afterReading();
     const SyncOutcome& outcome = collection.outcome;
     text += u"收取了 %1 封邮件，新申请 %2 份"_s.arg(outcome.fetched).arg(outcome.newRequests);
+    if (outcome.answers > 0)
+        text += u"，客户回复 %1 封"_s.arg(outcome.answers);
+    if (collection.sentAnswers > 0)
+        text += u"；发件箱中找到回复 %1 封"_s.arg(collection.sentAnswers);
+    if (!collection.sentFailure.isEmpty())
+        text += u"；发件箱未读取：%1"_s.arg(collection.sentFailure);
     if (outcome.cancelled)
         text += u"；已取消，其余邮件下次收取"_s;
     else if (!collection.failure.isEmpty())

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+class DeskAcknowledgement;
 class MailFileImportRun;
 class MailboxPasswordDialog;
 class MessageBoxes;
@@ -46,6 +47,9 @@ struct RequestsPageEnvironment {
     const Clock* clock = nullptr; // now for the waiting and the filters; the system's when null
     // The schedule's minute: a minute but in tests, which run the schedule faster.
     std::chrono::milliseconds scheduleMinute = std::chrono::minutes(1);
+    // The reply account's Sent folder, asked at each reading (the maker may have set it since);
+    // none, or nothing to ask: the mailbox only.
+    std::function<std::optional<SentFolderAccount>()> sentFolder = {};
 };
 
 // 申请: the archive's requests as a live table, newest first. The search box narrows every
@@ -84,6 +88,8 @@ public:
     void cancelExport();
     // Shows the request at `row` in its own window and counts it as seen.
     void openRequest(int row);
+    // The reply editor on the request of that row (回复… in the table's menu, Ctrl+R).
+    void replyTo(int row);
     void fetchNewRequests();
     // Reads mail files and folders (.eml, mbox, Maildir) into the archive in a thread of its own,
     // as “收取新申请” reads the mailbox.
@@ -157,9 +163,11 @@ private:
     int m_quietTicks = 0; // watches since the table was last read
     QTimer* m_watch;
     QList<QAction*> m_changeActions;
+    QAction* m_replyAction = nullptr;
     std::vector<ProgressChange> m_changeChoices; // what each of m_changeActions changes
     std::unique_ptr<RequestTableModel> m_model;
     MailboxFetch* m_fetch;
+    DeskAcknowledgement* m_acknowledgement;             // after each reading, when turned on
     MailFileImportRun* m_import;                        // made with its button
     QPointer<MailboxPasswordDialog> m_passwordQuestion; // open while a reading waits for it
     std::unique_ptr<QTemporaryDir> m_rawMails;          // the .eml files opened this session
@@ -174,6 +182,7 @@ private:
     QComboBox* m_ownerChoice;
     QCheckBox* m_overdueOnly;
     QCheckBox* m_followUpDue;
+    QCheckBox* m_unreadReplies;
     StateCountsLine* m_stateCounts;
     RequestSlice m_slice; // a chart's part the table is narrowed to
     ChartSliceBar* m_sliceBar;

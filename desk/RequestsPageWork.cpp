@@ -2,6 +2,7 @@
 // counts per state, the owners' filter, and the archive watched for another desk's changes.
 #include "desk/DeskUser.h"
 #include "desk/ProgressChangeDialog.h"
+#include "desk/ReplyEditor.h"
 #include "desk/RequestTableModel.h"
 #include "desk/RequestsPage.h"
 #include "desk/RequestsPageParts.h"
@@ -71,6 +72,12 @@ void RequestsPage::makeChangeActions() {
     connect(menuKeys, &QAction::triggered, this,
             [this] { showProgressMenu(m_table->visualRect(m_table->currentIndex()).center()); });
     m_table->addAction(menuKeys);
+    m_replyAction = new QAction(u"回复(&R)…"_s, m_table);
+    m_replyAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    m_replyAction->setShortcutContext(Qt::WidgetShortcut);
+    connect(m_replyAction, &QAction::triggered, this,
+            [this] { replyTo(m_table->currentIndex().row()); });
+    m_table->addAction(m_replyAction);
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_table, &QWidget::customContextMenuRequested, this, &RequestsPage::showProgressMenu);
 }
@@ -81,6 +88,7 @@ void RequestsPage::showProgressMenu(const QPoint& at) {
     QMenu menu(this);
     menu.setObjectName(u"progressMenu"_s);
     menu.addAction(u"打开"_s, this, [this] { openRequest(m_table->currentIndex().row()); });
+    menu.addAction(m_replyAction);
     menu.addSeparator();
     for (qsizetype i = 0; i < m_changeActions.size(); ++i) {
         if (i == qsizetype(requestStates.size()))
@@ -91,6 +99,16 @@ void RequestsPage::showProgressMenu(const QPoint& at) {
     menu.addAction(u"全部标为已读"_s, this, &RequestsPage::markAllSeen)
         ->setEnabled(m_markAllSeen->isEnabled());
     menu.exec(m_table->viewport()->mapToGlobal(at));
+}
+
+void RequestsPage::replyTo(int row) {
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    ReplyEditor editor(
+        m_model->request(row),
+        {&m_archive, m_environment.messageBoxes, &clockOf(m_environment), deskUserName()}, this);
+    connect(&editor, &ReplyEditor::replied, this, [this] { refreshFromArchive(); });
+    editor.exec();
 }
 
 void RequestsPage::changeSelected(const ProgressChange& asked) {

@@ -1,6 +1,7 @@
 // sample-request-desk: the maker's window over the deployment folder that goes to the customers.
 
 #include "desk/DeploymentPage.h"
+#include "desk/DeskSettings.h"
 #include "desk/DeskTray.h"
 #include "desk/DeskWindow.h"
 #include "desk/QtChangesQuestion.h"
@@ -38,8 +39,17 @@ int main(int argc, char* argv[]) {
                            &window);
     window.insertPage(-1, deployment);
     // The requests first: the archive the collect command fills, and its mailbox.ini beside it.
-    auto* requests = new RequestsPage(
-        {&messageBoxes, RequestArchive::defaultPath(), defaultMailboxIniPath()}, &window);
+    RequestsPageEnvironment requestsEnvironment{&messageBoxes, RequestArchive::defaultPath(),
+                                                defaultMailboxIniPath()};
+    // The reply account's Sent folder, read after the mailbox: answers sent from any mail
+    // program (web mail among them) join their requests.
+    requestsEnvironment.sentFolder = []() -> std::optional<SentFolderAccount> {
+        const ReplyAccount account = DeskSettings::replyAccount();
+        if (account.imapHost.trimmed().isEmpty() || !replyAccountProblem(account).isEmpty())
+            return std::nullopt;
+        return SentFolderAccount{account.imapSettings(), account.credentialKey()};
+    };
+    auto* requests = new RequestsPage(requestsEnvironment, &window);
     window.insertPage(0, requests);
     // The charts of the requests the requests page shows, beside it.
     auto* statistics = new StatisticsPage({&messageBoxes, RequestArchive::defaultPath()}, &window);

@@ -87,21 +87,53 @@ QByteArray base64Lines(const QByteArray& bytes) {
 QByteArray messageIdDomain(const QString& address) {
     const qsizetype at = address.lastIndexOf(u'@');
     const QString domain = at < 0 ? QString() : address.mid(at + 1);
-    return domain.isEmpty() ? QByteArrayLiteral("localhost") : domain.toUtf8();
+    return domain.isEmpty() || !isPlainAddress(address) ? QByteArrayLiteral("localhost")
+                                                        : domain.toUtf8();
+}
+
+// A subject is one line: a line break (or a NUL, which ends a C string) inside it would end the
+// header where a decoder passes it on.
+QString oneLine(QString text) {
+    for (QChar& c : text) {
+        if (c == u'\r' || c == u'\n' || c == u'\0')
+            c = u' ';
+    }
+    return text;
 }
 
 } // namespace
+
+QByteArray messageIdIn(QByteArrayView text) {
+    text = text.trimmed();
+    if (text.startsWith('<') && text.endsWith('>'))
+        text = text.sliced(1, text.size() - 2);
+    constexpr qsizetype longest = 250;
+    if (text.isEmpty() || text.size() > longest || text.count('@') != 1 || text.front() == '@' ||
+        text.back() == '@')
+        return {};
+    for (const char c : text) {
+        if (c <= 0x20 || c >= 0x7f || c == '<' || c == '>' || c == '"' || c == '(' || c == ')' ||
+            c == ',' || c == '\\')
+            return {};
+    }
+    return text.toByteArray();
+}
+
+QByteArray newMessageId(const QString& address) {
+    return QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + '@' + messageIdDomain(address);
+}
 
 QByteArray composeMessage(const MailContent& content, const QDateTime& date) {
     if (!content.mail.subject.isValidUtf16() || !content.mail.bodyText.isValidUtf16())
         throwUnencodable();
 
+    const QString subject = oneLine(content.mail.subject);
     const QString body = withCrLfLines(content.mail.bodyText);
     const MailCharset& charset =
-        encodes(gb2312, content.mail.subject) && encodes(gb2312, body) ? gb2312 : gb18030;
+        encodes(gb2312, subject) && encodes(gb2312, body) ? gb2312 : gb18030;
 
-    const QByteArray messageId =
-        QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + '@' + messageIdDomain(content.from);
+    const QByteArray ownId = messageIdIn(content.messageId);
+    const QByteArray messageId = ownId.isEmpty() ? newMessageId(content.from) : ownId;
 
     QByteArray message;
     message += "From: " + content.from.toUtf8() + crlf;
@@ -109,9 +141,15 @@ QByteArray composeMessage(const MailContent& content, const QDateTime& date) {
     // Bare, so that nothing the customer typed can end the line or name a second address.
     if (const QString replyTo = plainAddressIn(content.mail.replyTo); !replyTo.isEmpty())
         message += "Reply-To: " + replyTo.toLatin1() + crlf;
-    message += "Subject: " + encodedWords(charset, content.mail.subject) + crlf;
+    message += "Subject: " + encodedWords(charset, subject) + crlf;
     message += "Date: " + date.toString(Qt::RFC2822Date).toLatin1() + crlf;
     message += "Message-ID: <" + messageId + '>' + crlf;
+    if (const QByteArray answered = messageIdIn(content.inReplyTo); !answered.isEmpty()) {
+        message += "In-Reply-To: <" + answered + '>' + crlf;
+        message += "References: <" + answered + '>' + crlf;
+    }
+    if (content.autoReplied)
+        message += "Auto-Submitted: auto-replied" + crlf;
     if (content.mail.markedAsTest)
         message += QByteArray(testMailHeader) + ": " + testMailHeaderValue + crlf;
     message += "MIME-Version: 1.0" + crlf;

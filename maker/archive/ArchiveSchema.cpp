@@ -1,5 +1,6 @@
 #include "maker/archive/ArchiveSchema.h"
 
+#include "maker/archive/Acknowledgements.h"
 #include "maker/archive/ArchiveColumns.h"
 #include "maker/archive/ReceivedRequest.h"
 #include "maker/archive/RequestStates.h"
@@ -229,6 +230,41 @@ QByteArray searchIndexFedByBatch() {
     return "DROP TRIGGER IF EXISTS request_enters;";
 }
 
+// Version 5's parts, each a function of its own.
+
+// The mails joined to a request: the answers of ours (sent from the desk, or found in the reply
+// account's Sent folder) and the customers' answers (from the request mailbox, whose bytes stay
+// in `mail`). One row per Message-ID, whichever way it was found first. The desk lists a
+// request's mails by time and marks requests with a customer's mail not yet seen.
+QByteArray joinedMessagesTable() {
+    return "CREATE TABLE request_messages ("
+           " id INTEGER PRIMARY KEY,"
+           " request_id INTEGER NOT NULL REFERENCES request_work (request_id),"
+           " message_id TEXT NOT NULL UNIQUE,"
+           " direction INTEGER NOT NULL,"
+           " source INTEGER NOT NULL,"
+           " at TEXT NOT NULL,"
+           " sender TEXT NOT NULL,"
+           " recipients TEXT NOT NULL,"
+           " subject TEXT NOT NULL,"
+           " body TEXT NOT NULL,"
+           " attachments TEXT NOT NULL,"
+           " seen INTEGER NOT NULL,"
+           " mail_id INTEGER REFERENCES mail (id));"
+           "CREATE INDEX request_messages_by_request ON request_messages (request_id, at, id);"
+           "CREATE INDEX request_messages_unread ON request_messages (request_id) WHERE seen = 0;"
+           "CREATE TRIGGER messages_change_archive AFTER INSERT ON request_messages"
+           " BEGIN UPDATE archive_change SET stamp = stamp + 1; END;"
+           "CREATE TRIGGER messages_seen_change_archive AFTER UPDATE OF seen ON request_messages"
+           " BEGIN UPDATE archive_change SET stamp = stamp + 1; END;";
+}
+
+// Version 5: the search index fed once a batch, the mails joined to requests, and the
+// acknowledgement of each request.
+QByteArray versionFive() {
+    return searchIndexFedByBatch() + joinedMessagesTable() + acknowledgementSchema();
+}
+
 // What each version adds to the one before it, from version 2 on. Each step runs in the
 // transaction that raises user_version, so an archive is at one version or the next, never
 // between. Version 2, for the desk's table: newest first and the pick-list filters without
@@ -273,7 +309,7 @@ QByteArray upgradeTo(int version) {
                request + " BEGIN INSERT INTO unseen (id) VALUES (new.id); END;" +
                workOfHeldRequests(request);
     if (version == 5)
-        return searchIndexFedByBatch();
+        return versionFive();
     return {};
 }
 

@@ -45,3 +45,31 @@ QString historyWhat(const HistoryEntry& entry) {
 QString historyWhen(const HistoryEntry& entry) {
     return entry.at.toLocalTime().toString(u"yyyy-MM-dd HH:mm"_s);
 }
+
+QString attachmentSizeText(qint64 bytes) {
+    if (bytes < 1024)
+        return u"%1 字节"_s.arg(bytes);
+    if (bytes < 1024 * 1024)
+        return u"%1 KB"_s.arg(double(bytes) / 1024, 0, 'f', 1);
+    return u"%1 MB"_s.arg(double(bytes) / (1024 * 1024), 0, 'f', 1);
+}
+
+QString joinedMessageWhat(const JoinedMessage& message) {
+    using Source = JoinedMessage::Source;
+    QString heading;
+    if (message.direction == JoinedMessage::Direction::Customer)
+        heading = u"客户回复"_s;
+    else
+        heading = message.source == Source::Desk ? u"已回复（从本程序发出）"_s
+                                                 : u"已回复（在发件箱中找到）"_s;
+    QString text = u"%1：%2"_s.arg(heading, orNone(message.subject));
+    if (!message.text.isEmpty())
+        text += u'\n' + message.text;
+    if (!message.attachments.empty()) {
+        QStringList names;
+        for (const AttachmentNote& attachment : message.attachments)
+            names << u"%1（%2）"_s.arg(attachment.name, attachmentSizeText(attachment.size));
+        text += u"\n附件："_s + names.join(u"、"_s);
+    }
+    return text;
+}

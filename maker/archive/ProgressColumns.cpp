@@ -18,7 +18,9 @@ const QByteArray& progressColumns() {
         ", (SELECT count(*) FROM (SELECT 1 FROM request_work o WHERE o.request_id <> w.request_id "
         "AND (o.phone_key = w.phone_key OR o.mail_key = w.mail_key OR "
         "o.company_key = w.company_key) LIMIT " +
-        QByteArray::number(RequestProgress::sameCustomerShown) + "))";
+        QByteArray::number(RequestProgress::sameCustomerShown) +
+        ")), (SELECT count(*) FROM request_messages m WHERE m.request_id = w.request_id AND "
+        "m.seen = 0)";
     return columns;
 }
 
@@ -45,6 +47,7 @@ RequestProgress progressAt(const Statement& row, int first) {
     progress.lastNote = row.text(first + 11);
     progress.version = row.number(first + 12);
     progress.sameCustomerCount = int(row.number(first + 13));
+    progress.unreadReplies = int(row.number(first + 14));
     return progress;
 }
 

@@ -7,6 +7,10 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <memory>
+
+struct AnsweringMail;
+
 // Where a mail was read: a message of a mailbox folder, or a file.
 struct MailOrigin {
     QString mailbox; // MailboxSettings::account(); empty for a file
@@ -33,6 +37,10 @@ struct ReceivedRequest {
         TestMail = 2,   // the check tool's test mail, skipped
         Unreadable = 3, // looks like a request but cannot be read: note says why
         TooLarge = 4,   // over the size read from a mailbox; not fetched, note says so
+        Reply = 5,      // a customer's answer to a request, joined to it (RequestMessages.h)
+        // A mail of the reply account's Sent folder: joined to the request it answers, never
+        // stored as a mail of its own.
+        Sent = 6,
     };
 
     // The reading.
@@ -49,6 +57,9 @@ struct ReceivedRequest {
     RequestTexts texts;
 
     MailOrigin origin;
+    // A mail that is not a request: what may join it to the request it answers (JoinedMessage.h);
+    // none for a request.
+    std::shared_ptr<const AnsweringMail> answer;
 
     // The archive's own: 0 and false until the archive holds it.
     qint64 id = 0;

@@ -3,6 +3,7 @@
 #include "maker/archive/ArchiveColumns.h"
 #include "maker/archive/ArchiveSchema.h"
 #include "maker/archive/CustomerMatch.h"
+#include "maker/archive/MessageJoining.h"
 #include "maker/archive/RequestIntake.h"
 #include "maker/archive/SearchFunction.h"
 #include "maker/archive/SqliteStatement.h"
@@ -307,8 +308,35 @@ RequestArchive::StoreResult RequestArchive::store(const std::vector<ArchiveMail>
 
     const QDateTime storedAt = QDateTime::currentDateTimeUtc();
     const QString now = dateText(storedAt);
+    // Made at the first mail that may answer a request.
+    std::optional<ArchiveThreadLookup> threads;
+    const auto answered = [&](const ReceivedRequest& mail) -> qint64 {
+        if (!mail.answer)
+            return 0;
+        if (!threads)
+            threads.emplace(m_db);
+        return answeredRequest(mail.answer->headers, threads->lookup()).request;
+    };
+    const auto join = [&](const ReceivedRequest& mail, qint64 request, qint64 mailId) {
+        const bool ours = mail.kind == ReceivedRequest::Kind::Sent;
+        JoinedMessage message = joinedMessageOf(
+            *mail.answer, request,
+            ours ? JoinedMessage::Direction::Ours : JoinedMessage::Direction::Customer,
+            ours ? JoinedMessage::Source::SentFolder : JoinedMessage::Source::RequestMailbox,
+            mail.arrived);
+        message.mail = mailId;
+        const JoinOutcome joined = joinMessage(m_db, message, u"发件箱"_s);
+        result.answers += joined.added ? 1 : 0;
+        return joined.ok;
+    };
     for (const ArchiveMail& mail : mails) {
         const ReceivedRequest& received = mail.request;
+        if (received.kind == ReceivedRequest::Kind::Sent) {
+            const qint64 request = answered(received);
+            if (request && !join(received, request, 0))
+                return fail(u"写入"_s);
+            continue;
+        }
         const QByteArray hash = contentHash(mail);
         byHash.reset();
         byHash.bindBlob(1, hash);
@@ -340,6 +368,9 @@ RequestArchive::StoreResult RequestArchive::store(const std::vector<ArchiveMail>
                            other, received.origin.text(), received.messageId);
         }
 
+        const qint64 answers =
+            received.kind == ReceivedRequest::Kind::NotRequest ? answered(received) : 0;
+        const ReceivedRequest::Kind kind = answers ? ReceivedRequest::Kind::Reply : received.kind;
         insert.reset();
         const MailOrigin& origin = received.origin;
         insert.bind(1, now);
@@ -356,7 +387,7 @@ RequestArchive::StoreResult RequestArchive::store(const std::vector<ArchiveMail>
             .bindBlob(8, hash)
             .bind(9, mail.size)
             .bindBlob(10, mail.raw)
-            .bind(11, qint64(received.kind))
+            .bind(11, qint64(kind))
             .bind(12, received.note.isNull() ? u""_s : received.note)
             .bind(13, dateText(received.sent))
             .bind(14, received.replyAddress.isNull() ? u""_s : received.replyAddress);
@@ -364,6 +395,8 @@ RequestArchive::StoreResult RequestArchive::store(const std::vector<ArchiveMail>
         if (insert.step() != SQLITE_DONE)
             return fail(u"写入"_s);
         ++result.added;
+        if (answers && !join(received, answers, sqlite3_last_insert_rowid(m_db)))
+            return fail(u"写入"_s);
         if (received.kind == ReceivedRequest::Kind::Request) {
             if (!intake.enter(sqlite3_last_insert_rowid(m_db), received, storedAt))
                 return fail(u"写入"_s);

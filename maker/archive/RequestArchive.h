@@ -73,14 +73,16 @@ public:
         int added = 0;        // mails new to the archive
         int newRequests = 0;  // of them, requests
         int copies = 0;       // mails the archive held already (same content or same request)
+        int answers = 0;      // mails newly joined to the request they answer
         QStringList warnings; // a Message-ID shared by different requests
         QString problem;      // nothing was stored when set
     };
     // Stores a batch and, when given, the folder's new state in one transaction. A mail already
     // held (the same content, or the same Message-ID with the same reading) is not stored again.
     // Each new request gets its follow-up row in the same transaction (RequestIntake.h): its
-    // reference number, state 新申请, its arrival and its customer's keys; and its place in the
-    // search index.
+    // reference number, state 新申请, its arrival and its customer's keys. A mail that answers a
+    // request (ReplyThreading.h) is joined to it: a customer's is kept as a Reply, one of the
+    // Sent folder only as the joined message (its first contact recorded as “发件箱”'s).
     StoreResult store(const std::vector<ArchiveMail>& mails, const MailOrigin* folder = nullptr,
                       const FolderState* state = nullptr);
 
@@ -132,6 +134,8 @@ private:
     friend class RequestWork;
     friend class ArchiveSnapshot;
     friend class WrittenTables;
+    friend class RequestMessages;
+    friend class Acknowledgements;
 
     // `table`: the mail table, with the way SQLite may read it.
     std::vector<ReceivedRequest> readRows(const QByteArray& table, const QByteArray& condition,

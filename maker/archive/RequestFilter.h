@@ -46,6 +46,8 @@ struct RequestFilter {
     bool overdue = false;
     // A follow-up date on or before `now`'s local day.
     bool followUpDue = false;
+    // A customer's mail joined to it not yet seen (新回复).
+    bool unreadReplies = false;
     // The injected clock's now, for `overdue` and `followUpDue`; the system's when invalid.
     QDateTime now = {};
     // A chart's part, chosen on the 统计 page.

@@ -79,6 +79,8 @@ struct RequestProgress {
     // Other requests of the same customer (phone, e-mail or company), for the table; filled by
     // the table's reads only.
     int sameCustomerCount = 0;
+    // The customer's mails joined to it not yet seen in the desk (新回复); the table's reads only.
+    int unreadReplies = 0;
     // The most sameCustomerCount counts: the table shows that many as “99+”.
     static constexpr int sameCustomerShown = 99;
 

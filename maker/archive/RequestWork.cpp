@@ -3,65 +3,13 @@
 #include "maker/archive/ArchiveColumns.h"
 #include "maker/archive/RequestArchive.h"
 #include "maker/archive/SqliteStatement.h"
+#include "maker/archive/WorkRows.h"
 
 #include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// A maker's change is typed once and read from nowhere else, unlike a batch of mails, which the
-// next run would fetch again: it is synced to the disk before the call returns, so that neither a
-// killed program nor a power cut loses it. The connection goes back to the archive's usual
-// syncing afterwards.
-class WorkTransaction {
-public:
-    explicit WorkTransaction(sqlite3* db) : m_db(db) {
-        Statement level(db, "PRAGMA synchronous");
-        m_synchronous = level.step() == SQLITE_ROW ? level.number(0) : -1;
-        sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
-        m_open = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~WorkTransaction() {
-        if (m_open)
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        if (m_synchronous >= 0)
-            sqlite3_exec(m_db,
-                         ("PRAGMA synchronous = " + QByteArray::number(m_synchronous)).constData(),
-                         nullptr, nullptr, nullptr);
-    }
-    WorkTransaction(const WorkTransaction&) = delete;
-    WorkTransaction& operator=(const WorkTransaction&) = delete;
-
-    bool isOpen() const { return m_open; }
-    bool commit() {
-        m_open = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK;
-        return !m_open;
-    }
-
-private:
-    sqlite3* m_db;
-    qint64 m_synchronous = -1;
-    bool m_open = false;
-};
-
-bool addHistory(sqlite3* db, qint64 id, const QString& at, const QString& who,
-                HistoryEntry::Kind kind, const QString& before, const QString& after,
-                const QString& detail = {}) {
-    Statement insert(db, "INSERT INTO request_history (request_id, at, who, kind, before, after, "
-                         "detail) VALUES (?, ?, ?, ?, ?, ?, ?)");
-    const auto text = [](const QString& value) {
-        return value.isNull() ? u""_s : value;
-    };
-    insert.bind(1, id)
-        .bind(2, at)
-        .bind(3, text(who))
-        .bind(4, qint64(kind))
-        .bind(5, text(before))
-        .bind(6, text(after))
-        .bind(7, text(detail));
-    return insert.step() == SQLITE_DONE;
-}
 
 // Every row of the query, each as `read` makes it; false when a step failed.
 template <typename Rows, typename Read> bool readEveryRow(Statement& query, Rows& rows, Read read) {
@@ -76,6 +24,24 @@ QString momentText(const QDateTime& at) {
 }
 
 } // namespace
+
+bool addHistory(sqlite3* db, qint64 id, const QString& at, const QString& who,
+                HistoryEntry::Kind kind, const QString& before, const QString& after,
+                const QString& detail) {
+    Statement insert(db, "INSERT INTO request_history (request_id, at, who, kind, before, after, "
+                         "detail) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    const auto text = [](const QString& value) {
+        return value.isNull() ? u""_s : value;
+    };
+    insert.bind(1, id)
+        .bind(2, at)
+        .bind(3, text(who))
+        .bind(4, qint64(kind))
+        .bind(5, text(before))
+        .bind(6, text(after))
+        .bind(7, text(detail));
+    return insert.step() == SQLITE_DONE;
+}
 
 std::optional<RequestProgress> RequestWork::progress(qint64 id, QString* problem) {
     Statement query(m_archive.m_db,

@@ -1,5 +1,6 @@
 #include "maker/collect/ArchiveReading.h"
 
+#include "maker/collect/AnsweringMailReading.h"
 #include "maker/collect/RequestCollector.h"
 
 ReceivedRequest readMailForArchive(const QByteArray& mail, const MailOrigin& origin) {
@@ -15,6 +16,9 @@ ReceivedRequest readMailForArchive(const QByteArray& mail, const MailOrigin& ori
         request = rows.front();
         // A body that reads more than one way keeps its doubt beside the fields it kept.
         request.note = collector.warnings().join(u'\n');
+    } else {
+        // Not a request: perhaps the customer's answer to one, which the archive joins to it.
+        request.answer = readAnsweringMail(mail);
     }
     request.origin = origin;
     return request;

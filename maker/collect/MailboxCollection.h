@@ -16,6 +16,10 @@ struct MailboxCollection {
     QString failure; // why the mailbox could not be read, or not to its end (Chinese)
     // A reading that was not to ask for the password found none it could use: nothing was read.
     bool passwordMissing = false;
+    // The reply account's Sent folder, when a desk's reading reads it after the mailbox: the
+    // answers found in it, and why it could not be read (Chinese; empty when it was).
+    int sentAnswers = 0;
+    QString sentFailure;
 };
 
 // Opens a read-only session on the mailbox with `password` and brings the archive up to date with
@@ -29,3 +33,12 @@ MailboxCollection collectMailbox(const MailboxSettings& settings, QString passwo
                                  const std::function<void(const SyncProgress&)>& progress = {},
                                  SyncLimits limits = {}, ImapCancel* cancel = nullptr,
                                  QString (*names)(QStringView key) = nullptr);
+
+// The same for the reply account's Sent folder (`sentFolder`: its IMAP side, the folder the Sent
+// folder): read-only, only what is new, each mail joined to the request it answers, whichever
+// mail program sent it, and nothing else of it kept.
+MailboxCollection collectSentFolder(const MailboxSettings& sentFolder, QString password,
+                                    RequestArchive& archive,
+                                    const std::function<void(const SyncProgress&)>& progress = {},
+                                    SyncLimits limits = {}, ImapCancel* cancel = nullptr,
+                                    QString (*names)(QStringView key) = nullptr);

@@ -112,10 +112,31 @@ void MailboxFetch::endLater(const QString& problem) {
 
 void MailboxFetch::read(QString password) {
     m_stage = Stage::Reading;
+    if (!m_sentFolder)
+        return readFolders(std::move(password), {});
+    const quint64 attempt = m_attempt;
+    storedMailboxPasswordLater(
+        m_sentFolder->credentialKey, this,
+        [this, attempt, password = std::move(password)](PasswordLookup sent) mutable {
+            if (attempt != m_attempt || m_stage != Stage::Reading || m_run.isRunning()) {
+                wipePassword(password);
+                if (sent.password)
+                    wipePassword(*sent.password);
+                return;
+            }
+            if (!sent.password && sent.problem.isEmpty())
+                sent.problem = u"还没有保存回复邮箱的密码，发件箱未读取"_s;
+            readFolders(std::move(password), std::move(sent));
+        });
+}
+
+void MailboxFetch::readFolders(QString password, PasswordLookup sent) {
     m_collection = {};
     m_problem.clear();
+    std::optional<SentFolderAccount> sentFolder = sent.password ? m_sentFolder : std::nullopt;
     auto reading = [this, settings = m_settings, archivePath = m_archivePath, cancel = m_cancel,
-                    password = std::move(password)]() mutable {
+                    password = std::move(password), sentFolder = std::move(sentFolder),
+                    sent = std::move(sent)]() mutable {
         RequestArchive archive;
         if (m_problem = archive.open(archivePath); !m_problem.isEmpty())
             return wipePassword(password);
@@ -140,6 +161,18 @@ void MailboxFetch::read(QString password) {
             },
             limits, cancel.get(), mailboxFieldName);
         wipePassword(password);
+        m_collection.sentFailure = sent.problem;
+        if (!sentFolder || !m_collection.outcome.complete() || m_collection.outcome.cancelled) {
+            if (sent.password)
+                wipePassword(*sent.password);
+            return;
+        }
+        const MailboxCollection found =
+            collectSentFolder(sentFolder->imap, std::move(*sent.password), archive, {}, limits,
+                              cancel.get(), mailboxFieldName);
+        wipePassword(*sent.password);
+        m_collection.sentAnswers = found.outcome.answers;
+        m_collection.sentFailure = found.failure;
     };
     // A stop, the cancel's or the destructor's, ends the connection at once: a read waiting for
     // a silent server wakes now, not at its time limit.

@@ -2,6 +2,7 @@
 
 #include "maker/collect/MailboxCollection.h"
 #include "maker/mailbox/ImapStage.h"
+#include "maker/mailbox/MailboxPassword.h"
 #include "maker/mailbox/MailboxSettings.h"
 #include "maker/run/WorkerRun.h"
 
@@ -9,8 +10,16 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class ImapCancel;
+
+// The reply account's Sent folder as a reading reads it: its IMAP side (the folder the Sent
+// folder) and where its password is kept in the credential store.
+struct SentFolderAccount {
+    MailboxSettings imap;
+    QString credentialKey;
+};
 
 // One reading of the request mailbox into the archive, in a thread of its own (WorkerRun): the
 // window keeps painting and answering while mails arrive. The thread opens its own connection to
@@ -46,6 +55,12 @@ public:
     // Every reading asks the maker (passwordWanted) instead of the credential store.
     void setAskEachTime(bool ask) { m_askEachTime = ask; }
     bool asksEachTime() const { return m_askEachTime; }
+    // Each reading from now on reads this Sent folder too, after the mailbox, with the password
+    // the credential store keeps for it (never asked of the maker: without one the folder is
+    // left, and the collection's sentFailure says why); none: the mailbox only.
+    void setSentFolder(std::optional<SentFolderAccount> sentFolder) {
+        m_sentFolder = std::move(sentFolder);
+    }
 
 Q_SIGNALS:
     // The reading reached a stage before the mails: connecting, logging in, opening, listing.
@@ -63,6 +78,8 @@ private:
 
     void askMaker(const QString& why);
     void read(QString password);
+    // With the Sent folder's password, or why there is none.
+    void readFolders(QString password, PasswordLookup sent);
     // Ends a reading that never reached the mailbox, once the caller is back in its event loop.
     void endLater(const QString& problem);
 
@@ -71,6 +88,7 @@ private:
     Asking m_asking = Asking::Maker; // the reading's
     quint64 m_attempt = 0;           // an answer of an earlier attempt is dropped
     MailboxSettings m_settings;
+    std::optional<SentFolderAccount> m_sentFolder;
     QString m_archivePath;
     std::shared_ptr<ImapCancel> m_cancel; // the reading's; it may outlive this in its thread
     // Written by the reading's thread before it ends.

@@ -153,6 +153,38 @@ ImapReader::ImapReader(MailboxSettings settings, ImapCancel* cancel)
 ImapReader::~ImapReader() = default;
 
 ImapFailure ImapReader::open(QString password) {
+    if (ImapFailure failure = logIn(std::move(password)))
+        return failure;
+    Session& s = *m_session;
+    if (m_stageListener)
+        m_stageListener(ImapStage::OpeningFolder);
+    s.expect(shortAnswerBytes, shortAnswerResponses);
+    const int result = mailimap_examine(s.imap, imapFolderName(m_settings.folder).constData());
+    if (ImapFailure failure = s.failure(result, ImapFailure::Kind::NoFolder))
+        return failure;
+    const mailimap_selection_info* info = s.imap->imap_selection_info;
+    if (!info || info->sel_uidvalidity == 0)
+        return {ImapFailure::Kind::Protocol, u"服务器没有给出文件夹的 UIDVALIDITY"_s};
+    m_uidValidity = info->sel_uidvalidity;
+    m_uidNext = info->sel_uidnext;
+    m_messageCount = info->sel_exists;
+    return {};
+}
+
+ImapFailure ImapReader::appendSeen(QString password, const QByteArray& message) {
+    if (ImapFailure failure = logIn(std::move(password)))
+        return failure;
+    Session& s = *m_session;
+    mailimap_flag_list* flags = mailimap_flag_list_new_empty();
+    mailimap_flag_list_add(flags, mailimap_flag_new_seen());
+    s.expect(shortAnswerBytes, shortAnswerResponses);
+    const int result = mailimap_append(s.imap, imapFolderName(m_settings.folder).constData(), flags,
+                                       nullptr, message.constData(), size_t(message.size()));
+    mailimap_flag_list_free(flags);
+    return s.failure(result, ImapFailure::Kind::NoFolder);
+}
+
+ImapFailure ImapReader::logIn(QString password) {
 #ifdef _WIN32
     static const bool socketsReady = [] {
         WSADATA data;
@@ -285,21 +317,7 @@ ImapFailure ImapReader::open(QString password) {
     result = mailimap_login(s.imap, user.constData(), secret.constData());
     secret.fill('\0');
     password.fill(u'\0');
-    if (ImapFailure failure = s.failure(result, ImapFailure::Kind::LoginRefused))
-        return failure;
-
-    reached(ImapStage::OpeningFolder);
-    s.expect(shortAnswerBytes, shortAnswerResponses);
-    result = mailimap_examine(s.imap, imapFolderName(m_settings.folder).constData());
-    if (ImapFailure failure = s.failure(result, ImapFailure::Kind::NoFolder))
-        return failure;
-    const mailimap_selection_info* info = s.imap->imap_selection_info;
-    if (!info || info->sel_uidvalidity == 0)
-        return {ImapFailure::Kind::Protocol, u"服务器没有给出文件夹的 UIDVALIDITY"_s};
-    m_uidValidity = info->sel_uidvalidity;
-    m_uidNext = info->sel_uidnext;
-    m_messageCount = info->sel_exists;
-    return {};
+    return s.failure(result, ImapFailure::Kind::LoginRefused);
 }
 
 namespace {

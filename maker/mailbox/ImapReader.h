@@ -23,10 +23,12 @@ struct MailboxMessage {
 
 // A read-only session with the request mailbox over libetpan's mailimap: the folder is opened
 // with EXAMINE and bodies are fetched with BODY.PEEK[], so no flag changes, and nothing is ever
-// stored, copied, moved or expunged. Certificates are checked before the login; every byte the
-// server sends passes a bound on lines and literals before the library parses it, and every
-// answer is bounded in bytes, in responses and in time as a whole (the time limit, plus what its
-// bytes may take on a slow line). A cancel, from any thread, ends the connection at once.
+// stored, copied, moved or expunged. The one exception is a session of its own, appendSeen(),
+// which puts a copy of a mail the desk sent into the folder and touches nothing else. Certificates
+// are checked before the login; every byte the server sends passes a bound on lines and literals
+// before the library parses it, and every answer is bounded in bytes, in responses and in time as a
+// whole (the time limit, plus what its bytes may take on a slow line). A cancel, from any thread,
+// ends the connection at once.
 class ImapReader {
 public:
     // A mail larger than this is not fetched (the maker is told): no request mail comes near it.
@@ -43,6 +45,10 @@ public:
     // Connects, checks the certificate, logs in and opens the folder read-only. The password is
     // used for the login and forgotten.
     ImapFailure open(QString password);
+    // Instead of open(): connects and logs in the same way, then puts `message` (CR LF lines)
+    // into the folder marked \Seen (APPEND), so that the account's mail programs show a mail the
+    // desk sent among those sent. No folder is opened, nothing else is changed.
+    ImapFailure appendSeen(QString password, const QByteArray& message);
     // Told of each stage open() reaches, in the thread that calls it.
     void setStageListener(std::function<void(ImapStage)> listener) {
         m_stageListener = std::move(listener);
@@ -65,6 +71,9 @@ public:
     struct Session;
 
 private:
+    // Connection, TLS with its certificate check, and LOGIN: what open() and appendSeen() share.
+    ImapFailure logIn(QString password);
+
     MailboxSettings m_settings;
     ImapCancel* m_cancel;
     std::function<void(ImapStage)> m_stageListener;

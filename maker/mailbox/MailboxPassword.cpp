@@ -120,8 +120,13 @@ void storedMailboxPasswordLater(const QString& account, QObject* context,
             Qt::QueuedConnection);
         return;
     }
+    storedPasswordLater(account, context, std::move(answered));
+}
+
+void storedPasswordLater(const QString& key, QObject* context,
+                         std::function<void(PasswordLookup)> answered) {
     readCredentialLater(
-        keychainService, account, context, [answered = std::move(answered)](CredentialRead read) {
+        keychainService, key, context, [answered = std::move(answered)](CredentialRead read) {
             if (!read.failure.isEmpty())
                 answered({std::nullopt, unusableStore(u"读不到已保存的密码"_s, read.failure)});
             else

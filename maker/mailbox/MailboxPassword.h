@@ -30,6 +30,11 @@ std::optional<QString> storedMailboxPassword(const QString& account);
 void storedMailboxPasswordLater(const QString& account, QObject* context,
                                 std::function<void(PasswordLookup)> answered);
 
+// The credential store alone, without the environment's variable: for another account than the
+// request mailbox's (the reply account), whose entry `key` names.
+void storedPasswordLater(const QString& key, QObject* context,
+                         std::function<void(PasswordLookup)> answered);
+
 // Asks on the terminal without echo; none when standard input is not a terminal or nothing was
 // typed.
 std::optional<QString> askPasswordOnTerminal(const QString& prompt);

@@ -35,6 +35,7 @@ void count(SyncOutcome& outcome, const RequestArchive::StoreResult& stored) {
     outcome.added += stored.added;
     outcome.newRequests += stored.newRequests;
     outcome.copies += stored.copies;
+    outcome.answers += stored.answers;
     outcome.warnings += stored.warnings;
     outcome.archiveProblem = stored.problem;
 }

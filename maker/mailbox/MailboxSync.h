@@ -37,6 +37,7 @@ struct SyncOutcome {
     int added = 0;          // mails new to the archive
     int newRequests = 0;    // of them, requests
     int copies = 0;         // mails the archive held already
+    int answers = 0;        // mails newly joined to the request they answer
     int tooLarge = 0;       // mails left in the mailbox for their size
     bool rescan = false;    // the folder's UIDVALIDITY changed: it was read again from its start
     bool cancelled = false; // stopped at the maker's word; what arrived is stored, the rest waits

@@ -3,7 +3,8 @@
 // raises the notice (observed through the page's signal, as offscreen has no tray; the status
 // line says it instead), for several requests and then for one; without a stored password it
 // asks nothing and waits for the maker, whose own reading asks as it always did; 自动收取 turns
-// it off with one click.
+// it off with one click. With the reply account's Sent folder, a reading finds the answers sent
+// from any mail program there.
 
 #include "DovecotServer.h"
 #include "RequestMails.h"
@@ -40,6 +41,7 @@ private Q_SLOTS:
     void cleanup();
     void scheduledReadingStoresNewRequestsAndRaisesTheNotice();
     void withoutAStoredPasswordItWaitsForTheMaker();
+    void readingFindsTheAnswersOfTheSentFolder();
 
 private:
     QString status() const { return m_page->findChild<QLabel*>(u"status"_s)->text(); }
@@ -145,6 +147,47 @@ void TestScheduledReading::withoutAStoredPasswordItWaitsForTheMaker() {
     QVERIFY2(!status().startsWith(u"自动收取"_s), qPrintable(status()));
     QCOMPARE(m_page->model()->rowCount(), m_mails);
     QVERIFY(schedule()->isActive());
+}
+
+// With the reply account's Sent folder, each reading reads it too: an answer sent from web mail,
+// the reference number in its subject, stops the request's clock, and the status says so.
+void TestScheduledReading::readingFindsTheAnswersOfTheSentFolder() {
+    // The maker's readings alone, so that the status is theirs.
+    DeskSettings::setReadingSchedule({false, ReadingSchedule::mostMinutes});
+    RequestsPageEnvironment environment{&m_boxes, m_dir->filePath(u"sent.sqlite"_s),
+                                        m_dir->filePath(u"mailbox.ini"_s)};
+    const quint16 port = m_dovecot.implicitPort();
+    const QString caFile = m_dovecot.caFile();
+    environment.sentFolder = [port, caFile]() -> std::optional<SentFolderAccount> {
+        MailboxSettings imap;
+        imap.host = u"localhost"_s;
+        imap.port = port;
+        imap.userName = DovecotServer::userName;
+        imap.caFile = caFile;
+        imap.folder = u"Sent"_s;
+        return SentFolderAccount{imap, u"reply:"_s + imap.account()};
+    };
+    m_page = std::make_unique<RequestsPage>(environment);
+    auto* fetch = m_page->findChild<QPushButton*>(u"fetch"_s);
+    QVERIFY(m_dovecot.addMail(numberedRequestMail(++m_mails)));
+    fetch->click();
+    QTRY_VERIFY_WITH_TIMEOUT(status().contains(u"收取了"_s), 60'000);
+    QCOMPARE(m_page->model()->rowCount(), m_mails);
+    const ReceivedRequest newest = m_page->model()->request(0);
+    QCOMPARE(newest.progress.state, RequestState::New);
+
+    QVERIFY(m_dovecot.addMail(
+        "From: sales@maker.example\r\nTo: wang@example.com\r\n"
+        "Message-ID: <web1@maker.example>\r\nSubject: =?UTF-8?B?" +
+            (u"回复：样品申请 [%1]"_s.arg(newest.progress.reference)).toUtf8().toBase64() +
+            "?=\r\nDate: Mon, 04 Jan 2027 10:00:00 +0800\r\n\r\n"
+            "已安排寄样。\r\n",
+        u"Sent"_s));
+    QTRY_VERIFY(fetch->isEnabled());
+    fetch->click();
+    QTRY_VERIFY_WITH_TIMEOUT(status().contains(u"发件箱中找到回复 1 封"_s), 60'000);
+    QCOMPARE(m_page->model()->request(0).progress.state, RequestState::Contacted);
+    QVERIFY(m_boxes.errors.isEmpty());
 }
 
 QTEST_MAIN(TestScheduledReading)

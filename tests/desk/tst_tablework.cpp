@@ -4,10 +4,12 @@
 
 #include "desk/DeskUser.h"
 #include "desk/ProgressChangeDialog.h"
+#include "desk/RequestDialog.h"
 #include "desk/RequestTableModel.h"
 #include "desk/RequestsPage.h"
 #include "desk/StateCountsLine.h"
 #include "maker/archive/ArchiveRequests.h"
+#include "maker/archive/RequestMessages.h"
 #include "maker/archive/RequestWork.h"
 #include "support/FixedClock.h"
 #include "support/RecordingMessageBoxes.h"
@@ -20,6 +22,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
@@ -65,6 +68,7 @@ private Q_SLOTS:
     void filtersAndTheCountsLineNarrowTheTable();
     void columnsAreKeptPerUser();
     void anotherDesksChangeShowsAndAConflictShowsBoth();
+    void customersAnswerMarksTheRowUntilOpened();
 
 private:
     std::unique_ptr<RequestsPage> page(MessageBoxes& boxes);
@@ -373,6 +377,57 @@ void TestTableWork::anotherDesksChangeShowsAndAConflictShowsBoth() {
     QCOMPARE(m_boxes.questions.size(), 2);
     QCOMPARE(stateOf(m_ids[2]), RequestState::Contacted);
     QCOMPARE(RequestWork(m_archive).progress(m_ids[2])->owner, u"王五"_s);
+}
+
+// A customer's answer marks its row in words a screen reader says too, the filter 有新回复 shows
+// only such rows, and opening the request shows the answer in its history and clears the mark.
+void TestTableWork::customersAnswerMarksTheRowUntilOpened() {
+    JoinedMessage answer;
+    answer.request = m_ids[1];
+    answer.messageId = u"c1@customer"_s;
+    answer.direction = JoinedMessage::Direction::Customer;
+    answer.source = JoinedMessage::Source::RequestMailbox;
+    answer.at = m_clock.current.toUTC();
+    answer.from = u"b@example.com"_s;
+    answer.subject = u"Re: 样品申请"_s;
+    answer.text = u"<b>请尽快</b>\u0007寄出"_s;
+    answer.attachments = {{u"图纸.pdf"_s, 2048}};
+    answer.seen = false;
+    QVERIFY(RequestMessages(m_archive).record(answer, {}).added);
+
+    auto shown = page(m_boxes);
+    QVERIFY(shown);
+    QStringList problems = clashingMnemonics(*shown);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u"; "_s)));
+    const RequestTableModel& model = *shown->model();
+    QCOMPARE(cell(*shown, 1, u"状态"_s), u"新申请 · 新回复"_s);
+    QCOMPARE(cell(*shown, 0, u"状态"_s), u"新申请"_s);
+    QVERIFY(model.data(model.index(1, 0), Qt::AccessibleDescriptionRole)
+                .toString()
+                .contains(u"有新回复"_s));
+
+    auto* unread = shown->findChild<QCheckBox*>(u"unreadReplies"_s);
+    QVERIFY(unread);
+    unread->setChecked(true);
+    QCOMPARE(model.rowCount(), 1);
+    QCOMPARE(model.request(0).id, m_ids[1]);
+
+    QString history;
+    answerNext<RequestDialog>([&history](RequestDialog& dialog) {
+        const auto* list = dialog.findChild<QListWidget*>(u"history"_s);
+        history = list->count() > 0 ? list->item(0)->text() : QString();
+        dialog.reject();
+    });
+    shown->openRequest(0);
+    QVERIFY(history.contains(u"客户回复：Re: 样品申请"_s));
+    QVERIFY(history.contains(u"附件：图纸.pdf（2.0 KB）"_s));
+    QVERIFY(history.contains(u"<b>请尽快</b>"_s));
+    QVERIFY(!history.contains(QChar(7)));
+    QCOMPARE(RequestMessages(m_archive).unreadCount(m_ids[1]), qint64(0));
+    QCOMPARE(cell(*shown, 0, u"状态"_s), u"新申请"_s);
+    unread->setChecked(false);
+    unread->setChecked(true);
+    QCOMPARE(model.rowCount(), 0);
 }
 
 QTEST_MAIN(TestTableWork)

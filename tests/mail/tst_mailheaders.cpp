@@ -3,7 +3,6 @@
 #include "MailSink.h"
 #include "mail/ComposeMessage.h"
 
-#include <QFile>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,13 +41,8 @@ private:
 };
 
 QJsonObject TestMailHeaders::composedAndRead(const MailContent& content) {
-    const QString path = m_dir.filePath(u"%1.eml"_s.arg(++m_mails));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(composeMessage(content, QDateTime::currentDateTime())) < 0)
-        return {};
-    file.close();
-    return MailSink::readMail(path);
+    return MailSink::readMessage(composeMessage(content, QDateTime::currentDateTime()),
+                                 m_dir.filePath(u"%1.eml"_s.arg(++m_mails)));
 }
 
 void TestMailHeaders::replyToOnlyForOnePlainAddress_data() {

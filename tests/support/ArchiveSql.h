@@ -15,10 +15,11 @@ inline bool executeOnArchive(const QString& path, const char* sql) {
     return done;
 }
 
-// What the third format had: none of the fourth's tables (their indexes and triggers go with
-// them), the arrival trigger as it was but for its feeding the search index; the index holds what
-// the third's did, which the fifth keeps.
+// What the third format had: none of the fourth's and fifth's tables (their indexes and triggers go
+// with them), the arrival trigger as it was but for its feeding the search index; the index holds
+// what the third's did, which the fifth keeps.
 #define SAMPLE_ARCHIVE_BACK_TO_THIRD_FORMAT                                                        \
+    "DROP TABLE request_messages; DROP TABLE acknowledgement;"                                     \
     "DROP TABLE request_history; DROP TABLE request_work; DROP TABLE request_choices;"             \
     "DROP TABLE archive_change; DROP TRIGGER mail_changes_archive; DROP TRIGGER mail_arrives;"     \
     "DROP TRIGGER seen_changes_archive;"                                                           \

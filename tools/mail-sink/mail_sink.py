@@ -21,8 +21,15 @@ from aiosmtpd.smtp import AuthResult, LoginPassword
 
 
 class SaveToOutbox:
-    def __init__(self, outbox):
+    def __init__(self, outbox, refused_recipients=()):
         self.outbox = outbox
+        self.refused_recipients = {address.lower() for address in refused_recipients}
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if address.lower() in self.refused_recipients:
+            return "550 5.1.1 mailbox unavailable"
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
         name = "%s.eml" % uuid.uuid4().hex
@@ -75,6 +82,10 @@ def main():
     parser.add_argument(
         "--implicit-tls", action="store_true", help="TLS from the first byte instead of STARTTLS"
     )
+    parser.add_argument(
+        "--refuse-recipient", action="append", default=[], metavar="ADDRESS",
+        help="answer 550 to RCPT TO for this address (repeatable)",
+    )
     args = parser.parse_args()
 
     os.makedirs(args.outbox, exist_ok=True)
@@ -92,7 +103,7 @@ def main():
         options["ssl_context" if args.implicit_tls else "tls_context"] = context
 
     controller = Controller(
-        SaveToOutbox(args.outbox),
+        SaveToOutbox(args.outbox, args.refuse_recipient),
         hostname=args.host,
         port=port,
         server_hostname="localhost",

@@ -35,6 +35,9 @@ def describe(raw):
         "mimeVersion": str(message["MIME-Version"]),
         "hasDate": message["Date"] is not None,
         "hasMessageId": message["Message-ID"] is not None,
+        "messageId": message["Message-ID"],
+        "inReplyTo": message["In-Reply-To"],
+        "references": message["References"],
         "body": payload.decode(charset or "ascii", "strict"),
     }
 

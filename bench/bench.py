@@ -1105,7 +1105,7 @@ def bench_statistics(table, args, work):
              ("year", "a year's requests (2024-07 to 2025-06)",
               "kind = 0 AND sent >= '2024-06-30T16:00:00Z' AND sent < '2025-06-30T16:00:00Z'"))
 
-    def rows(indexed):
+    def rows():
         for part, label, condition in parts:
             shell = statistics_counts(archive, condition, overdue_before)
             a, b = paired(args.pairs,
@@ -1117,19 +1117,14 @@ def bench_statistics(table, args, work):
             floor = median(run(["sqlite3", archive, "SELECT count(cbb_Person), count(cbb_Model) "
                                 "FROM mail WHERE " + condition], env=env, quiet=True).wall_ms
                            for _ in range(5))
-            table.row("filter set to charts counted, one drawn: %s%s"
-                      % (label, ", indexed" if indexed else ""), ms,
+            table.row("filter set to charts counted, one drawn: %s" % label, ms,
                       median(r.wall_ms for r in b), "ms", 1.0,
                       note="%s requests; %s; floor %.0f ms (the shell reading the fields once)"
                       % (results[0][1], "within 100 ms" if ms <= 100 else "OVER 100 ms", floor))
 
-    rows(False)
-    # The fields the charts count lie beyond the first page of a request's row, with its mail:
-    # every row's pages are read. An index holding them (not in the archive's schema yet) is a
-    # tenth of the table; the shell's queries use it as well.
-    run(["sqlite3", archive, "CREATE INDEX mail_statistics ON mail "
-         "(kind, sent, cbb_Model, cbb_Region1, cbb_Purpose, cbb_Person)"], quiet=True)
-    rows(True)
+    rows()
+
+
 TABLE_REQUESTS = (10000, 100000, 1000000)
 # Mails in the benchmark's mailbox for the tables: all of them held after the first run.
 TABLE_MAILBOX_MAILS = 10

@@ -259,10 +259,18 @@ QByteArray joinedMessagesTable() {
            " BEGIN UPDATE archive_change SET stamp = stamp + 1; END;";
 }
 
-// Version 5: the search index fed once a batch, the mails joined to requests, and the
-// acknowledgement of each request.
+// The fields the 统计 page counts lie beyond a request's first page in the mail table, beside its
+// raw mail: without an index of their own every count reads every row's pages.
+QByteArray countedFieldsIndex() {
+    return "CREATE INDEX mail_statistics ON mail (kind, sent, cbb_Model, cbb_Region1, cbb_Purpose,"
+           " cbb_Person);";
+}
+
+// Version 5: the search index fed once a batch, the mails joined to requests, the
+// acknowledgement of each request, and the index of the fields the charts count.
 QByteArray versionFive() {
-    return searchIndexFedByBatch() + joinedMessagesTable() + acknowledgementSchema();
+    return searchIndexFedByBatch() + joinedMessagesTable() + acknowledgementSchema() +
+           countedFieldsIndex();
 }
 
 // What each version adds to the one before it, from version 2 on. Each step runs in the

@@ -165,6 +165,14 @@ def qt_environment(work):
                 XDG_RUNTIME_DIR=runtime, XDG_DATA_HOME=data, QT_LOGGING_RULES="qt.qpa.*=false")
 
 
+def fresh_copy(archive, copy):
+    """`copy` made anew from `archive`, without the WAL of an earlier copy."""
+    for leftover in (copy + "-wal", copy + "-shm"):
+        if os.path.exists(leftover):
+            os.remove(leftover)
+    shutil.copyfile(archive, copy)
+
+
 def paired(pairs, program, anchor):
     """Runs program() and anchor() in alternating order; returns their results as two lists."""
     a, b = [], []
@@ -679,10 +687,7 @@ def bench_desk_upgrade(args, work, driver, archive, env):
     copy = os.path.join(work, "upgraded.sqlite")
 
     def fresh():
-        for leftover in (copy + "-wal", copy + "-shm"):
-            if os.path.exists(leftover):
-                os.remove(leftover)
-        shutil.copyfile(third, copy)
+        fresh_copy(third, copy)
 
     def upgrade():
         fresh()
@@ -931,10 +936,7 @@ def bench_sent_folder(table, args, work):
         archive = os.path.join(folder, "work.sqlite")
 
         def program():
-            for leftover in (archive + "-wal", archive + "-shm"):
-                if os.path.exists(leftover):
-                    os.remove(leftover)
-            shutil.copyfile(base, archive)
+            fresh_copy(base, archive)
             result = run([driver, os.path.join(folder, "Sent.ini"), archive], env=env,
                          quiet=True)
             if result.stdout.split() != [str(SENT_MAILS), str(2 * SENT_MAILS // 3 + 1)]:

@@ -214,12 +214,14 @@ RequestMessages::RecordResult RequestMessages::record(const JoinedMessage& messa
         result.problem = u"邮件没有 Message-ID，无法记入申请"_s;
         return result;
     }
-    sqlite3* db = m_archive.m_db;
-    WorkTransaction transaction(db);
-    if (!transaction.isOpen()) {
+    const auto failed = [&] {
         result.problem = m_archive.failure(u"写入"_s);
         return result;
-    }
+    };
+    sqlite3* db = m_archive.m_db;
+    WorkTransaction transaction(db);
+    if (!transaction.isOpen())
+        return failed();
     Statement exists(db, "SELECT 1 FROM request_work WHERE request_id = ?");
     exists.bind(1, message.request);
     const int found = exists.step();
@@ -229,10 +231,8 @@ RequestMessages::RecordResult RequestMessages::record(const JoinedMessage& messa
     }
     const JoinOutcome outcome =
         found == SQLITE_ROW ? MessageJoiner(db).join(message, who) : JoinOutcome{};
-    if (!outcome.ok || !transaction.commit()) {
-        result.problem = m_archive.failure(u"写入"_s);
-        return result;
-    }
+    if (!outcome.ok || !transaction.commit())
+        return failed();
     result.added = outcome.added;
     result.firstContact = outcome.firstContact;
     return result;

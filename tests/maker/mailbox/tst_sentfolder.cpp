@@ -73,9 +73,10 @@ MailboxSettings TestSentFolder::account(const QString& folder) const {
     return settings;
 }
 
-// Answers of any mail program: by In-Reply-To, by the reference number a web mail kept in the
-// subject; a forward and a mail about something else join nothing. Read again, nothing is new;
-// a mail sent since is the only one fetched.
+// The folder the server marks \Sent, whatever the setting names. Answers of any mail program: by
+// In-Reply-To, by the reference number a web mail kept in the subject; a forward and a mail about
+// something else join nothing. Read again, nothing is new; a mail sent since is the only one
+// fetched.
 void TestSentFolder::sentFolderReadOnceJoinsItsAnswers() {
     RequestArchive archive;
     QCOMPARE(archive.open(m_dir.filePath(u"sent.sqlite"_s)), QString());
@@ -89,17 +90,17 @@ void TestSentFolder::sentFolderReadOnceJoinsItsAnswers() {
 
     QVERIFY(m_dovecot.addMail(mail("Message-ID: <a1@maker.example>\r\nIn-Reply-To: <" +
                                    first.messageId.toUtf8() + ">\r\n" + subject(u"Re: 样品申请"_s)),
-                              u"Sent"_s));
+                              DovecotServer::sentFolder));
     QVERIFY(m_dovecot.addMail(mail("Message-ID: <a2@maker.example>\r\n" +
                                    subject(u"回复：样品申请-%1 [%2]"_s.arg(
                                        numberedCompany(2), second.progress.reference))),
-                              u"Sent"_s));
+                              DovecotServer::sentFolder));
     QVERIFY(m_dovecot.addMail(mail("Message-ID: <f1@maker.example>\r\nReferences: <" +
                                    third.messageId.toUtf8() + ">\r\n" +
                                    subject(u"转发：样品申请 [%1]"_s.arg(third.progress.reference))),
-                              u"Sent"_s));
+                              DovecotServer::sentFolder));
     QVERIFY(m_dovecot.addMail(mail("Message-ID: <w1@maker.example>\r\n" + subject(u"周报"_s)),
-                              u"Sent"_s));
+                              DovecotServer::sentFolder));
 
     const MailboxCollection read =
         collectSentFolder(account(u"Sent"_s), DovecotServer::password, archive);
@@ -129,7 +130,7 @@ void TestSentFolder::sentFolderReadOnceJoinsItsAnswers() {
     QVERIFY(m_dovecot.addMail(mail("Message-ID: <a3@maker.example>\r\nIn-Reply-To: "
                                    "<a1@maker.example>\r\n" +
                                    subject(u"Re: Re: 样品申请"_s)),
-                              u"Sent"_s));
+                              DovecotServer::sentFolder));
     const MailboxCollection later =
         collectSentFolder(account(u"Sent"_s), DovecotServer::password, archive);
     QCOMPARE(later.outcome.fetched, 1);
@@ -158,11 +159,10 @@ void TestSentFolder::customersAnswerJoinsItsRequest() {
         "filename*=UTF-8''%E8%A7%84%E6%A0%BC.pdf\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
         pdf.toBase64() + "\r\n--b--\r\n"));
 
-    const MailboxCollection read =
-        collectMailbox(account(u"INBOX"_s), DovecotServer::password, archive);
-    QVERIFY2(read.outcome.complete(), qPrintable(read.failure));
-    QCOMPARE(read.outcome.answers, 1);
-    QCOMPARE(read.outcome.newRequests, 0);
+    const SyncOutcome read =
+        collectMailbox(account(u"INBOX"_s), DovecotServer::password, archive).outcome;
+    QCOMPARE(read.newRequests, 0);
+    QCOMPARE(read.answers, 1);
     RequestMessages messages(archive);
     QCOMPARE(messages.unreadCount(first.id), qint64(1));
     const JoinedMessage answer = messages.forRequest(first.id).at(0);

@@ -182,7 +182,7 @@ void TestScheduledReading::readingFindsTheAnswersOfTheSentFolder() {
             (u"回复：样品申请 [%1]"_s.arg(newest.progress.reference)).toUtf8().toBase64() +
             "?=\r\nDate: Mon, 04 Jan 2027 10:00:00 +0800\r\n\r\n"
             "已安排寄样。\r\n",
-        DovecotServer::sentFolder));
+        u"Sent"_s));
     QTRY_VERIFY(fetch->isEnabled());
     fetch->click();
     QTRY_VERIFY_WITH_TIMEOUT(status().contains(u"发件箱中找到回复 1 封"_s), 60'000);

@@ -90,20 +90,20 @@ void TestSentFolder::sentFolderReadOnceJoinsItsAnswers() {
 
     QVERIFY(m_dovecot.addMail(mail("Message-ID: <a1@maker.example>\r\nIn-Reply-To: <" +
                                    first.messageId.toUtf8() + ">\r\n" + subject(u"Re: 样品申请"_s)),
-                              DovecotServer::sentFolder));
+                              u"Sent"_s));
     QVERIFY(m_dovecot.addMail(mail("Message-ID: <a2@maker.example>\r\n" +
                                    subject(u"回复：样品申请-%1 [%2]"_s.arg(
                                        numberedCompany(2), second.progress.reference))),
-                              DovecotServer::sentFolder));
+                              u"Sent"_s));
     QVERIFY(m_dovecot.addMail(mail("Message-ID: <f1@maker.example>\r\nReferences: <" +
                                    third.messageId.toUtf8() + ">\r\n" +
                                    subject(u"转发：样品申请 [%1]"_s.arg(third.progress.reference))),
-                              DovecotServer::sentFolder));
+                              u"Sent"_s));
     QVERIFY(m_dovecot.addMail(mail("Message-ID: <w1@maker.example>\r\n" + subject(u"周报"_s)),
-                              DovecotServer::sentFolder));
+                              u"Sent"_s));
 
     const MailboxCollection read =
-        collectSentFolder(account(u"Sent"_s), DovecotServer::password, archive);
+        collectSentFolder(account(u"已发送"_s), DovecotServer::password, archive);
     QVERIFY2(read.outcome.complete(), qPrintable(read.failure));
     QCOMPARE(read.outcome.fetched, 4);
     QCOMPARE(read.outcome.answers, 2);
@@ -124,15 +124,15 @@ void TestSentFolder::sentFolderReadOnceJoinsItsAnswers() {
     QCOMPARE(archive.requests().size(), std::size_t(3));
 
     const MailboxCollection again =
-        collectSentFolder(account(u"Sent"_s), DovecotServer::password, archive);
+        collectSentFolder(account(u"已发送"_s), DovecotServer::password, archive);
     QVERIFY(again.outcome.complete());
     QCOMPARE(again.outcome.fetched, 0);
     QVERIFY(m_dovecot.addMail(mail("Message-ID: <a3@maker.example>\r\nIn-Reply-To: "
                                    "<a1@maker.example>\r\n" +
                                    subject(u"Re: Re: 样品申请"_s)),
-                              DovecotServer::sentFolder));
+                              u"Sent"_s));
     const MailboxCollection later =
-        collectSentFolder(account(u"Sent"_s), DovecotServer::password, archive);
+        collectSentFolder(account(u"已发送"_s), DovecotServer::password, archive);
     QCOMPARE(later.outcome.fetched, 1);
     QCOMPARE(later.outcome.answers, 1);
     QCOMPARE(messages.forRequest(first.id).size(), std::size_t(2));

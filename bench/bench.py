@@ -205,6 +205,14 @@ def qt_environment(work):
                 XDG_RUNTIME_DIR=runtime, XDG_DATA_HOME=data, QT_LOGGING_RULES="qt.qpa.*=false")
 
 
+def fresh_copy(archive, copy):
+    """`copy` made anew from `archive`, without the WAL of an earlier copy."""
+    for leftover in (copy + "-wal", copy + "-shm"):
+        if os.path.exists(leftover):
+            os.remove(leftover)
+    shutil.copyfile(archive, copy)
+
+
 def paired(pairs, program, anchor):
     """Runs program() and anchor() in alternating order; returns their results as two lists."""
     a, b = [], []
@@ -889,10 +897,7 @@ def bench_desk_upgrade(args, work, driver, archive, env):
     copy = os.path.join(work, "upgraded.sqlite")
 
     def fresh():
-        for leftover in (copy + "-wal", copy + "-shm"):
-            if os.path.exists(leftover):
-                os.remove(leftover)
-        shutil.copyfile(third, copy)
+        fresh_copy(third, copy)
 
     def upgrade():
         fresh()
@@ -1226,6 +1231,118 @@ def bench_tables(table, args, work):
         server.stop()
     table.section("Collect: the tables' sections above took %.0f s, the archives' making "
                   "included" % (time.monotonic() - started), "none, the benchmark's own time")
+SENT_MAILS = 10000
+
+
+def sent_mail(n):
+    """A mail of the reply account's Sent folder: two of three answer request n by In-Reply-To
+    or References, as a mail program writes them; the third is about something else."""
+    mail = email.message.EmailMessage()
+    mail["From"] = "sales@maker.example"
+    mail["To"] = "customer%d@example.com" % n
+    mail["Date"] = email.utils.formatdate(1715650000 + n * 60 + 3600)
+    mail["Message-ID"] = "<sent%d@maker.example>" % n
+    if n % 3 == 0:
+        mail["Subject"] = "回复：样品申请-星河电子 %d-王小明" % n
+        mail["In-Reply-To"] = "<%d@bench.example>" % n
+    elif n % 3 == 1:
+        mail["Subject"] = "Re: 样品申请-星河电子 %d-王小明" % n
+        mail["References"] = "<%d@bench.example> <other%d@example.com>" % (n, n)
+    else:
+        mail["Subject"] = "周报 %d" % n
+    mail.set_content("王先生您好：\n\n样品已安排寄出，请查收。\n\n销售部\n" * 3)
+    return mail.as_bytes()
+
+
+def bench_sent_folder(table, args, work):
+    """The Sent folder of 10 000 mails read into an archive of as many requests, every pair
+    from the same archive copied afresh, against mbsync syncing the folder into an empty Maildir:
+    with FSync no (the archive syncs once a batch, not once a mail), then with its default."""
+    driver = os.path.join(args.build, "bin/bench-sent")
+    collect = os.path.join(args.build, "bin/sample-request-collect")
+    folder = os.path.join(work, "sent")
+    os.makedirs(folder, exist_ok=True)
+    for reached in (work, folder):
+        os.chmod(reached, 0o755)
+    server = Dovecot(os.path.join(folder, "server"),
+                     {"requests": [request_mail(n, REQUEST_BODY.format(n=n))
+                                   for n in range(SENT_MAILS)],
+                      "Sent": [sent_mail(n) for n in range(SENT_MAILS)]})
+    env = dict(os.environ, SAMPLE_MAILBOX_PASSWORD=MAILBOX_PASSWORD,
+               XDG_DATA_HOME=os.path.join(folder, "data"),
+               DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(folder, "no-bus"))
+    try:
+        for name in ("requests", "Sent"):
+            with open(os.path.join(folder, name + ".ini"), "w") as ini:
+                ini.write("[Mailbox]\nhost=localhost\nport=%d\ntls=implicit\nuserName=%s\n"
+                          "folder=%s\ncaFile=%s\ntimeoutSeconds=30\n"
+                          % (server.port, MAILBOX_USER, name, server.cert))
+        for fsync in ("yes", "no"):
+            rc = os.path.join(folder, "fsync-%s.mbsyncrc" % fsync)
+            with open(rc, "w") as out:
+                out.write("FSync %s\n\nIMAPAccount bench\nHost localhost\nPort %d\nUser %s\n"
+                          "Pass %s\nSSLType IMAPS\nCertificateFile %s\n\nIMAPStore far\n"
+                          "Account bench\n\nMaildirStore near\nPath %s/\nInbox %s/INBOX\n\n"
+                          "Channel sent\nFar :far:Sent\nNear :near:Sent\nSync Pull\n"
+                          "Create Near\nExpunge None\nSyncState *\n"
+                          % (fsync, server.port, MAILBOX_USER, MAILBOX_PASSWORD, server.cert,
+                             os.path.join(folder, "near-" + fsync),
+                             os.path.join(folder, "near-" + fsync, "INBOX")))
+            os.chmod(rc, 0o600)
+        base = os.path.join(folder, "requests.sqlite")
+        run([collect, "--mailbox", os.path.join(folder, "requests.ini"), "--archive", base,
+             "--csv", os.path.join(folder, "requests.csv")], env=env, quiet=True)
+        archive = os.path.join(folder, "work.sqlite")
+
+        def program():
+            fresh_copy(base, archive)
+            result = run([driver, os.path.join(folder, "Sent.ini"), archive], env=env,
+                         quiet=True)
+            if result.stdout.split() != [str(SENT_MAILS), str(2 * SENT_MAILS // 3 + 1)]:
+                sys.exit("bench: the Sent folder read otherwise: " + result.stdout)
+            return result
+
+        def mbsync(fsync):
+            near = os.path.join(folder, "near-" + fsync)
+            shutil.rmtree(near, ignore_errors=True)
+            os.makedirs(near)
+            return run(["mbsync", "-q", "-c", os.path.join(folder, "fsync-%s.mbsyncrc" % fsync),
+                        "sent"], quiet=True)
+
+        def floor():
+            """The transfer alone, in this process: the same TLS and login, the bodies asked for
+            in UID ranges of 1000 (as the reading's batches) and dropped."""
+            import imaplib
+            import ssl
+            started = time.perf_counter()
+            session = imaplib.IMAP4_SSL("localhost", server.port,
+                                        ssl_context=ssl.create_default_context(cafile=server.cert))
+            session.login(MAILBOX_USER, MAILBOX_PASSWORD)
+            session.select("Sent", readonly=True)
+            for first in range(1, SENT_MAILS + 1, 1000):
+                session.uid("FETCH", "%d:%d" % (first, first + 999), "(BODY.PEEK[])")
+            session.logout()
+            return (time.perf_counter() - started) * 1000
+
+        rounds = max(3, args.pairs // 3)
+        table.section("Sent folder: %d mails read into an archive of as many requests on a local "
+                      "Dovecot (implicit TLS), whole process, %d pairs" % (SENT_MAILS, rounds),
+                      "mbsync syncing the folder into an empty Maildir, FSync no; then its "
+                      "default, a sync per mail; then the transfer alone, the floor")
+        ours = []
+        for fsync, target in (("no", 0.5), ("yes", None)):
+            program_runs, anchor = paired(rounds, program, lambda: mbsync(fsync))
+            ours += program_runs
+            table.row("fetch, thread, join (mbsync FSync %s)" % fsync,
+                      median(r.wall_ms for r in program_runs), median(r.wall_ms for r in anchor),
+                      "ms", target, note="CPU %.0f ms, peak RSS %.0f MB"
+                      % (median(r.cpu_ms for r in program_runs),
+                         median(r.rss_kib for r in program_runs) / 1024))
+        floors = [floor() for _ in range(rounds)]
+        table.row("fetch, thread, join (the transfer's floor)", median(r.wall_ms for r in ours),
+                  median(floors), "ms")
+    finally:
+        server.stop()
 
 
 def main():
@@ -1234,7 +1351,7 @@ def main():
     parser.add_argument("--source", required=True, help="the source tree")
     parser.add_argument("--pairs", type=int, default=11, help="pairs per row (at least 7)")
     parser.add_argument("--only", choices=("delivery", "startup", "growth", "collect", "tables",
-                                           "mailbox",
+                                           "mailbox", "sent",
                                            "desk", "statistics", "reply"),
                         action="append", help="run only these parts (repeatable)")
     parser.add_argument("--profile", choices=("plain", "starttls"),
@@ -1245,7 +1362,7 @@ def main():
         with tempfile.TemporaryDirectory(prefix="sample-request-profile-") as work:
             profile_delivery(args, work, args.profile)
         return
-    parts = args.only or ["delivery", "startup", "growth", "collect", "tables", "mailbox", "desk",
+    parts = args.only or ["delivery", "startup", "growth", "collect", "tables", "mailbox", "sent", "desk",
                           "statistics", "reply"]
 
     table = Table()
@@ -1279,6 +1396,8 @@ def main():
             bench_tables(table, args, work)
         if "mailbox" in parts:
             bench_mailbox(table, args, work)
+        if "sent" in parts:
+            bench_sent_folder(table, args, work)
         if "desk" in parts:
             bench_desk(table, args, work)
         if "statistics" in parts:

@@ -65,9 +65,10 @@ struct RequestsPageEnvironment {
 // menu key, Shift+F10) or a key each: Ctrl+1 新申请, Ctrl+2 已联系, Ctrl+3 已寄样…, Ctrl+4 已完成…,
 // Ctrl+5 已拒绝…, Ctrl+U 负责人…, Ctrl+G 下次跟进… — for every selected row at once, asking what
 // the change needs (ProgressChangeDialog). The counts per state, one line whose parts narrow the
-// table, and the requests past the 24-hour promise stand above the table. Another desk's changes
-// to the archive show within a second: the page reads the archive's change stamp three times a
-// second and reads the rows in sight again when it moved.
+// table, and the requests past the 24-hour promise stand above the table. A request with a
+// customer's answer not yet seen reads “· 新回复” until it is opened; 有新回复 shows those alone.
+// Another desk's changes to the archive show within a second: the page reads the archive's change
+// stamp three times a second and reads the rows in sight again when it moved.
 class RequestsPage final : public DeskPage {
     Q_OBJECT
 

@@ -309,13 +309,13 @@ RequestArchive::StoreResult RequestArchive::store(const std::vector<ArchiveMail>
     const QDateTime storedAt = QDateTime::currentDateTimeUtc();
     const QString now = dateText(storedAt);
     // Made at the first mail that may answer a request.
-    std::optional<ArchiveThreadLookup> threads;
+    std::optional<MessageJoiner> joiner;
     const auto answered = [&](const ReceivedRequest& mail) -> qint64 {
         if (!mail.answer)
             return 0;
-        if (!threads)
-            threads.emplace(m_db);
-        return answeredRequest(mail.answer->headers, threads->lookup()).request;
+        if (!joiner)
+            joiner.emplace(m_db);
+        return answeredRequest(mail.answer->headers, joiner->lookup()).request;
     };
     const auto join = [&](const ReceivedRequest& mail, qint64 request, qint64 mailId) {
         const bool ours = mail.kind == ReceivedRequest::Kind::Sent;
@@ -325,7 +325,7 @@ RequestArchive::StoreResult RequestArchive::store(const std::vector<ArchiveMail>
             ours ? JoinedMessage::Source::SentFolder : JoinedMessage::Source::RequestMailbox,
             mail.arrived);
         message.mail = mailId;
-        const JoinOutcome joined = joinMessage(m_db, message, u"发件箱"_s);
+        const JoinOutcome joined = joiner->join(message, u"发件箱"_s);
         result.answers += joined.added ? 1 : 0;
         return joined.ok;
     };

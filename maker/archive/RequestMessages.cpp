@@ -47,39 +47,6 @@ std::vector<AttachmentNote> attachmentsOf(const QString& text) {
     return attachments;
 }
 
-// The first answer of ours: the first contact at its time, and 新申请 → 已联系, as the maker's
-// own change would write them; a state the maker set already stays.
-bool firstAnswer(sqlite3* db, qint64 request, const QString& moment, const QString& who,
-                 bool& firstContact) {
-    Statement read(db,
-                   "SELECT state, first_contact IS NULL FROM request_work WHERE request_id = ?");
-    read.bind(1, request);
-    const int step = read.step();
-    if (step == SQLITE_DONE)
-        return true;
-    if (step != SQLITE_ROW)
-        return false;
-    const bool isNew = read.number(0) == qint64(RequestState::New);
-    const bool noContact = read.number(1) != 0;
-    if (!isNew && !noContact)
-        return true;
-    Statement update(db, "UPDATE request_work SET state = ?, first_contact = "
-                         "coalesce(first_contact, ?), version = version + 1 WHERE request_id = ?");
-    const RequestState state = isNew ? RequestState::Contacted : RequestState(read.number(0));
-    update.bind(1, qint64(state)).bind(2, moment).bind(3, request);
-    if (update.step() != SQLITE_DONE)
-        return false;
-    if (isNew && !addHistory(db, request, moment, who, HistoryEntry::Kind::State,
-                             stateText(RequestState::New), stateText(RequestState::Contacted)))
-        return false;
-    if (noContact) {
-        if (!addHistory(db, request, moment, who, HistoryEntry::Kind::FirstContact, {}, moment))
-            return false;
-        firstContact = true;
-    }
-    return true;
-}
-
 const char* const messageColumns =
     "id, request_id, mail_id, message_id, direction, source, at, sender, recipients, subject, "
     "body, attachments, seen";
@@ -104,16 +71,27 @@ JoinedMessage messageAt(const Statement& row) {
 
 } // namespace
 
-struct ArchiveThreadLookup::Statements {
+struct MessageJoiner::Statements {
     explicit Statements(sqlite3* db)
         : byMessageId(db, "SELECT w.request_id FROM mail m JOIN request_work w ON w.request_id = "
                           "m.id WHERE m.message_id = ?1 AND m.kind = " +
                               QByteArray::number(int(ReceivedRequest::Kind::Request)) +
                               " UNION ALL SELECT request_id FROM request_messages WHERE "
                               "message_id = ?1 LIMIT 1"),
-          byReference(db, "SELECT request_id FROM request_work WHERE reference = ?") {}
+          byReference(db, "SELECT request_id FROM request_work WHERE reference = ?"),
+          insert(db, "INSERT OR IGNORE INTO request_messages (request_id, message_id, direction, "
+                     "source, at, sender, recipients, subject, body, attachments, seen, mail_id) "
+                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+          work(db, "SELECT state, first_contact IS NULL FROM request_work WHERE request_id = ?"),
+          contact(db, "UPDATE request_work SET state = ?, first_contact = "
+                      "coalesce(first_contact, ?), version = version + 1 WHERE request_id = ?"),
+          history(db, historyInsert) {}
     Statement byMessageId;
     Statement byReference;
+    Statement insert;
+    Statement work;
+    Statement contact;
+    Statement history;
 };
 
 namespace {
@@ -128,8 +106,8 @@ std::optional<qint64> firstNumber(Statement& query, const QString& value) {
 
 } // namespace
 
-ArchiveThreadLookup::ArchiveThreadLookup(sqlite3* db)
-    : m_statements(std::make_unique<Statements>(db)) {
+MessageJoiner::MessageJoiner(sqlite3* db)
+    : m_db(db), m_statements(std::make_unique<Statements>(db)) {
     Statements* statements = m_statements.get();
     m_lookup.byMessageId = [statements](const QString& id) {
         return firstNumber(statements->byMessageId, id);
@@ -139,18 +117,52 @@ ArchiveThreadLookup::ArchiveThreadLookup(sqlite3* db)
     };
 }
 
-ArchiveThreadLookup::~ArchiveThreadLookup() = default;
+MessageJoiner::~MessageJoiner() = default;
 
-JoinOutcome joinMessage(sqlite3* db, const JoinedMessage& message, const QString& who) {
+// The first answer of ours: the first contact at its time, and 新申请 → 已联系, as the maker's
+// own change would write them; a state the maker set already stays.
+bool MessageJoiner::firstAnswer(qint64 request, const QString& moment, const QString& who,
+                                bool& firstContact) {
+    Statements& s = *m_statements;
+    s.work.reset();
+    s.work.bind(1, request);
+    const int step = s.work.step();
+    if (step == SQLITE_DONE)
+        return true;
+    if (step != SQLITE_ROW)
+        return false;
+    const qint64 stored = s.work.number(0);
+    const bool isNew = stored == qint64(RequestState::New);
+    const bool noContact = s.work.number(1) != 0;
+    if (!isNew && !noContact)
+        return true;
+    s.contact.reset();
+    s.contact.bind(1, isNew ? qint64(RequestState::Contacted) : stored)
+        .bind(2, moment)
+        .bind(3, request);
+    if (s.contact.step() != SQLITE_DONE)
+        return false;
+    if (isNew && !addHistory(s.history, request, moment, who, HistoryEntry::Kind::State,
+                             stateText(RequestState::New), stateText(RequestState::Contacted)))
+        return false;
+    if (noContact) {
+        if (!addHistory(s.history, request, moment, who, HistoryEntry::Kind::FirstContact, {},
+                        moment))
+            return false;
+        firstContact = true;
+    }
+    return true;
+}
+
+JoinOutcome MessageJoiner::join(const JoinedMessage& message, const QString& who) {
     JoinOutcome outcome;
     const QString id = bareMessageId(message.messageId);
     if (id.isEmpty() || message.request == 0)
         return outcome;
     const QString moment =
         dateText(message.at.isValid() ? message.at : QDateTime::currentDateTimeUtc());
-    Statement insert(db, "INSERT OR IGNORE INTO request_messages (request_id, message_id, "
-                         "direction, source, at, sender, recipients, subject, body, attachments, "
-                         "seen, mail_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    Statement& insert = m_statements->insert;
+    insert.reset();
     insert.bind(1, message.request)
         .bind(2, id)
         .bind(3, qint64(message.direction))
@@ -168,9 +180,9 @@ JoinOutcome joinMessage(sqlite3* db, const JoinedMessage& message, const QString
         insert.bindNull(12);
     if (insert.step() != SQLITE_DONE)
         return outcome;
-    outcome.added = sqlite3_changes(db) == 1;
+    outcome.added = sqlite3_changes(m_db) == 1;
     outcome.ok = !outcome.added || message.direction != JoinedMessage::Direction::Ours ||
-                 firstAnswer(db, message.request, moment, who, outcome.firstContact);
+                 firstAnswer(message.request, moment, who, outcome.firstContact);
     return outcome;
 }
 
@@ -202,12 +214,14 @@ RequestMessages::RecordResult RequestMessages::record(const JoinedMessage& messa
         result.problem = u"邮件没有 Message-ID，无法记入申请"_s;
         return result;
     }
-    sqlite3* db = m_archive.m_db;
-    WorkTransaction transaction(db);
-    if (!transaction.isOpen()) {
+    const auto failed = [&] {
         result.problem = m_archive.failure(u"写入"_s);
         return result;
-    }
+    };
+    sqlite3* db = m_archive.m_db;
+    WorkTransaction transaction(db);
+    if (!transaction.isOpen())
+        return failed();
     Statement exists(db, "SELECT 1 FROM request_work WHERE request_id = ?");
     exists.bind(1, message.request);
     const int found = exists.step();
@@ -215,19 +229,18 @@ RequestMessages::RecordResult RequestMessages::record(const JoinedMessage& messa
         result.problem = u"档案中没有这份申请（编号 %1）"_s.arg(message.request);
         return result;
     }
-    const JoinOutcome outcome = found == SQLITE_ROW ? joinMessage(db, message, who) : JoinOutcome{};
-    if (!outcome.ok || !transaction.commit()) {
-        result.problem = m_archive.failure(u"写入"_s);
-        return result;
-    }
+    const JoinOutcome outcome =
+        found == SQLITE_ROW ? MessageJoiner(db).join(message, who) : JoinOutcome{};
+    if (!outcome.ok || !transaction.commit())
+        return failed();
     result.added = outcome.added;
     result.firstContact = outcome.firstContact;
     return result;
 }
 
 ThreadMatch RequestMessages::answeredRequest(const ThreadHeaders& mail) {
-    const ArchiveThreadLookup lookup(m_archive.m_db);
-    return ::answeredRequest(mail, lookup.lookup());
+    const MessageJoiner joiner(m_archive.m_db);
+    return ::answeredRequest(mail, joiner.lookup());
 }
 
 std::vector<JoinedMessage> RequestMessages::forRequest(qint64 request, QString* problem) {

@@ -25,11 +25,20 @@ QString momentText(const QDateTime& at) {
 
 } // namespace
 
+const QByteArray historyInsert = "INSERT INTO request_history (request_id, at, who, kind, "
+                                 "before, after, detail) VALUES (?, ?, ?, ?, ?, ?, ?)";
+
 bool addHistory(sqlite3* db, qint64 id, const QString& at, const QString& who,
                 HistoryEntry::Kind kind, const QString& before, const QString& after,
                 const QString& detail) {
-    Statement insert(db, "INSERT INTO request_history (request_id, at, who, kind, before, after, "
-                         "detail) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    Statement insert(db, historyInsert);
+    return addHistory(insert, id, at, who, kind, before, after, detail);
+}
+
+bool addHistory(Statement& insert, qint64 id, const QString& at, const QString& who,
+                HistoryEntry::Kind kind, const QString& before, const QString& after,
+                const QString& detail) {
+    insert.reset();
     const auto text = [](const QString& value) {
         return value.isNull() ? u""_s : value;
     };

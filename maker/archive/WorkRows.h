@@ -49,3 +49,8 @@ private:
 bool addHistory(sqlite3* db, qint64 id, const QString& at, const QString& who,
                 HistoryEntry::Kind kind, const QString& before, const QString& after,
                 const QString& detail = {});
+// The same with `insert`, a statement of historyInsert prepared once for many lines.
+extern const QByteArray historyInsert;
+bool addHistory(Statement& insert, qint64 id, const QString& at, const QString& who,
+                HistoryEntry::Kind kind, const QString& before, const QString& after,
+                const QString& detail = {});

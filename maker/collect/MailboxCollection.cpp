@@ -45,6 +45,8 @@ MailboxCollection collectSentFolder(const MailboxSettings& sentFolder, QString p
                                     const std::function<void(const SyncProgress&)>& progress,
                                     SyncLimits limits, ImapCancel* cancel,
                                     QString (*names)(QStringView key)) {
-    return collectFolder(sentFolder, std::move(password), archive, readSentForArchive, progress,
+    MailboxSettings settings = sentFolder;
+    settings.preferMarkedSent = true;
+    return collectFolder(settings, std::move(password), archive, readSentForArchive, progress,
                          limits, cancel, names);
 }

@@ -34,9 +34,11 @@ MailboxCollection collectMailbox(const MailboxSettings& settings, QString passwo
                                  SyncLimits limits = {}, ImapCancel* cancel = nullptr,
                                  QString (*names)(QStringView key) = nullptr);
 
-// The same for the reply account's Sent folder (`sentFolder`: its IMAP side, the folder the Sent
-// folder): read-only, only what is new, each mail joined to the request it answers, whichever
-// mail program sent it, and nothing else of it kept.
+// The same for the reply account's Sent folder (`sentFolder`: its IMAP side, its folder the one
+// the maker named): the folder the server marks \Sent when it marks one (whatever its name in the
+// account's language: "已发送", "Sent Messages" …), else the one named; read-only, only what is
+// new, each mail joined to the request it answers, whichever mail program sent it, and nothing
+// else of it kept.
 MailboxCollection collectSentFolder(const MailboxSettings& sentFolder, QString password,
                                     RequestArchive& archive,
                                     const std::function<void(const SyncProgress&)>& progress = {},

@@ -4,6 +4,7 @@
 #include "maker/mailbox/ImapCancel.h"
 #include "maker/mailbox/ImapFolderName.h"
 #include "maker/mailbox/ImapResponseBound.h"
+#include "maker/mailbox/ImapSpecialUse.h"
 #include "maker/mailbox/ImapStreamGuard.h"
 #include "maker/mailbox/SocketConnect.h"
 
@@ -51,6 +52,9 @@ constexpr qint64 shortAnswerResponses = 100;
 // A FETCH answer: one response a mail asked for, plus room for the server's news of the folder
 // (EXISTS, RECENT, FLAGS) that may come meanwhile, each response line well under this.
 constexpr qint64 updatesAllowed = 1000;
+// The account's folders, for the one marked \Sent: more than any mail account keeps.
+constexpr qint64 folderListResponses = 10'000;
+constexpr qint64 folderListBytes = folderListResponses * 1024;
 constexpr qint64 responseLineBytes = 256;
 // A long answer has the time limit and, beyond it, the time its bytes take at this rate: a slow
 // line brings a batch faster than that, a server that trickles does not.
@@ -158,8 +162,15 @@ ImapFailure ImapReader::open(QString password) {
     Session& s = *m_session;
     if (m_stageListener)
         m_stageListener(ImapStage::OpeningFolder);
+    QByteArray folder = imapFolderName(m_settings.folder);
+    if (m_settings.preferMarkedSent) {
+        s.watch.bound.setBudget(folderListBytes);
+        s.expect(folderListBytes, folderListResponses);
+        if (const QByteArray marked = sentFolderOf(s.imap); !marked.isEmpty())
+            folder = marked;
+    }
     s.expect(shortAnswerBytes, shortAnswerResponses);
-    const int result = mailimap_examine(s.imap, imapFolderName(m_settings.folder).constData());
+    const int result = mailimap_examine(s.imap, folder.constData());
     if (ImapFailure failure = s.failure(result, ImapFailure::Kind::NoFolder))
         return failure;
     const mailimap_selection_info* info = s.imap->imap_selection_info;

@@ -26,6 +26,9 @@ struct MailboxSettings {
     Tls tls = Tls::Implicit;
     QString userName;
     QString folder = QStringLiteral("INBOX");
+    // A Sent folder's: the folder the server marks \Sent (SPECIAL-USE) is opened when it marks
+    // one, `folder` otherwise. Never set from mailbox.ini.
+    bool preferMarkedSent = false;
     QString caFile; // absolute path, or empty
     int timeoutSeconds = 30;
 

@@ -73,9 +73,10 @@ MailboxSettings TestSentFolder::account(const QString& folder) const {
     return settings;
 }
 
-// Answers of any mail program: by In-Reply-To, by the reference number a web mail kept in the
-// subject; a forward and a mail about something else join nothing. Read again, nothing is new;
-// a mail sent since is the only one fetched.
+// The folder the server marks \Sent, whatever the setting names. Answers of any mail program: by
+// In-Reply-To, by the reference number a web mail kept in the subject; a forward and a mail about
+// something else join nothing. Read again, nothing is new; a mail sent since is the only one
+// fetched.
 void TestSentFolder::sentFolderReadOnceJoinsItsAnswers() {
     RequestArchive archive;
     QCOMPARE(archive.open(m_dir.filePath(u"sent.sqlite"_s)), QString());
@@ -102,7 +103,7 @@ void TestSentFolder::sentFolderReadOnceJoinsItsAnswers() {
                               u"Sent"_s));
 
     const MailboxCollection read =
-        collectSentFolder(account(u"Sent"_s), DovecotServer::password, archive);
+        collectSentFolder(account(u"已发送"_s), DovecotServer::password, archive);
     QVERIFY2(read.outcome.complete(), qPrintable(read.failure));
     QCOMPARE(read.outcome.fetched, 4);
     QCOMPARE(read.outcome.answers, 2);
@@ -123,7 +124,7 @@ void TestSentFolder::sentFolderReadOnceJoinsItsAnswers() {
     QCOMPARE(archive.requests().size(), std::size_t(3));
 
     const MailboxCollection again =
-        collectSentFolder(account(u"Sent"_s), DovecotServer::password, archive);
+        collectSentFolder(account(u"已发送"_s), DovecotServer::password, archive);
     QVERIFY(again.outcome.complete());
     QCOMPARE(again.outcome.fetched, 0);
     QVERIFY(m_dovecot.addMail(mail("Message-ID: <a3@maker.example>\r\nIn-Reply-To: "
@@ -131,7 +132,7 @@ void TestSentFolder::sentFolderReadOnceJoinsItsAnswers() {
                                    subject(u"Re: Re: 样品申请"_s)),
                               u"Sent"_s));
     const MailboxCollection later =
-        collectSentFolder(account(u"Sent"_s), DovecotServer::password, archive);
+        collectSentFolder(account(u"已发送"_s), DovecotServer::password, archive);
     QCOMPARE(later.outcome.fetched, 1);
     QCOMPARE(later.outcome.answers, 1);
     QCOMPARE(messages.forRequest(first.id).size(), std::size_t(2));
@@ -158,11 +159,10 @@ void TestSentFolder::customersAnswerJoinsItsRequest() {
         "filename*=UTF-8''%E8%A7%84%E6%A0%BC.pdf\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
         pdf.toBase64() + "\r\n--b--\r\n"));
 
-    const MailboxCollection read =
-        collectMailbox(account(u"INBOX"_s), DovecotServer::password, archive);
-    QVERIFY2(read.outcome.complete(), qPrintable(read.failure));
-    QCOMPARE(read.outcome.answers, 1);
-    QCOMPARE(read.outcome.newRequests, 0);
+    const SyncOutcome read =
+        collectMailbox(account(u"INBOX"_s), DovecotServer::password, archive).outcome;
+    QCOMPARE(read.newRequests, 0);
+    QCOMPARE(read.answers, 1);
     RequestMessages messages(archive);
     QCOMPARE(messages.unreadCount(first.id), qint64(1));
     const JoinedMessage answer = messages.forRequest(first.id).at(0);

@@ -310,6 +310,8 @@ FilterSql filterSql(const RequestFilter& filter) {
         narrow(work("follow_up <= ?"), dayText(now.toLocalTime().date()));
     if (!filter.slice.isEmpty()) {
         parts << sliceCondition(filter.slice, sql.values);
+        sql.searchOnly = false;
+    }
     if (filter.unreadReplies) {
         parts << "id IN (SELECT request_id FROM request_messages WHERE seen = 0)";
         sql.searchOnly = false;

@@ -194,8 +194,7 @@ void TestRequestMessages::batchesJoinWhatAnswers() {
 void TestRequestMessages::upgradeKeepsEveryRow_data() {
     QTest::addColumn<QByteArray>("backToOlder");
     QTest::newRow("from the fourth format")
-        << QByteArray("DROP TABLE request_messages; DROP TABLE acknowledgement; "
-                      "PRAGMA user_version = 4;");
+        << QByteArray(SAMPLE_ARCHIVE_WITHOUT_FIFTH_TABLES "PRAGMA user_version = 4;");
     QTest::newRow("from the third format")
         << QByteArray(SAMPLE_ARCHIVE_BACK_TO_THIRD_FORMAT "PRAGMA user_version = 3;");
 }

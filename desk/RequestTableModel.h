@@ -6,6 +6,7 @@
 #include <QAbstractTableModel>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -42,6 +43,12 @@ public:
 
     // Shows the requests this filter lets through, from the first page.
     void setFilter(const RequestFilter& filter);
+    // As setFilter, but the first page is read in the counter's thread: the rows shown stay until
+    // it is read, and a newer filter (or a read on this thread) supersedes it unseen. filter()
+    // is the one asked for from now on.
+    void seek(const RequestFilter& filter);
+    // A page asked for by seek() is being read.
+    bool isSeeking() const { return m_seeking; }
     const RequestFilter& filter() const { return m_filter; }
     // Reads the archive again under the same filter (requests stored since appear).
     void reload();
@@ -60,6 +67,12 @@ public:
     std::vector<SeenRequest> seen(const QList<int>& rows) const;
     // Whether the request at `row` waits past the promise at the clock's now.
     bool isOverdue(int row) const;
+    // The requests in each state under the filter, its own states aside, and those past the
+    // promise, as last counted (in the counter's thread, after each read of the first page).
+    const std::vector<std::pair<RequestState, qint64>>& stateCounts() const {
+        return m_stateCounts;
+    }
+    qint64 overdueCount() const { return m_overdue; }
     // Why the archive could not be read, or empty.
     const QString& problem() const { return m_problem; }
 
@@ -74,10 +87,26 @@ public:
 Q_SIGNALS:
     // The number of requests the filter lets through is known (after a new filter, a reload).
     void matchingChanged(qint64 matching);
+    // stateCounts() and overdueCount() were counted again.
+    void stateCountsChanged();
 
 private:
     // Reads `limit` rows from the first, or takes those `read` so.
     void load(qint64 limit = pageRows, std::optional<std::vector<ReceivedRequest>> read = {});
+    // Shows `page` as the first rows; `more` when it was full.
+    void show(std::vector<ReceivedRequest>& page, const QString& problem, bool more);
+    // Counts in the counter's thread what the filter lets through (when `whole`) and per state.
+    void count(bool whole);
+    // The cells' texts of a row as shown, made once per row read.
+    struct Shown {
+        QStringList cells; // what each cell shows: a line, outside text made plain
+        QString waiting;   // the 等待 cell at the time the row was read
+        bool overdue = false;
+    };
+    Shown shown(const ReceivedRequest& request, const QStringList& cells) const;
+    // On the counter's thread: tells the counts per state and, when `whole`, the filter's.
+    void tellCounts(RequestArchive& archive, const RequestFilter& filter, const QDateTime& at,
+                    bool whole, const std::function<bool(std::function<void()>)>& tell);
     // The page after the rows read; m_more says whether it was full.
     std::vector<ReceivedRequest> readPage(qint64 limit = pageRows);
     QDateTime now() const;
@@ -92,6 +121,11 @@ private:
     bool m_more = false; // the last page read was full: more may follow
     std::vector<ReceivedRequest> m_rows;
     std::vector<QStringList> m_cells; // the table's texts of m_rows, made once per row
+    std::vector<Shown> m_shown;       // and as the cells show them
+    QDateTime m_readAt;               // now, for the waiting of the rows read
+    bool m_seeking = false;
+    std::vector<std::pair<RequestState, qint64>> m_stateCounts;
+    qint64 m_overdue = 0;
     QStringList m_headings;
     QString m_problem;
 };

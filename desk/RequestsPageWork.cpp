@@ -159,8 +159,9 @@ void RequestsPage::refreshFromArchive() {
     m_stamp = m_work.changeStamp();
     m_quietTicks = 0;
     showCount();
-    showStateCounts();
     refreshOwners();
+    // Another desk's requests may bring a province or a model new to the lists.
+    refreshPickLists();
 }
 
 void RequestsPage::watchArchive() {
@@ -176,12 +177,7 @@ void RequestsPage::watchArchive() {
 }
 
 void RequestsPage::showStateCounts() {
-    QString problem;
-    RequestFilter others = m_model->filter();
-    others.overdue = false;
-    const auto counts = m_archive.stateCounts(others, &problem);
-    const qint64 overdue = m_archive.overdueCount(now(), &problem);
-    m_stateCounts->setCounts(counts, overdue);
+    m_stateCounts->setCounts(m_model->stateCounts(), m_model->overdueCount());
 }
 
 void RequestsPage::chooseCountPart(std::optional<RequestState> state, bool overdue) {

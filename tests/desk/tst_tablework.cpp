@@ -229,14 +229,15 @@ void TestTableWork::overdueRowStandsOutInColourAndWords() {
     }
     QCOMPARE(model.data(model.index(2, waiting), Qt::ToolTipRole).toString(),
              u"超过24小时未联系"_s);
-    QCOMPARE(shown->stateCounts()->overdueButton()->text(), u"超过24小时未联系 1"_s);
+    QTRY_COMPARE(shown->stateCounts()->overdueButton()->text(), u"超过24小时未联系 1"_s);
 
     // Once contacted it no longer stands out, and says how long the contact took.
     QVERIFY(select(*shown, {2}));
     QTest::keyClick(shown->table(), Qt::Key_2, Qt::ControlModifier);
     QVERIFY(!model.data(model.index(2, 0), Qt::BackgroundRole).isValid());
     QCOMPARE(model.data(model.index(2, waiting)).toString(), u"1 天后联系"_s);
-    QCOMPARE(shown->stateCounts()->overdueButton()->text(), u"超过24小时未联系 0"_s);
+    // The counts follow from the counter's thread.
+    QTRY_COMPARE(shown->stateCounts()->overdueButton()->text(), u"超过24小时未联系 0"_s);
 }
 
 void TestTableWork::filtersAndTheCountsLineNarrowTheTable() {
@@ -249,7 +250,7 @@ void TestTableWork::filtersAndTheCountsLineNarrowTheTable() {
     auto shown = page(m_boxes);
     QVERIFY(shown);
     const StateCountsLine& counts = *shown->stateCounts();
-    QCOMPARE(counts.allButton()->text(), u"全部 3"_s);
+    QTRY_COMPARE(counts.allButton()->text(), u"全部 3"_s);
     QCOMPARE(counts.stateButton(RequestState::New)->text(), u"新申请 2"_s);
     QCOMPARE(counts.stateButton(RequestState::Contacted)->text(), u"已联系 1"_s);
     QCOMPARE(counts.stateButton(RequestState::Refused)->text(), u"已拒绝 0"_s);
@@ -257,15 +258,19 @@ void TestTableWork::filtersAndTheCountsLineNarrowTheTable() {
     // A part of the line, reached by Tab and pressed with the space bar, narrows the table.
     counts.stateButton(RequestState::Contacted)->setFocus();
     QTest::keyClick(counts.stateButton(RequestState::Contacted), Qt::Key_Space);
+    // The rows are read off the window's thread.
+    QTRY_VERIFY(!shown->model()->isSeeking());
     QCOMPARE(shown->model()->rowCount(), 1);
     QCOMPARE(shown->model()->request(0).id, m_ids[1]);
     QCOMPARE(shown->findChild<QComboBox*>(u"stateFilter"_s)->currentText(), u"已联系"_s);
     // The other states' counts stay, so that the line still leads to them.
     QCOMPARE(counts.stateButton(RequestState::New)->text(), u"新申请 2"_s);
     counts.allButton()->click();
+    QTRY_VERIFY(!shown->model()->isSeeking());
     QCOMPARE(shown->model()->rowCount(), 3);
 
     counts.overdueButton()->click();
+    QTRY_VERIFY(!shown->model()->isSeeking());
     QCOMPARE(shown->model()->rowCount(), 1);
     QCOMPARE(shown->model()->request(0).id, m_ids[2]);
     QVERIFY(shown->findChild<QCheckBox*>(u"overdueOnly"_s)->isChecked());
@@ -273,10 +278,12 @@ void TestTableWork::filtersAndTheCountsLineNarrowTheTable() {
 
     auto* owner = shown->findChild<QComboBox*>(u"ownerFilter"_s);
     owner->setCurrentIndex(owner->findData(u"张三"_s));
+    QTRY_VERIFY(!shown->model()->isSeeking());
     QCOMPARE(shown->model()->rowCount(), 1);
     QCOMPARE(shown->model()->request(0).id, m_ids[0]);
     owner->setCurrentIndex(0);
     shown->findChild<QCheckBox*>(u"followUpDue"_s)->setChecked(true);
+    QTRY_VERIFY(!shown->model()->isSeeking());
     QCOMPARE(shown->model()->rowCount(), 1);
     QCOMPARE(shown->model()->request(0).id, m_ids[0]);
     shown->findChild<QCheckBox*>(u"followUpDue"_s)->setChecked(false);

@@ -340,6 +340,9 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
     });
     connect(m_settingsButton, &QPushButton::clicked, this, &RequestsPage::editMailboxSettings);
 
+    // The lists' values follow once read; until then each offers its 全部.
+    fillChoices(m_provinceChoice, u"全部省份"_s, {});
+    fillChoices(m_modelChoice, u"全部型号"_s, {});
     refreshPickLists();
     refreshOwners();
     showCount();

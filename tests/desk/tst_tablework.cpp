@@ -65,6 +65,7 @@ private Q_SLOTS:
     void filtersAndTheCountsLineNarrowTheTable();
     void columnsAreKeptPerUser();
     void anotherDesksChangeShowsAndAConflictShowsBoth();
+    void pickListsFillAfterTheFirstPaintAndGrow();
 
 private:
     std::unique_ptr<RequestsPage> page(MessageBoxes& boxes);
@@ -380,6 +381,31 @@ void TestTableWork::anotherDesksChangeShowsAndAConflictShowsBoth() {
     QCOMPARE(m_boxes.questions.size(), 2);
     QCOMPARE(stateOf(m_ids[2]), RequestState::Contacted);
     QCOMPARE(RequestWork(m_archive).progress(m_ids[2])->owner, u"王五"_s);
+}
+
+void TestTableWork::pickListsFillAfterTheFirstPaintAndGrow() {
+    TestRequest inHebei;
+    inHebei.province = u"河北省"_s;
+    QVERIFY(!storeRequests(m_archive, {inHebei}, 10).empty());
+    RequestsPageEnvironment environment{&m_boxes, m_dir->filePath(u"requests.sqlite"_s),
+                                        m_dir->filePath(u"mailbox.ini"_s)};
+    environment.clock = &m_clock;
+    RequestsPage shown(environment);
+    auto* provinces = shown.findChild<QComboBox*>(u"province"_s);
+    // Nothing read for the list before the page is first painted: only its 全部省份.
+    QCOMPARE(provinces->count(), 1);
+    shown.resize(1366, 740);
+    shown.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&shown));
+    QTRY_COMPARE(provinces->count(), 2);
+    QCOMPARE(provinces->itemData(1).toString(), u"河北省"_s);
+
+    // Another desk's (or the collect tool's) new request brings a province new to the list.
+    TestRequest inSichuan;
+    inSichuan.province = u"四川省"_s;
+    QVERIFY(!storeRequests(m_archive, {inSichuan}, 11).empty());
+    QTRY_COMPARE(provinces->count(), 3);
+    QVERIFY(provinces->findData(u"四川省"_s) > 0);
 }
 
 QTEST_MAIN(TestTableWork)

@@ -156,6 +156,31 @@ void RequestTableModel::refresh() {
     count(m_more);
 }
 
+bool RequestTableModel::showChanged(const std::vector<RequestProgress>& changed) {
+    if (m_seeking || !m_filter.states.isEmpty() || !m_filter.owner.isEmpty() || m_filter.overdue ||
+        m_filter.followUpDue || !m_filter.search.isEmpty())
+        return false;
+    m_readAt = now();
+    for (const RequestProgress& progress : changed) {
+        const auto row =
+            std::find_if(m_rows.begin(), m_rows.end(), [&](const ReceivedRequest& request) {
+                return request.progress.reference == progress.reference;
+            });
+        if (progress.reference.isEmpty() || row == m_rows.end())
+            continue;
+        // The customer's other requests are the same: the change's row does not count them.
+        const int sameCustomer = row->progress.sameCustomerCount;
+        row->progress = progress;
+        row->progress.sameCustomerCount = sameCustomer;
+        const auto at = std::size_t(row - m_rows.begin());
+        m_cells[at] = requestTableRow(*row);
+        m_shown[at] = shown(*row, m_cells[at]);
+        Q_EMIT dataChanged(index(int(at), 0), index(int(at), columnCount() - 1));
+    }
+    count(m_more);
+    return true;
+}
+
 QDateTime RequestTableModel::now() const {
     return m_clock ? m_clock->now() : QDateTime::currentDateTime();
 }

@@ -57,6 +57,12 @@ public:
     // selection kept); otherwise the table is reset.
     void refresh();
 
+    // Shows the follow-up rows of this desk's own change at once, in the rows that hold them, and
+    // counts the states again. False, and nothing done, when the filter narrows by what a change
+    // changes (a state, an owner, the waiting, the follow-up day, words): the caller reads the
+    // rows again.
+    bool showChanged(const std::vector<RequestProgress>& changed);
+
     // How many requests the filter lets through, loaded or not; unknownCount while counting.
     static constexpr qint64 unknownCount = -1;
     qint64 matching() const { return m_matching; }

@@ -117,7 +117,12 @@ void RequestsPage::changeRequests(const std::vector<SeenRequest>& seen,
                                 *m_environment.messageBoxes, this);
     const bool written = dialog.asks() ? dialog.exec() == QDialog::Accepted && dialog.result().ok()
                                        : dialog.perform();
-    refreshFromArchive();
+    // The changed rows show at once from what was written; the watch reads the rows in sight
+    // again at its next look (the change moved the stamp), another desk's changes with them.
+    if (!written || !m_model->showChanged(dialog.result().changed))
+        refreshFromArchive();
+    else
+        refreshOwners();
     if (!written) {
         if (!dialog.result().conflicts.empty())
             showStatus(m_status, u"没有修改：保留了另一处的修改"_s);

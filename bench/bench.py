@@ -795,7 +795,7 @@ def desk_opening(table, args, work, env, archive, requests, page_sql, shell):
     opening = painted([desk])
     a, b = paired(args.pairs, opening, painted([bare, archive, page_sql % "kind = 0"]))
     table.section("Desk: the requests page over an archive of %d requests%s"
-                  % (requests, ", 30 %% of them worked on" if shell else ""),
+                  % (requests, ", 30 % of them worked on" if shell else ""),
                   "a bare QTableView over QSqlQueryModel running the page's query (first paint, "
                   "by the paint hook); the sqlite3 shell")
     table.row("exec to first complete paint with rows", median(r.paint_ms for r in a),

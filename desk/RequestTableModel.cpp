@@ -146,7 +146,7 @@ void RequestTableModel::refresh() {
     m_readAt = now();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         m_cells[i] = requestTableRow(rows[i]);
-        m_shown[i] = shown(rows[i], m_cells[i]);
+        m_shown[i].reset();
         m_rows[i] = std::move(rows[i]);
     }
     if (!m_rows.empty())
@@ -174,7 +174,7 @@ bool RequestTableModel::showChanged(const std::vector<RequestProgress>& changed)
         row->progress.sameCustomerCount = sameCustomer;
         const auto at = std::size_t(row - m_rows.begin());
         m_cells[at] = requestTableRow(*row);
-        m_shown[at] = shown(*row, m_cells[at]);
+        m_shown[at].reset();
         Q_EMIT dataChanged(index(int(at), 0), index(int(at), columnCount() - 1));
     }
     count(m_more);
@@ -205,11 +205,17 @@ bool RequestTableModel::isOverdue(int row) const {
 void RequestTableModel::append(std::vector<ReceivedRequest>& page) {
     m_rows.reserve(m_rows.size() + page.size());
     for (ReceivedRequest& row : page) {
-        QStringList cells = requestTableRow(row);
-        m_shown.push_back(shown(row, cells));
-        m_cells.push_back(std::move(cells));
+        m_cells.push_back(requestTableRow(row));
+        m_shown.emplace_back();
         m_rows.push_back(std::move(row));
     }
+}
+
+const RequestTableModel::Shown& RequestTableModel::shownAt(std::size_t row) const {
+    std::optional<Shown>& shown = m_shown[row];
+    if (!shown)
+        shown = this->shown(m_rows[row], m_cells[row]);
+    return *shown;
 }
 
 RequestTableModel::Shown RequestTableModel::shown(const ReceivedRequest& request,
@@ -258,7 +264,7 @@ QVariant RequestTableModel::data(const QModelIndex& index, int role) const {
         return {};
     // The view asks each cell for several roles at every paint: all of it was made when the row
     // was read, so that a repaint costs no text work.
-    const Shown& shown = m_shown[std::size_t(index.row())];
+    const Shown& shown = shownAt(std::size_t(index.row()));
     const ReceivedRequest& request = m_rows[std::size_t(index.row())];
     const bool ownColumn =
         index.column() == waitingColumn() || index.column() == sameCustomerColumn();

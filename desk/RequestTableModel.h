@@ -110,6 +110,7 @@ private:
         bool overdue = false;
     };
     Shown shown(const ReceivedRequest& request, const QStringList& cells) const;
+    const Shown& shownAt(std::size_t row) const;
     // On the counter's thread: tells the counts per state and, when `whole`, the filter's.
     void tellCounts(RequestArchive& archive, const RequestFilter& filter, const QDateTime& at,
                     bool whole, const std::function<bool(std::function<void()>)>& tell);
@@ -127,8 +128,10 @@ private:
     bool m_more = false; // the last page read was full: more may follow
     std::vector<ReceivedRequest> m_rows;
     std::vector<QStringList> m_cells; // the table's texts of m_rows, made once per row
-    std::vector<Shown> m_shown;       // and as the cells show them
-    QDateTime m_readAt;               // now, for the waiting of the rows read
+    // And as the cells show them, made at a row's first paint: the view asks for the rows in
+    // sight only, and for each cell several roles at every paint.
+    mutable std::vector<std::optional<Shown>> m_shown;
+    QDateTime m_readAt; // now, for the waiting of the rows read
     bool m_seeking = false;
     std::vector<std::pair<RequestState, qint64>> m_stateCounts;
     qint64 m_overdue = 0;

@@ -7,6 +7,7 @@
 #include "desk/MailboxPasswordDialog.h"
 #include "desk/MailboxSettingsDialog.h"
 #include "desk/ProgressChangeDialog.h"
+#include "desk/RequestCellDelegate.h"
 #include "desk/RequestColumns.h"
 #include "desk/RequestDialog.h"
 #include "desk/RequestTableModel.h"
@@ -160,6 +161,7 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setWordWrap(false);
+    m_table->setItemDelegate(new RequestCellDelegate(m_table));
     m_table->setAlternatingRowColors(true);
     m_table->verticalHeader()->setVisible(false);
     // Fixed row heights and column widths: the view never measures the rows it has not shown.

@@ -66,6 +66,7 @@ private Q_SLOTS:
     void columnsAreKeptPerUser();
     void anotherDesksChangeShowsAndAConflictShowsBoth();
     void pickListsFillAfterTheFirstPaintAndGrow();
+    void changedRowLeavesAFilterItNoLongerFits();
 
 private:
     std::unique_ptr<RequestsPage> page(MessageBoxes& boxes);
@@ -406,6 +407,22 @@ void TestTableWork::pickListsFillAfterTheFirstPaintAndGrow() {
     QVERIFY(!storeRequests(m_archive, {inSichuan}, 11).empty());
     QTRY_COMPARE(provinces->count(), 3);
     QVERIFY(provinces->findData(u"四川省"_s) > 0);
+}
+
+void TestTableWork::changedRowLeavesAFilterItNoLongerFits() {
+    auto shown = page(m_boxes);
+    QVERIFY(shown);
+    QTest::keyClick(shown->stateCounts()->stateButton(RequestState::New), Qt::Key_Space);
+    QTRY_VERIFY(!shown->model()->isSeeking());
+    QCOMPARE(shown->model()->rowCount(), 3);
+    QVERIFY(select(*shown, {0}));
+    const qint64 contacted = shown->model()->request(0).id;
+    QTest::keyClick(shown->table(), Qt::Key_2, Qt::ControlModifier);
+    QCOMPARE(stateOf(contacted), RequestState::Contacted);
+    // Under 新申请 the request set 已联系 is gone at once, not shown in its new state.
+    QCOMPARE(shown->model()->rowCount(), 2);
+    for (int row = 0; row < shown->model()->rowCount(); ++row)
+        QVERIFY(shown->model()->request(row).id != contacted);
 }
 
 QTEST_MAIN(TestTableWork)

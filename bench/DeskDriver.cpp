@@ -1,9 +1,10 @@
 // The desk's requests page, measured in the process (scripts/bench):
 //   bench-desk fill <archive> <requests>    an archive of that many requests, a month apart
 //                                           in provinces and models, each with its raw mail
-//   bench-desk search <archive> <text>      prints the milliseconds from the filter taking
-//                                           effect to the filtered view painted, the count, and
-//                                           the milliseconds until the count is shown
+//   bench-desk search <archive> <text>      prints the milliseconds from the key event of the
+//                                           text's last character to the filtered view painted,
+//                                           the count, and the milliseconds until the count is
+//                                           shown
 //   bench-desk work <archive>               gives 30 % of the requests a history as the desk
 //                                           writes it: states, owners, follow-up dates, notes
 //   bench-desk filter <archive> state|owner|overdue
@@ -12,6 +13,11 @@
 //   bench-desk third <archive>              turns the archive back to version 3
 //   bench-desk upgrade <archive>            opens a version-3 archive; prints the milliseconds
 //                                           of the upgrade to the current version
+//   bench-desk state-key <archive>          sets 50 requests 新申请 → 已联系 with Ctrl+2 on the
+//                                           selected row; prints the median and the largest
+//                                           milliseconds from the key event to the row repainted
+//   bench-desk page-sql                     prints the query of the table's first page, its
+//                                           condition left as %s, for the anchors
 //   bench-desk responsive <archive> <ini>   reads the mailbox of <ini> with “收取新申请” while
 //                                           posting an event every 10 ms; prints the largest and
 //                                           the 99th-percentile delay of those events (ms) and
@@ -19,6 +25,7 @@
 
 #include "desk/RequestTableModel.h"
 #include "desk/RequestsPage.h"
+#include "maker/archive/ArchiveColumns.h"
 #include "maker/archive/RequestArchive.h"
 #include "maker/archive/RequestWork.h"
 #include "tests/support/ArchiveSql.h"
@@ -26,6 +33,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -161,13 +169,16 @@ int search(const QString& archivePath, const QString& text) {
     auto* box = page.findChild<QLineEdit*>(u"search"_s);
     // All but the last character typed before: the row measures the one keystroke after them.
     if (text.size() > 1) {
+        bool counted = false;
+        QObject::connect(page.model(), &RequestTableModel::stateCountsChanged,
+                         [&] { counted = true; });
         box->setText(text.chopped(1));
-        while (page.model()->filter().search != box->text() ||
+        while (page.model()->isSeeking() || !counted ||
                page.model()->matching() == RequestTableModel::unknownCount)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    // From the moment the filter takes effect (the typing pause is the page's choice, not work).
-    measureFilter(page, true, [&] {
+    // From the key event: whatever the page waits for before the rows are painted counts.
+    measureFilter(page, false, [&] {
         QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, text.right(1));
         QCoreApplication::sendEvent(box, &key);
     });
@@ -270,11 +281,64 @@ int upgrade(const QString& path) {
     return 0;
 }
 
-// A state changed from the table's keys to the row repainted: waits for the table's keys of a
-// state, which the desk does not have yet.
-int stateKey(const QString&) {
-    QTextStream(stderr) << "bench-desk state-key: the table has no keys for a state yet\n";
-    return 2;
+// A state changed from the table's key to the row repainted, as the maker does it: a row
+// selected, Ctrl+2 (已联系, which asks nothing), the change written to the archive as the desk
+// writes it, and the row painted with its new state. Fifty requests still 新申请, one after the
+// other, from the newest.
+int stateKey(const QString& archivePath) {
+    SilentBoxes boxes;
+    RequestsPage page({&boxes, archivePath, {}});
+    if (!showPage(page))
+        return 1;
+    page.activateWindow();
+    if (!QTest::qWaitForWindowActive(&page))
+        return 1;
+    while (page.model()->matching() == RequestTableModel::unknownCount)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QTableView* table = page.table();
+    table->setFocus();
+    RequestTableModel* model = page.model();
+    std::vector<double> times;
+    for (int row = 0; row < model->rowCount() && times.size() < 50; ++row) {
+        const qint64 id = model->request(row).id;
+        if (model->request(row).progress.state != RequestState::New)
+            continue;
+        table->selectionModel()->select(model->index(row, 0), QItemSelectionModel::ClearAndSelect |
+                                                                  QItemSelectionModel::Rows);
+        table->selectionModel()->setCurrentIndex(model->index(row, 0),
+                                                 QItemSelectionModel::NoUpdate);
+        QCoreApplication::processEvents();
+        QElapsedTimer clock;
+        clock.start();
+        QTest::keyClick(table, Qt::Key_2, Qt::ControlModifier);
+        // What the event loop paints next, painted now: the row with its new state.
+        table->viewport()->repaint();
+        times.push_back(double(clock.nsecsElapsed()) / 1e6);
+        // Written, and read back through a connection of its own.
+        RequestArchive check;
+        if (!check.open(archivePath).isEmpty() ||
+            RequestWork(check).progress(id).value_or(RequestProgress{}).state !=
+                RequestState::Contacted) {
+            QTextStream(stderr) << "bench-desk state-key: request " << id << " not changed\n";
+            return 1;
+        }
+        // Other work of the page (the counts in their thread) is over before the next key.
+        QTest::qWait(60);
+    }
+    if (times.empty())
+        return 1;
+    std::sort(times.begin(), times.end());
+    std::printf("%.3f %.3f %zu\n", times[times.size() / 2], times.back(), times.size());
+    return 0;
+}
+
+// The table's first page as the archive reads it, for the shell and for the bare table.
+int pageSql() {
+    std::printf("SELECT %s, %s FROM mail LEFT JOIN request_work w ON w.request_id = mail.id "
+                "WHERE %%s ORDER BY sent DESC, id DESC LIMIT %d\n",
+                requestColumns().constData(), progressColumns().constData(),
+                RequestTableModel::pageRows);
+    return 0;
 }
 
 class Stamp final : public QEvent {
@@ -351,8 +415,12 @@ int main(int argc, char* argv[]) {
         return upgrade(arguments.at(2));
     if (arguments.size() == 3 && arguments.at(1) == u"state-key"_s)
         return stateKey(arguments.at(2));
+    if (arguments.size() == 2 && arguments.at(1) == u"page-sql"_s)
+        return pageSql();
     if (arguments.size() == 4 && arguments.at(1) == u"responsive"_s)
         return responsive(arguments.at(2), arguments.at(3));
-    QTextStream(stderr) << "usage: bench-desk fill|work|search|filter|third|upgrade|responsive …\n";
+    QTextStream(stderr)
+        << "usage: bench-desk fill|work|search|filter|third|upgrade|state-key|page-sql|"
+           "responsive …\n";
     return 2;
 }

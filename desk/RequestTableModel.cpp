@@ -21,12 +21,6 @@ RequestTableModel::RequestTableModel(RequestArchive& archive, QObject* parent, c
       m_counter(new RequestCounter(archive.filePath(), this)),
       m_headings(requestTableHeadings() << u"等待"_s << u"同一客户"_s),
       m_stateColumn(int(m_headings.indexOf(u"状态"_s))) {
-    connect(m_counter, &RequestCounter::counted, this,
-            [this](qint64 matching, const QString& problem) {
-                if (!problem.isEmpty() && m_problem.isEmpty())
-                    m_problem = problem;
-                setMatching(matching);
-            });
     load();
 }
 
@@ -35,27 +29,93 @@ void RequestTableModel::setFilter(const RequestFilter& filter) {
     load();
 }
 
+void RequestTableModel::seek(const RequestFilter& filter) {
+    m_filter = filter;
+    m_seeking = true;
+    const QDateTime at = now();
+    m_counter->run([this, filter, at](RequestArchive& archive, const QString& opened,
+                                      const RequestCounter::Teller& tell) {
+        QString problem = opened;
+        auto page = std::make_shared<std::vector<ReceivedRequest>>();
+        if (problem.isEmpty())
+            *page = archive.requestRows(filter, nullptr, pageRows, &problem);
+        const bool more = qint64(page->size()) == pageRows && problem.isEmpty();
+        const bool wanted = tell([this, page, problem, more] {
+            m_seeking = false;
+            show(*page, problem, more);
+        });
+        if (wanted && problem.isEmpty())
+            tellCounts(archive, filter, at, more, tell);
+    });
+}
+
 void RequestTableModel::reload() {
     load();
 }
 
 void RequestTableModel::load(qint64 limit, std::optional<std::vector<ReceivedRequest>> read) {
+    // What this thread reads now supersedes a page still read in the counter's.
     m_counter->stop();
+    m_seeking = false;
+    QString problem;
+    std::vector<ReceivedRequest> page =
+        read ? std::move(*read) : m_archive.requestRows(m_filter, nullptr, limit, &problem);
+    show(page, problem, qint64(page.size()) == limit && problem.isEmpty());
+    count(m_more);
+}
+
+void RequestTableModel::show(std::vector<ReceivedRequest>& page, const QString& problem,
+                             bool more) {
     beginResetModel();
-    m_problem.clear();
+    m_problem = problem;
     m_rows.clear();
     m_cells.clear();
+    m_shown.clear();
+    m_more = more;
     m_matching = unknownCount;
+    m_readAt = now();
     // The first page is in before the view hears of the reset: it paints the new rows at once.
-    std::vector<ReceivedRequest> page = read ? std::move(*read) : readPage(limit);
-    if (read)
-        m_more = qint64(page.size()) == limit;
     append(page);
     endResetModel();
-    if (m_more)
-        m_counter->start(m_filter);
-    else
+    if (!m_more)
         setMatching(qint64(m_rows.size()));
+}
+
+void RequestTableModel::count(bool whole) {
+    m_counter->run(
+        [this, filter = m_filter, at = now(), whole](RequestArchive& archive, const QString& opened,
+                                                     const RequestCounter::Teller& tell) {
+            if (opened.isEmpty())
+                tellCounts(archive, filter, at, whole, tell);
+            else
+                tell([this, opened] { m_problem = opened; });
+        });
+}
+
+void RequestTableModel::tellCounts(RequestArchive& archive, const RequestFilter& filter,
+                                   const QDateTime& at, bool whole,
+                                   const std::function<bool(std::function<void()>)>& tell) {
+    QString problem;
+    RequestFilter others = filter;
+    others.overdue = false;
+    // Each answer told as soon as it is known; a newer reading stops the rest.
+    auto counts = archive.stateCounts(others, &problem);
+    if (!tell([] {}))
+        return;
+    const qint64 overdue = archive.overdueCount(at, &problem);
+    if (!tell([this, counts = std::move(counts), overdue] {
+            m_stateCounts = counts;
+            m_overdue = overdue;
+            Q_EMIT stateCountsChanged();
+        }) ||
+        !whole)
+        return;
+    const qint64 matching = archive.countRequests(filter, &problem);
+    tell([this, matching, problem] {
+        if (!problem.isEmpty() && m_problem.isEmpty())
+            m_problem = problem;
+        setMatching(matching);
+    });
 }
 
 std::vector<ReceivedRequest> RequestTableModel::readPage(qint64 limit) {
@@ -78,19 +138,49 @@ void RequestTableModel::refresh() {
         return;
     }
     const bool same =
-        rows.size() == m_rows.size() &&
+        !m_seeking && rows.size() == m_rows.size() &&
         std::equal(rows.begin(), rows.end(), m_rows.begin(),
                    [](const ReceivedRequest& a, const ReceivedRequest& b) { return a.id == b.id; });
     if (!same) {
         load(loaded, std::move(rows));
         return;
     }
+    m_readAt = now();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         m_cells[i] = requestTableRow(rows[i]);
+        m_shown[i].reset();
         m_rows[i] = std::move(rows[i]);
     }
     if (!m_rows.empty())
         Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    // Counted again as a whole too: a count under way is superseded by this one, and the
+    // requests past the rows shown may have changed as well.
+    count(m_more);
+}
+
+bool RequestTableModel::showChanged(const std::vector<RequestProgress>& changed) {
+    if (m_seeking || !m_filter.states.isEmpty() || !m_filter.owner.isEmpty() || m_filter.overdue ||
+        m_filter.followUpDue || !m_filter.search.isEmpty())
+        return false;
+    m_readAt = now();
+    for (const RequestProgress& progress : changed) {
+        const auto row =
+            std::find_if(m_rows.begin(), m_rows.end(), [&](const ReceivedRequest& request) {
+                return request.progress.reference == progress.reference;
+            });
+        if (progress.reference.isEmpty() || row == m_rows.end())
+            continue;
+        // The customer's other requests are the same: the change's row does not count them.
+        const int sameCustomer = row->progress.sameCustomerCount;
+        row->progress = progress;
+        row->progress.sameCustomerCount = sameCustomer;
+        const auto at = std::size_t(row - m_rows.begin());
+        m_cells[at] = requestTableRow(*row);
+        m_shown[at].reset();
+        Q_EMIT dataChanged(index(int(at), 0), index(int(at), columnCount() - 1));
+    }
+    count(m_more);
+    return true;
 }
 
 QDateTime RequestTableModel::now() const {
@@ -118,8 +208,36 @@ void RequestTableModel::append(std::vector<ReceivedRequest>& page) {
     m_rows.reserve(m_rows.size() + page.size());
     for (ReceivedRequest& row : page) {
         m_cells.push_back(requestTableRow(row));
+        m_shown.emplace_back();
         m_rows.push_back(std::move(row));
     }
+}
+
+const RequestTableModel::Shown& RequestTableModel::shownAt(std::size_t row) const {
+    std::optional<Shown>& shown = m_shown[row];
+    if (!shown)
+        shown = this->shown(m_rows[row], m_cells[row]);
+    return *shown;
+}
+
+RequestTableModel::Shown RequestTableModel::shown(const ReceivedRequest& request,
+                                                  const QStringList& cells) const {
+    Shown shown;
+    shown.cells.reserve(cells.size());
+    for (const QString& text : cells) {
+        // A memo shows its first line in the cell; the whole text is in its tooltip and in the
+        // request's window.
+        const qsizetype lineEnd = text.indexOf(u'\n');
+        shown.cells << (lineEnd < 0
+                            ? shownLine(text)
+                            : shownLine(QStringView(text).first(lineEnd).trimmed()) + u" …"_s);
+    }
+    const RequestProgress& progress = request.progress;
+    shown.waiting = waitingText(progress.arrived, progress.firstContact, m_readAt);
+    // A request read from files alone has no follow-up row, and no promise to keep.
+    shown.overdue = !progress.reference.isEmpty() && progress.state == RequestState::New &&
+                    ::isOverdue(progress.arrived, progress.firstContact, m_readAt);
+    return shown;
 }
 
 void RequestTableModel::setMatching(qint64 matching) {
@@ -154,46 +272,42 @@ int RequestTableModel::columnCount(const QModelIndex& parent) const {
 QVariant RequestTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || std::size_t(index.row()) >= m_rows.size())
         return {};
-    const QStringList& cells = m_cells[std::size_t(index.row())];
+    // The view asks each cell for several roles at every paint: all of it was made when the row
+    // was read, so that a repaint costs no text work.
+    const Shown& shown = shownAt(std::size_t(index.row()));
     const ReceivedRequest& request = m_rows[std::size_t(index.row())];
-    if (index.column() == waitingColumn() || index.column() == sameCustomerColumn()) {
-        const RequestProgress& progress = request.progress;
-        if (role == Qt::DisplayRole && index.column() == waitingColumn())
-            return waitingText(progress.arrived, progress.firstContact, now());
-        if (role == Qt::DisplayRole) {
-            const int others = progress.sameCustomerCount;
+    const bool ownColumn =
+        index.column() == waitingColumn() || index.column() == sameCustomerColumn();
+    const int unreadReplies = request.progress.unreadReplies;
+    const bool markedAnswered = index.column() == m_stateColumn && unreadReplies > 0;
+    switch (role) {
+    case Qt::DisplayRole:
+        if (index.column() == waitingColumn())
+            return shown.waiting;
+        if (index.column() == sameCustomerColumn()) {
+            const int others = request.progress.sameCustomerCount;
             if (others >= RequestProgress::sameCustomerShown)
                 return u"%1+"_s.arg(RequestProgress::sameCustomerShown);
             return others > 0 ? QString::number(others) : QString();
         }
-        if (role == Qt::ToolTipRole && index.column() == waitingColumn())
-            return isOverdue(index.row()) ? u"超过24小时未联系"_s : QString();
-        if (role == Qt::ToolTipRole)
-            return QString();
-    }
-    const int unreadReplies = request.progress.unreadReplies;
-    if (index.column() == m_stateColumn && unreadReplies > 0) {
-        if (role == Qt::DisplayRole)
-            return cells.value(index.column()) + u" · 新回复"_s;
-        if (role == Qt::ToolTipRole)
-            return u"客户有 %1 封回复未读"_s.arg(unreadReplies);
-    }
-    switch (role) {
-    case Qt::DisplayRole: {
-        // A memo shows its first line in the cell; the whole text is in its tooltip and in the
-        // request's window.
-        const QString& text = cells.value(index.column());
-        const qsizetype lineEnd = text.indexOf(u'\n');
-        return lineEnd < 0 ? shownLine(text)
-                           : shownLine(QStringView(text).first(lineEnd).trimmed()) + u" …"_s;
-    }
+        if (markedAnswered)
+            return shown.cells.value(index.column()) + u" · 新回复"_s;
+        return shown.cells.value(index.column());
     case Qt::ToolTipRole:
+        if (index.column() == waitingColumn())
+            return shown.overdue ? u"超过24小时未联系"_s : QString();
+        if (markedAnswered)
+            return u"客户有 %1 封回复未读"_s.arg(unreadReplies);
         // Its first lines, as text: a cell's value never reaches Qt as markup.
-        return toolTipText(cells.value(index.column()));
+        return ownColumn ? QString()
+                         : toolTipText(m_cells[std::size_t(index.row())].value(index.column()));
     case Qt::FontRole:
         if (request.unseen || unreadReplies > 0) {
-            QFont bold;
-            bold.setBold(true);
+            static const QFont bold = [] {
+                QFont font;
+                font.setBold(true);
+                return font;
+            }();
             return bold;
         }
         return {};
@@ -203,15 +317,15 @@ QVariant RequestTableModel::data(const QModelIndex& index, int role) const {
             said << u"新申请"_s;
         if (unreadReplies > 0)
             said << u"有新回复"_s;
-        if (isOverdue(index.row()))
+        if (shown.overdue)
             said << u"超过24小时未联系"_s;
         return said.join(u"，"_s);
     }
     case Qt::BackgroundRole:
         // Light enough that the text stays readable in the row's own colour.
-        return isOverdue(index.row()) ? QVariant(QColor(255, 224, 220)) : QVariant();
+        return shown.overdue ? QVariant(QColor(255, 224, 220)) : QVariant();
     case Qt::ForegroundRole:
-        return isOverdue(index.row()) ? QVariant(QColor(150, 20, 10)) : QVariant();
+        return shown.overdue ? QVariant(QColor(150, 20, 10)) : QVariant();
     default:
         return {};
     }
@@ -224,7 +338,8 @@ QVariant RequestTableModel::headerData(int section, Qt::Orientation orientation,
 }
 
 bool RequestTableModel::canFetchMore(const QModelIndex& parent) const {
-    return !parent.isValid() && m_more;
+    // The rows shown belong to the filter before the one sought: the next page is the new one's.
+    return !parent.isValid() && m_more && !m_seeking;
 }
 
 void RequestTableModel::fetchMore(const QModelIndex& parent) {

@@ -9,10 +9,12 @@
 #include "desk/MailboxPasswordDialog.h"
 #include "desk/MailboxSettingsDialog.h"
 #include "desk/ProgressChangeDialog.h"
+#include "desk/RequestCellDelegate.h"
 #include "desk/RequestColumns.h"
 #include "desk/RequestDialog.h"
 #include "desk/RequestTableModel.h"
 #include "desk/StateCountsLine.h"
+#include "maker/archive/RequestCounter.h"
 #include "maker/collect/MailFileImportRun.h"
 #include "maker/collect/MailboxFetch.h"
 #include "maker/collect/OutputRefusal.h"
@@ -55,9 +57,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Typing pauses this long before the table narrows: one query per pause, not per letter.
-constexpr int typingPauseMs = 150;
-
 const SystemClock systemClock;
 
 QLabel* buddyLabel(const QString& text, QWidget* buddy, QWidget* parent) {
@@ -90,7 +89,7 @@ const Clock& clockOf(const RequestsPageEnvironment& environment) {
 
 RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* parent)
     : DeskPage(parent), m_environment(environment), m_fetch(new MailboxFetch(this)),
-      m_typing(new QTimer(this)), m_search(new QLineEdit(this)),
+      m_pickLists(new RequestCounter(environment.archivePath, this)), m_search(new QLineEdit(this)),
       m_byDate(new QCheckBox(u"日期从(&A)"_s, this)), m_from(new DateField(this)),
       m_to(new DateField(this)), m_provinceChoice(new QComboBox(this)),
       m_modelChoice(new QComboBox(this)), m_stateChoice(new QComboBox(this)),
@@ -167,6 +166,7 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setWordWrap(false);
+    m_table->setItemDelegate(new RequestCellDelegate(m_table));
     m_table->setAlternatingRowColors(true);
     m_table->verticalHeader()->setVisible(false);
     // Fixed row heights and column widths: the view never measures the rows it has not shown.
@@ -282,10 +282,9 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));
 
-    m_typing->setSingleShot(true);
-    m_typing->setInterval(typingPauseMs);
-    connect(m_search, &QLineEdit::textChanged, m_typing, qOverload<>(&QTimer::start));
-    connect(m_typing, &QTimer::timeout, this, &RequestsPage::applyFilter);
+    // Each letter narrows at once: the rows are read off this thread, and a later letter
+    // supersedes the reading of an earlier one.
+    connect(m_search, &QLineEdit::textChanged, this, &RequestsPage::applyFilter);
     connect(m_byDate, &QCheckBox::toggled, this, [this](bool on) {
         m_from->setEnabled(on);
         m_to->setEnabled(on);
@@ -316,6 +315,9 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
     m_watch->setInterval(watchMs);
     connect(m_watch, &QTimer::timeout, this, &RequestsPage::watchArchive);
     connect(m_model.get(), &RequestTableModel::matchingChanged, this, &RequestsPage::showCount);
+    connect(m_model.get(), &QAbstractItemModel::modelReset, this, &RequestsPage::showCount);
+    connect(m_model.get(), &RequestTableModel::stateCountsChanged, this,
+            &RequestsPage::showStateCounts);
     connect(m_table, &QTableView::activated, this,
             [this](const QModelIndex& index) { openRequest(index.row()); });
     connect(m_fetchButton, &QPushButton::clicked, this, &RequestsPage::fetchNewRequests);
@@ -355,6 +357,9 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
     });
     connect(m_settingsButton, &QPushButton::clicked, this, &RequestsPage::editMailboxSettings);
 
+    // The lists' values follow once read; until then each offers its 全部.
+    fillChoices(m_provinceChoice, u"全部省份"_s, {});
+    fillChoices(m_modelChoice, u"全部型号"_s, {});
     refreshPickLists();
     refreshOwners();
     showCount();
@@ -414,12 +419,10 @@ void RequestsPage::applyFilter() {
     if (filter == m_model->filter())
         return;
     filter.now = now();
-    m_model->setFilter(filter);
+    m_model->seek(filter);
     m_stateCounts->setChosen(filter.states.isEmpty() ? std::nullopt
                                                      : std::optional(filter.states.first()),
                              filter.overdue);
-    showCount();
-    showStateCounts();
     Q_EMIT filterChanged(filter);
 }
 
@@ -430,10 +433,21 @@ void RequestsPage::showSlice(const RequestSlice& slice) {
 }
 
 void RequestsPage::refreshPickLists() {
-    fillChoices(
-        m_provinceChoice, u"全部省份"_s,
-        inProvinceOrder(m_archive.requestValues(requestField(u"province")), m_provinceOrder));
-    fillChoices(m_modelChoice, u"全部型号"_s, m_archive.requestValues(requestField(u"model")));
+    // Each list is every value of a field in the archive: read off this thread, so that neither
+    // the first paint nor a reading's end waits for a pass over years of requests.
+    m_pickLists->run([this](RequestArchive& archive, const QString& problem,
+                            const RequestCounter::Teller& tell) {
+        if (!problem.isEmpty())
+            return;
+        QStringList provinces = archive.requestValues(requestField(u"province"));
+        QStringList models = archive.requestValues(requestField(u"model"));
+        tell([this, provinces = std::move(provinces), models = std::move(models)] {
+            fillChoices(m_provinceChoice, u"全部省份"_s,
+                        inProvinceOrder(provinces, m_provinceOrder));
+            fillChoices(m_modelChoice, u"全部型号"_s, models);
+            Q_EMIT pickListsFilled();
+        });
+    });
 }
 
 void RequestsPage::setProvinceOrder(const QStringList& provinces) {

@@ -36,6 +36,7 @@ class Clock;
 class StateCountsLine;
 struct MailFileImport;
 struct MailboxCollection;
+class RequestCounter;
 class RequestTableModel;
 class WorkerRun;
 
@@ -53,13 +54,13 @@ struct RequestsPageEnvironment {
 };
 
 // 申请: the archive's requests as a live table, newest first. The search box narrows every
-// column as one types; the date range, the province and the model narrow further; the count
-// says how many requests are shown (“正在计数…” while it is counted after the first page).
-// “收取新申请” reads the mailbox in a thread of its own, with progress and a cancel that keeps what
-// was fetched; “导入邮件文件…” reads mail files so. “导出表格” writes the requests shown in a
-// thread of its own too, with progress and a cancel that leaves no file. A request not yet opened
-// is bold. The count and the status are their own screen-reader names, so that a reader hears them
-// change.
+// column as one types, each letter at once; the date range, the province and the model narrow
+// further; the count says how many requests are shown (“正在计数…” while it is counted after the
+// first page). “收取新申请” reads the mailbox in a thread of its own, with progress and a cancel
+// that keeps what was fetched; “导入邮件文件…” reads mail files so. “导出表格” writes the requests
+// shown in a thread of its own too, with progress and a cancel that leaves no file. A request not
+// yet opened is bold. The count and the status are their own screen-reader names, so that a reader
+// hears them change.
 //
 // Each request's state, owner and follow-up day change from the table — its context menu (the
 // menu key, Shift+F10) or a key each: Ctrl+1 新申请, Ctrl+2 已联系, Ctrl+3 已寄样…, Ctrl+4 已完成…,
@@ -127,6 +128,8 @@ Q_SIGNALS:
     void newRequestsArrived(const NewRequestsNotice& notice);
     // 桌面设置 were saved (the tray's choice among them).
     void deskSettingsChanged();
+    // The province and model lists were read again (after the page is shown, after a reading).
+    void pickListsFilled();
 
 private:
     void applyFilter();
@@ -172,7 +175,7 @@ private:
     MailFileImportRun* m_import;                        // made with its button
     QPointer<MailboxPasswordDialog> m_passwordQuestion; // open while a reading waits for it
     std::unique_ptr<QTemporaryDir> m_rawMails;          // the .eml files opened this session
-    QTimer* m_typing;
+    RequestCounter* m_pickLists;                        // reads the province and model lists
     QLineEdit* m_search;
     QCheckBox* m_byDate;
     DateField* m_from;

@@ -135,7 +135,12 @@ void RequestsPage::changeRequests(const std::vector<SeenRequest>& seen,
                                 *m_environment.messageBoxes, this);
     const bool written = dialog.asks() ? dialog.exec() == QDialog::Accepted && dialog.result().ok()
                                        : dialog.perform();
-    refreshFromArchive();
+    // The changed rows show at once from what was written; the watch reads the rows in sight
+    // again at its next look (the change moved the stamp), another desk's changes with them.
+    if (!written || !m_model->showChanged(dialog.result().changed))
+        refreshFromArchive();
+    else
+        refreshOwners();
     if (!written) {
         if (!dialog.result().conflicts.empty())
             showStatus(m_status, u"没有修改：保留了另一处的修改"_s);
@@ -177,8 +182,9 @@ void RequestsPage::refreshFromArchive() {
     m_stamp = m_work.changeStamp();
     m_quietTicks = 0;
     showCount();
-    showStateCounts();
     refreshOwners();
+    // Another desk's requests may bring a province or a model new to the lists.
+    refreshPickLists();
 }
 
 void RequestsPage::watchArchive() {
@@ -194,12 +200,7 @@ void RequestsPage::watchArchive() {
 }
 
 void RequestsPage::showStateCounts() {
-    QString problem;
-    RequestFilter others = m_model->filter();
-    others.overdue = false;
-    const auto counts = m_archive.stateCounts(others, &problem);
-    const qint64 overdue = m_archive.overdueCount(now(), &problem);
-    m_stateCounts->setCounts(counts, overdue);
+    m_stateCounts->setCounts(m_model->stateCounts(), m_model->overdueCount());
 }
 
 void RequestsPage::chooseCountPart(std::optional<RequestState> state, bool overdue) {

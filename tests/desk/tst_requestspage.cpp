@@ -593,10 +593,13 @@ void TestRequestsPage::provincesInTheDeploymentsOrder() {
     // Not the archive's own order, by code point: 北京市 before 浙江省.
     m_page->setProvinceOrder({u"浙江省"_s, u"上海市"_s, u"北京市"_s});
     auto* choice = m_page->findChild<QComboBox*>(u"province"_s);
-    QStringList listed;
-    for (int i = 1; i < choice->count(); ++i)
-        listed << choice->itemText(i);
-    QCOMPARE(listed, (QStringList{u"浙江省"_s, u"北京市"_s, u"火星"_s}));
+    const auto listed = [choice] {
+        QStringList listed;
+        for (int i = 1; i < choice->count(); ++i)
+            listed << choice->itemText(i);
+        return listed;
+    };
+    QTRY_COMPARE(listed(), (QStringList{u"浙江省"_s, u"北京市"_s, u"火星"_s}));
 }
 
 void TestRequestsPage::refusedDateIsSaidUntilMended() {

@@ -126,6 +126,8 @@ private Q_SLOTS:
     void newestFirstAPageAtATime();
     void filters_data();
     void filters();
+    void laterFilterSupersedesASoughtOne_data();
+    void laterFilterSupersedesASoughtOne();
     void everyPageInOrderWhateverTheSearch_data();
     void everyPageInOrderWhateverTheSearch();
     void searchFindsTheTimeAsShown_data();
@@ -286,6 +288,40 @@ void TestRequestTable::filters() {
     QCOMPARE(table.problem(), QString());
     QCOMPARE(companies(table), shown);
     QCOMPARE(table.matching(), qint64(shown.size()));
+}
+
+void TestRequestTable::laterFilterSupersedesASoughtOne_data() {
+    QTest::addColumn<bool>("alsoSought");
+    QTest::newRow("a later key") << true;
+    QTest::newRow("a read on the window's thread") << false;
+}
+
+void TestRequestTable::laterFilterSupersedesASoughtOne() {
+    QFETCH(bool, alsoSought);
+    RequestArchive archive;
+    QVERIFY(makeArchive(archive, u"sought-%1.sqlite"_s.arg(int(alsoSought))));
+    RequestTableModel table(archive);
+    QStringList seen; // the companies of every reset, in turn
+    connect(&table, &QAbstractItemModel::modelReset, this,
+            [&] { seen << companies(table).join(u'|'); });
+    RequestFilter earlier;
+    earlier.search = u"星"_s;
+    RequestFilter later;
+    later.search = u"Delta"_s;
+    table.seek(earlier);
+    QVERIFY(table.isSeeking());
+    if (alsoSought)
+        table.seek(later);
+    else
+        table.setFilter(later);
+    QTRY_VERIFY(!table.isSeeking());
+    QCOMPARE(companies(table), QStringList{u"Delta Works"_s});
+    QCOMPARE(table.filter(), later);
+    // Whatever the first reading found is never shown, not even once the later one is.
+    QTest::qWait(200);
+    QCOMPARE(companies(table), QStringList{u"Delta Works"_s});
+    QVERIFY2(!seen.join(u'/').contains(u"星"_s), qPrintable(seen.join(u'/')));
+    QTRY_COMPARE(table.matching(), qint64(1));
 }
 
 void TestRequestTable::everyPageInOrderWhateverTheSearch_data() {

@@ -69,6 +69,8 @@ private Q_SLOTS:
     void columnsAreKeptPerUser();
     void anotherDesksChangeShowsAndAConflictShowsBoth();
     void customersAnswerMarksTheRowUntilOpened();
+    void pickListsFillAfterTheFirstPaintAndGrow();
+    void changedRowLeavesAFilterItNoLongerFits();
 
 private:
     std::unique_ptr<RequestsPage> page(MessageBoxes& boxes);
@@ -233,14 +235,15 @@ void TestTableWork::overdueRowStandsOutInColourAndWords() {
     }
     QCOMPARE(model.data(model.index(2, waiting), Qt::ToolTipRole).toString(),
              u"超过24小时未联系"_s);
-    QCOMPARE(shown->stateCounts()->overdueButton()->text(), u"超过24小时未联系 1"_s);
+    QTRY_COMPARE(shown->stateCounts()->overdueButton()->text(), u"超过24小时未联系 1"_s);
 
     // Once contacted it no longer stands out, and says how long the contact took.
     QVERIFY(select(*shown, {2}));
     QTest::keyClick(shown->table(), Qt::Key_2, Qt::ControlModifier);
     QVERIFY(!model.data(model.index(2, 0), Qt::BackgroundRole).isValid());
     QCOMPARE(model.data(model.index(2, waiting)).toString(), u"1 天后联系"_s);
-    QCOMPARE(shown->stateCounts()->overdueButton()->text(), u"超过24小时未联系 0"_s);
+    // The counts follow from the counter's thread.
+    QTRY_COMPARE(shown->stateCounts()->overdueButton()->text(), u"超过24小时未联系 0"_s);
 }
 
 void TestTableWork::filtersAndTheCountsLineNarrowTheTable() {
@@ -253,7 +256,7 @@ void TestTableWork::filtersAndTheCountsLineNarrowTheTable() {
     auto shown = page(m_boxes);
     QVERIFY(shown);
     const StateCountsLine& counts = *shown->stateCounts();
-    QCOMPARE(counts.allButton()->text(), u"全部 3"_s);
+    QTRY_COMPARE(counts.allButton()->text(), u"全部 3"_s);
     QCOMPARE(counts.stateButton(RequestState::New)->text(), u"新申请 2"_s);
     QCOMPARE(counts.stateButton(RequestState::Contacted)->text(), u"已联系 1"_s);
     QCOMPARE(counts.stateButton(RequestState::Refused)->text(), u"已拒绝 0"_s);
@@ -261,15 +264,19 @@ void TestTableWork::filtersAndTheCountsLineNarrowTheTable() {
     // A part of the line, reached by Tab and pressed with the space bar, narrows the table.
     counts.stateButton(RequestState::Contacted)->setFocus();
     QTest::keyClick(counts.stateButton(RequestState::Contacted), Qt::Key_Space);
+    // The rows are read off the window's thread.
+    QTRY_VERIFY(!shown->model()->isSeeking());
     QCOMPARE(shown->model()->rowCount(), 1);
     QCOMPARE(shown->model()->request(0).id, m_ids[1]);
     QCOMPARE(shown->findChild<QComboBox*>(u"stateFilter"_s)->currentText(), u"已联系"_s);
     // The other states' counts stay, so that the line still leads to them.
     QCOMPARE(counts.stateButton(RequestState::New)->text(), u"新申请 2"_s);
     counts.allButton()->click();
+    QTRY_VERIFY(!shown->model()->isSeeking());
     QCOMPARE(shown->model()->rowCount(), 3);
 
     counts.overdueButton()->click();
+    QTRY_VERIFY(!shown->model()->isSeeking());
     QCOMPARE(shown->model()->rowCount(), 1);
     QCOMPARE(shown->model()->request(0).id, m_ids[2]);
     QVERIFY(shown->findChild<QCheckBox*>(u"overdueOnly"_s)->isChecked());
@@ -277,10 +284,12 @@ void TestTableWork::filtersAndTheCountsLineNarrowTheTable() {
 
     auto* owner = shown->findChild<QComboBox*>(u"ownerFilter"_s);
     owner->setCurrentIndex(owner->findData(u"张三"_s));
+    QTRY_VERIFY(!shown->model()->isSeeking());
     QCOMPARE(shown->model()->rowCount(), 1);
     QCOMPARE(shown->model()->request(0).id, m_ids[0]);
     owner->setCurrentIndex(0);
     shown->findChild<QCheckBox*>(u"followUpDue"_s)->setChecked(true);
+    QTRY_VERIFY(!shown->model()->isSeeking());
     QCOMPARE(shown->model()->rowCount(), 1);
     QCOMPARE(shown->model()->request(0).id, m_ids[0]);
     shown->findChild<QCheckBox*>(u"followUpDue"_s)->setChecked(false);
@@ -428,6 +437,47 @@ void TestTableWork::customersAnswerMarksTheRowUntilOpened() {
     unread->setChecked(false);
     unread->setChecked(true);
     QCOMPARE(model.rowCount(), 0);
+}
+
+void TestTableWork::pickListsFillAfterTheFirstPaintAndGrow() {
+    TestRequest inHebei;
+    inHebei.province = u"河北省"_s;
+    QVERIFY(!storeRequests(m_archive, {inHebei}, 10).empty());
+    RequestsPageEnvironment environment{&m_boxes, m_dir->filePath(u"requests.sqlite"_s),
+                                        m_dir->filePath(u"mailbox.ini"_s)};
+    environment.clock = &m_clock;
+    RequestsPage shown(environment);
+    auto* provinces = shown.findChild<QComboBox*>(u"province"_s);
+    // Nothing read for the list before the page is first painted: only its 全部省份.
+    QCOMPARE(provinces->count(), 1);
+    shown.resize(1366, 740);
+    shown.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&shown));
+    QTRY_COMPARE(provinces->count(), 2);
+    QCOMPARE(provinces->itemData(1).toString(), u"河北省"_s);
+
+    // Another desk's (or the collect tool's) new request brings a province new to the list.
+    TestRequest inSichuan;
+    inSichuan.province = u"四川省"_s;
+    QVERIFY(!storeRequests(m_archive, {inSichuan}, 11).empty());
+    QTRY_COMPARE(provinces->count(), 3);
+    QVERIFY(provinces->findData(u"四川省"_s) > 0);
+}
+
+void TestTableWork::changedRowLeavesAFilterItNoLongerFits() {
+    auto shown = page(m_boxes);
+    QVERIFY(shown);
+    QTest::keyClick(shown->stateCounts()->stateButton(RequestState::New), Qt::Key_Space);
+    QTRY_VERIFY(!shown->model()->isSeeking());
+    QCOMPARE(shown->model()->rowCount(), 3);
+    QVERIFY(select(*shown, {0}));
+    const qint64 contacted = shown->model()->request(0).id;
+    QTest::keyClick(shown->table(), Qt::Key_2, Qt::ControlModifier);
+    QCOMPARE(stateOf(contacted), RequestState::Contacted);
+    // Under 新申请 the request set 已联系 is gone at once, not shown in its new state.
+    QCOMPARE(shown->model()->rowCount(), 2);
+    for (int row = 0; row < shown->model()->rowCount(); ++row)
+        QVERIFY(shown->model()->request(row).id != contacted);
 }
 
 QTEST_MAIN(TestTableWork)

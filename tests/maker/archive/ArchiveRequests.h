@@ -13,6 +13,7 @@ struct TestRequest {
     QString mail = QStringLiteral("wang@example.com");
     QDateTime sent = {};
     QDateTime arrived = {};
+    QString province = {};
 };
 
 // The mail of a test request, told apart from every other by `uid`.
@@ -28,6 +29,7 @@ inline ArchiveMail testMail(quint32 uid, const TestRequest& shape) {
     reading.texts.edt_Phone = shape.mobile;
     reading.texts.edt_EMail = shape.mail;
     reading.texts.edt_Proposer = QStringLiteral("王工");
+    reading.texts.cbb_Region1 = shape.province;
     reading.origin = {
         QStringLiteral("maker@imap.example.com:993"), QStringLiteral("INBOX"), 7, uid, {}};
     mail.raw = "mail " + QByteArray::number(uid);

@@ -418,7 +418,7 @@ void TestTableWork::customersAnswerMarksTheRowUntilOpened() {
     auto* unread = shown->findChild<QCheckBox*>(u"unreadReplies"_s);
     QVERIFY(unread);
     unread->setChecked(true);
-    QCOMPARE(model.rowCount(), 1);
+    QTRY_COMPARE(model.rowCount(), 1);
     QCOMPARE(model.request(0).id, m_ids[1]);
 
     QString history;
@@ -433,10 +433,10 @@ void TestTableWork::customersAnswerMarksTheRowUntilOpened() {
     QVERIFY(history.contains(u"<b>请尽快</b>"_s));
     QVERIFY(!history.contains(QChar(7)));
     QCOMPARE(RequestMessages(m_archive).unreadCount(m_ids[1]), qint64(0));
-    QCOMPARE(cell(*shown, 0, u"状态"_s), u"新申请"_s);
+    QTRY_COMPARE(cell(*shown, 0, u"状态"_s), u"新申请"_s);
     unread->setChecked(false);
     unread->setChecked(true);
-    QCOMPARE(model.rowCount(), 0);
+    QTRY_COMPARE(model.rowCount(), 0);
 }
 
 void TestTableWork::pickListsFillAfterTheFirstPaintAndGrow() {

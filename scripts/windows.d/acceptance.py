@@ -999,12 +999,12 @@ def connect_to_postgres(step):
                                                       or "the step's user"))
     step.fresh_wine()
 
-    def connect(label, ca, password, *options):
+    def connect(label, ca, given, *options):
+        # Of a keyword given twice, libpq takes the last: options may replace sslmode.
         conninfo = " ".join(["host=127.0.0.1", "port=%d" % server.port, "dbname=postgres",
-                             "user=" + POSTGRES_ROLE, "connect_timeout=30",
-                             "sslmode=verify-full", "sslrootcert=" + conninfo_value(windows_path(ca)),
-                             *options])  # of a keyword given twice, libpq takes the last
-        os.environ["PGPASSWORD"] = password
+                             "user=" + POSTGRES_ROLE, "connect_timeout=30", "sslmode=verify-full",
+                             "sslrootcert=" + conninfo_value(windows_path(ca)), *options])
+        os.environ["PGPASSWORD"] = given
         begin = time.monotonic()
         done = step.wine(program, conninfo, cwd=trial)
         seconds = time.monotonic() - begin

@@ -941,14 +941,17 @@ class Postgres:
                       output=self.log)
 
     def stop(self, keep_log):
-        if os.path.isfile(os.path.join(self.data, "postmaster.pid")):
-            try:
-                self.as_owner("pg_ctl", "-D", self.data, "-m", "fast", "-w", "-t", "30", "stop")
-            except subprocess.CalledProcessError:
-                self.as_owner("pg_ctl", "-D", self.data, "-m", "immediate", "stop")
-        if os.path.isfile(self.log):
-            shutil.copy(self.log, keep_log)
-        shutil.rmtree(self.folder, ignore_errors=True)
+        try:
+            if os.path.isfile(os.path.join(self.data, "postmaster.pid")):
+                try:
+                    self.as_owner("pg_ctl", "-D", self.data, "-m", "fast", "-w", "-t", "30",
+                                  "stop")
+                except subprocess.CalledProcessError:
+                    self.as_owner("pg_ctl", "-D", self.data, "-m", "immediate", "stop")
+            if os.path.isfile(self.log):
+                shutil.copy(self.log, keep_log)
+        finally:
+            shutil.rmtree(self.folder, ignore_errors=True)
 
 
 def conninfo_value(text):

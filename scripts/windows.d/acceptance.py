@@ -5,8 +5,9 @@ display of the step's own.
 
     acceptance.py STEP --build DIR --logs DIR --cache DIR [--ship DIR [--offline]]
 
-STEP is one of pack, run, collect, install, sign, desk, handout (scripts/windows calls one a
-step; the run step expects WINEPATH to name the build tree's DLL folders, the others clear it).
+STEP is one of pack, run, collect, postgres, install, sign, desk, handout (scripts/windows calls
+one a step; the run step expects WINEPATH to name the build tree's DLL folders, the others clear
+it).
 The step's output is its log; the lines of the summary also go to logs/summary.txt and to file
 descriptor 3, the terminal of scripts/windows. Every server, display and program a step starts
 is stopped when it ends, also when a check fails. Exits 1 when a check fails, naming it.
@@ -39,6 +40,7 @@ root = os.path.dirname(os.path.dirname(here))
 sys.path.insert(0, os.path.join(root, "bench"))
 sys.path.insert(0, os.path.join(root, "tools/mail-sink"))
 from bench import REQUEST_BODY, Dovecot, request_mail  # noqa: E402
+from bench import free_port as bench_free_port  # noqa: E402
 from read_mail import describe  # noqa: E402
 
 COLLECT_MAILS = 200
@@ -876,6 +878,176 @@ def collect_from_mailbox(step):
              % minutes(time.monotonic() - begin))
 
 
+# --- postgres ------------------------------------------------------------------------------------
+
+POSTGRES_BIN = "/usr/lib/postgresql/15/bin"
+POSTGRES_ROLE = "sample_maker"
+
+
+class Postgres:
+    """A PostgreSQL 15 of the step's own on the Linux side, its cluster in folder/data: one role,
+    POSTGRES_ROLE, with the password given; a free loopback port and no Unix socket; TLS with a
+    certificate of a CA made for the step (folder/ca.pem), and nothing taken but TLS with a
+    SCRAM password. Runs as nobody when the step runs as root (initdb refuses root). Stopped and
+    its folder removed by stop(), which may be called before it started."""
+
+    def __init__(self, folder):
+        self.folder, self.data = folder, os.path.join(folder, "data")
+        self.log = os.path.join(folder, "postgres.log")
+        self.owner = {}
+        if os.geteuid() == 0:
+            nobody = pwd.getpwnam("nobody")
+            self.owner = {"user": nobody.pw_uid, "group": nobody.pw_gid, "extra_groups": []}
+
+    def as_owner(self, *command, output=None):
+        with open(output or os.devnull, "ab") as log:
+            subprocess.run([os.path.join(POSTGRES_BIN, command[0]), *command[1:]],
+                           stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+                           cwd=self.folder, check=True, **self.owner)
+
+    def owned(self, path, mode):
+        if self.owner:
+            os.chown(path, self.owner["user"], self.owner["group"])
+        os.chmod(path, mode)
+
+    def start(self, password):
+        os.makedirs(self.data)
+        os.chmod(self.folder, 0o755)
+        self.owned(self.data, 0o700)
+        certificate, key = ca_signed_certificate(self.folder)
+        self.owned(key, 0o600)  # the server refuses a key others may read
+        open(self.log, "w").close()
+        self.owned(self.log, 0o644)
+        password_file = os.path.join(self.folder, "password")
+        with open(password_file, "w") as out:
+            out.write(password + "\n")
+        self.owned(password_file, 0o600)
+        try:
+            self.as_owner("initdb", "-D", self.data, "-U", POSTGRES_ROLE, "--pwfile",
+                          password_file, "--auth=scram-sha-256", "-E", "UTF8", "--locale=C",
+                          output=self.log)
+        finally:
+            os.remove(password_file)
+        self.port = bench_free_port()
+        with open(os.path.join(self.data, "postgresql.conf"), "a") as conf:
+            conf.write("listen_addresses = '127.0.0.1'\nport = %d\nunix_socket_directories = ''\n"
+                       "ssl = on\nssl_cert_file = '%s'\nssl_key_file = '%s'\n"
+                       "password_encryption = 'scram-sha-256'\nmax_connections = 10\n"
+                       "shared_buffers = 16MB\nlog_connections = on\n"
+                       % (self.port, certificate, key))
+        with open(os.path.join(self.data, "pg_hba.conf"), "w") as hba:
+            hba.write("hostssl all all 127.0.0.1/32 scram-sha-256\n")
+        self.as_owner("pg_ctl", "-D", self.data, "-l", self.log, "-w", "-t", "60", "start",
+                      output=self.log)
+
+    def stop(self, keep_log):
+        try:
+            if os.path.isfile(os.path.join(self.data, "postmaster.pid")):
+                try:
+                    self.as_owner("pg_ctl", "-D", self.data, "-m", "fast", "-w", "-t", "30",
+                                  "stop")
+                except subprocess.CalledProcessError:
+                    self.as_owner("pg_ctl", "-D", self.data, "-m", "immediate", "stop")
+            if os.path.isfile(self.log):
+                shutil.copy(self.log, keep_log)
+        finally:
+            shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def conninfo_value(text):
+    """A value in a libpq connection string: quoted, its backslashes and quotes escaped (a
+    Windows path's backslashes would be taken for escapes)."""
+    return "'%s'" % text.replace("\\", "\\\\").replace("'", "\\'")
+
+
+def libpq_beside(step, folder):
+    """libpq.dll copied into folder: the kit's once the kit carries one (the desk links it), else
+    the cache's. Returns which."""
+    kit = os.path.join(step.out, "sample-request-%s-maker-win64.zip" % step.version())
+    if os.path.isfile(kit):
+        with zipfile.ZipFile(kit) as archive:
+            for name in archive.namelist():
+                if os.path.basename(name).lower() == "libpq.dll":
+                    with open(os.path.join(folder, "libpq.dll"), "wb") as out:
+                        out.write(archive.read(name))
+                    return "the kit's libpq.dll"
+    shutil.copy(os.path.join(step.prefix, "bin/libpq.dll"), folder)
+    return "the cache's libpq.dll, as the kit carries none yet"
+
+
+def connect_to_postgres(step):
+    """A Windows program linked with the cache's libpq (libpq-connect.c, compiled with mingw)
+    under Wine, without WINEPATH, connects to a PostgreSQL 15 on the Linux side with
+    sslmode=verify-full against the step's CA and SCRAM with channel binding, the password from
+    PGPASSWORD, and reads its session's TLS from pg_stat_ssl. Refused must be: no TLS, a CA not
+    the server's, a wrong password. The server is stopped and removed at the end."""
+    trial = os.path.join(step.out, "postgres")
+    shutil.rmtree(trial, ignore_errors=True)
+    os.makedirs(trial)
+    program = os.path.join(trial, "libpq-connect.exe")
+    run(["x86_64-w64-mingw32-gcc-posix", "-O2", "-Wall", "-Wextra", "-Werror",
+         "-I" + os.path.join(step.prefix, "include"), os.path.join(here, "libpq-connect.c"),
+         "-L" + os.path.join(step.prefix, "lib"), "-lpq", "-o", program])
+    dll = libpq_beside(step, trial)
+    # A CA of another, for the connection that must not trust the server.
+    stranger = os.path.join(trial, "stranger")
+    os.makedirs(stranger)
+    ca_signed_certificate(stranger)
+
+    server = Postgres(os.path.join(trial, "server"))
+    step.stack.callback(server.stop, step.log("postgres-server.log"))
+    password = secrets.token_urlsafe(18)
+    server.start(password)
+    print("PostgreSQL 15 on 127.0.0.1:%d as %s" % (server.port, server.owner and "nobody"
+                                                      or "the step's user"))
+    step.fresh_wine()
+
+    def connect(label, ca, given, *options):
+        # Of a keyword given twice, libpq takes the last: options may replace sslmode.
+        conninfo = " ".join(["host=127.0.0.1", "port=%d" % server.port, "dbname=postgres",
+                             "user=" + POSTGRES_ROLE, "connect_timeout=30", "sslmode=verify-full",
+                             "sslrootcert=" + conninfo_value(windows_path(ca)), *options])
+        os.environ["PGPASSWORD"] = given
+        begin = time.monotonic()
+        done = step.wine(program, conninfo, cwd=trial)
+        seconds = time.monotonic() - begin
+        os.environ.pop("PGPASSWORD")
+        output = text_of(done.stdout)
+        print("%s: %s\n%s" % (label, conninfo, output))
+        return done.returncode, output, seconds
+
+    ca = os.path.join(server.folder, "ca.pem")
+    status, output, seconds = connect("verify-full", ca, password, "channel_binding=require")
+    client = re.search(r"^client: libpq (\d+), TLS in use, OpenSSL (\S+) (\S+)$", output, re.M)
+    session = re.search(r"^server: user %s, TLS in use, (\S+) (\S+); (PostgreSQL \S+)"
+                        % POSTGRES_ROLE, output, re.M)
+    if status != 0 or not client or not session:
+        raise Failure("libpq under Wine did not connect over TLS (exit status %d): %s"
+                      % (status, output.strip()))
+    if client.groups()[1:] != session.groups()[:2]:
+        raise Failure("The client's TLS (%s) is not the server's (%s)."
+                      % (" ".join(client.groups()[1:]), " ".join(session.groups()[:2])))
+    version = int(client.group(1))
+    step.say("libpq %d.%d under Wine, %s: %s on the Linux side, sslmode=verify-full against "
+             "the step's CA, SCRAM with channel binding, as %s; %s %s on both sides (%.1f s)"
+             % (version // 10000, version % 100, dll, session.group(3), POSTGRES_ROLE,
+                client.group(2), client.group(3), seconds))
+
+    refusals = (
+        ("without TLS", ca, password, ("sslmode=disable",), "no encryption"),
+        ("a CA not the server's", os.path.join(stranger, "ca.pem"), password, (),
+         "certificate verify failed"),
+        ("a wrong password", ca, password + "x", (), "password authentication failed"),
+    )
+    for label, trusted, given, options, expected in refusals:
+        status, output, _ = connect(label, trusted, given, *options)
+        if status == 0 or expected not in output:
+            raise Failure("libpq under Wine with %s: expected a refusal saying “%s”, got (exit "
+                          "status %d) %s" % (label, expected, status, output.strip()))
+    step.say("libpq under Wine refused as it must: %s"
+             % "; ".join("%s (%s)" % (label, expected) for label, _, _, _, expected in refusals))
+
+
 # --- install -------------------------------------------------------------------------------------
 
 def install_folders(step, windows_folder):
@@ -1629,8 +1801,9 @@ def drive_desk(step):
     desk_hand_out(step, kit, trial, deployment, outbox, version)
 
 
-STEPS = {"pack": pack, "run": run_program, "collect": collect_from_mailbox, "install": try_setup,
-         "sign": try_signing, "desk": drive_desk, "handout": try_handout}
+STEPS = {"pack": pack, "run": run_program, "collect": collect_from_mailbox,
+         "postgres": connect_to_postgres, "install": try_setup, "sign": try_signing,
+         "desk": drive_desk, "handout": try_handout}
 
 
 def main():

@@ -1,6 +1,6 @@
 # Sourced by scripts/windows: the steps that pack and try what was built under Wine, each one
-# step of acceptance.py (pack, run, collect, install, sign, desk, handout), which says what it
-# checks.
+# step of acceptance.py (pack, run, collect, postgres, install, sign, desk, handout), which says
+# what it checks.
 
 acceptance() {
     /usr/bin/python3 "$root/scripts/windows.d/acceptance.py" "$@" --build "$out" --logs "$logs" \
@@ -22,6 +22,7 @@ run_program() {
 }
 
 collect_from_mailbox() { acceptance collect; }
+connect_to_postgres() { acceptance postgres; }
 try_setup() { acceptance install; }
 try_signing() { acceptance sign; }
 drive_desk() { acceptance desk; }

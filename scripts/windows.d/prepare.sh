@@ -19,6 +19,8 @@ packages=(
     libminizip-dev
     # The collect step: a Dovecot on the Linux side for the kit's collect under Wine.
     dovecot-imapd
+    # The postgres step: a PostgreSQL 15 server of the step's own on the Linux side.
+    postgresql-15
 )
 
 install_packages() {
@@ -84,11 +86,12 @@ ensure_deb_src() {
 }
 
 # Source packages for Windows: Qt base, ICU, pugixml, then the maker's libraries (GMime and the
-# GLib, libffi, pcre2 and gettext it stands on; libxlsxwriter; OpenSSL and libetpan; SQLite).
+# GLib, libffi, pcre2 and gettext it stands on; libxlsxwriter; OpenSSL and libetpan; SQLite;
+# PostgreSQL for its libpq).
 # Not QtKeychain, whose source this archive does not serve: on Windows the mailbox password goes
 # to the Credential Manager directly, as QtKeychain's own Windows part does.
 source_packages=(qt6-base icu pugixml libffi pcre2 gettext glib2.0 gmime libxlsxwriter openssl
-    libetpan sqlite3)
+    libetpan sqlite3 postgresql-15)
 
 fetch_sources() {
     mkdir -p "$cache/src"

@@ -50,7 +50,7 @@ ServerFailure failureIn(const QString& report) {
 // The server's and libpq's own words, after ours: a few lines, each bounded, controls visible.
 QString withReport(const QString& message, const QString& report) {
     const QString words = shownLines(report.trimmed(), 4, 240);
-    return words.isEmpty() ? message : message + u"\n服务器的答复："_s + words;
+    return words.isEmpty() ? message : message + u"\n详情："_s + words;
 }
 
 } // namespace

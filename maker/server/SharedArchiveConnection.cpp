@@ -193,7 +193,7 @@ QueryResult SharedArchiveConnection::exec(const char* sql, const QStringList& pa
         }
         answer.sqlState = libpqText(PQresultErrorField(result.get(), PG_DIAG_SQLSTATE));
         answer.problem =
-            u"共享档案的服务器没有执行这一步。\n服务器的答复："_s +
+            u"共享档案的服务器没有执行这一步。\n详情："_s +
             shownLines(libpqText(PQresultErrorField(result.get(), PG_DIAG_MESSAGE_PRIMARY)), 4,
                        240);
         return answer;

@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include <future>
 #include <optional>
 #include <thread>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -54,6 +56,57 @@ int holdLockUntilKilled(quint16 port, const QString& caFile) {
     std::fflush(stdout);
     std::getchar(); // the kill comes first
     return 0;
+}
+
+// Reached by the test program started again with this argument in a network namespace of its
+// own: a server of its own there, the path to it cut by nftables and restored. Prints what
+// failed; exits 0 when everything held.
+constexpr char cutPath[] = "--cut-path";
+
+QString runNft(const QStringList& arguments) {
+    QProcess nft;
+    nft.start(u"nft"_s, arguments);
+    if (!nft.waitForFinished(30'000) || nft.exitCode() != 0)
+        return u"nft %1: %2"_s.arg(arguments.join(u' '), QString::fromLocal8Bit(nft.readAll()));
+    return {};
+}
+
+QString cutAndRestorePath() {
+    QProcess loopback;
+    loopback.start(u"ip"_s, {u"link"_s, u"set"_s, u"lo"_s, u"up"_s});
+    if (!loopback.waitForFinished(30'000) || loopback.exitCode() != 0)
+        return u"no loopback in the namespace"_s;
+    PostgresServer server;
+    if (const QString failed = server.start(); !failed.isEmpty())
+        return failed;
+    SharedArchiveConnection connection;
+    if (const QString failed =
+            connection.open(settingsFor(server.port(), server.caFile(), PostgresServer::wang.user),
+                            PostgresServer::wang.password);
+        !failed.isEmpty())
+        return failed;
+    const QString port = QString::number(server.port());
+    for (const QStringList& rule :
+         {QStringList{u"add"_s, u"table"_s, u"inet"_s, u"cut"_s},
+          QStringList{u"add"_s, u"chain"_s, u"inet"_s, u"cut"_s, u"input"_s,
+                      u"{ type filter hook input priority 0 ; }"_s},
+          QStringList{u"add"_s, u"rule"_s, u"inet"_s, u"cut"_s, u"input"_s, u"tcp"_s, u"dport"_s,
+                      port, u"drop"_s}}) {
+        if (const QString failed = runNft(rule); !failed.isEmpty())
+            return failed;
+    }
+    // Nothing comes back: the statement gives up after the settings' time-out.
+    const QueryResult cut = connection.exec("SELECT 1");
+    if (cut.ok() || !connection.isLost() || connection.failure() != ServerFailure::Lost)
+        return u"the cut path was not noticed: "_s + cut.problem;
+    if (const QString failed = runNft({u"delete"_s, u"table"_s, u"inet"_s, u"cut"_s});
+        !failed.isEmpty())
+        return failed;
+    if (const QString failed = connection.reconnect(); !failed.isEmpty())
+        return u"no reconnection: "_s + failed;
+    if (!connection.exec("SELECT 1").ok())
+        return u"no statement after the reconnection"_s;
+    return {};
 }
 
 // A peer that answers libpq's request for TLS with "N", as a server without TLS does.
@@ -97,6 +150,7 @@ private Q_SLOTS:
     void noticeArrivesThroughTheEventLoop();
     void lockFreedWhenItsProgramIsKilled();
     void killedServerNoticedAndReconnected();
+    void pathCutAndRestored();
 
 private:
     SharedArchiveSettings settings(const PostgresServer::Login& login) const {
@@ -295,8 +349,31 @@ void TestSharedArchiveConnection::killedServerNoticedAndReconnected() {
     QVERIFY(writer.exec("SELECT 1").ok());
 }
 
+void TestSharedArchiveConnection::pathCutAndRestored() {
+    // A network namespace and nftables need root, unshare and nft; elsewhere the test says so.
+    if (geteuid() != 0 || QStandardPaths::findExecutable(u"unshare"_s).isEmpty() ||
+        QStandardPaths::findExecutable(u"nft"_s).isEmpty() ||
+        QStandardPaths::findExecutable(u"ip"_s).isEmpty())
+        QSKIP("Cutting the path needs root, unshare, ip and nft (nftables).");
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(u"unshare"_s, {u"--net"_s, u"--"_s, QCoreApplication::applicationFilePath(),
+                               QString::fromLatin1(cutPath)});
+    QVERIFY(child.waitForFinished(240'000));
+    const QByteArray said = child.readAll();
+    if (said.startsWith("unshare: "))
+        QSKIP(qPrintable(u"No network namespace can be made here: "_s +
+                         QString::fromLocal8Bit(said)));
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, said.constData());
+}
+
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
+    if (argc == 2 && qstrcmp(argv[1], cutPath) == 0) {
+        const QString failed = cutAndRestorePath();
+        std::fputs(failed.toLocal8Bit().constData(), stdout);
+        return failed.isEmpty() ? 0 : 1;
+    }
     if (argc == 4 && qstrcmp(argv[1], holdLock) == 0)
         return holdLockUntilKilled(quint16(QByteArray(argv[2]).toUInt()),
                                    QString::fromLocal8Bit(argv[3]));

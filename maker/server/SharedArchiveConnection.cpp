@@ -8,6 +8,7 @@
 #include <openssl/x509.h>
 
 #include <array>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -69,6 +70,16 @@ bool SharedArchiveConnection::isOpen() const {
 
 QString SharedArchiveConnection::connect() {
     forget();
+    // libpq takes an empty host, or a folder, for a unix socket, where it speaks no TLS, and a
+    // list for several servers: only one server's name or address is a shared archive's.
+    const QString& server = m_settings.host;
+    if (server.isEmpty() || server.startsWith(u'/') || server.startsWith(u'@') ||
+        server.contains(u',') || m_settings.port < 1 || m_settings.port > 65535) {
+        m_failure = ServerFailure::Other;
+        return u"共享档案的服务器地址 %1:%2 不能用：应为一台服务器的名称或 IP 地址和 1 到 65535 "
+               u"之间的端口。"_s.arg(outsideText(server))
+                   .arg(m_settings.port);
+    }
     // libpq takes an empty password for none and would look for one in the user's files.
     if (m_password.isEmpty()) {
         m_failure = ServerFailure::LoginRefused;
@@ -129,8 +140,10 @@ QString SharedArchiveConnection::reconnect() {
         return problem;
     const QStringList channels = std::exchange(m_channels, {});
     for (const QString& channel : channels) {
-        if (const QString problem = listen(channel); !problem.isEmpty())
+        if (const QString problem = listen(channel); !problem.isEmpty()) {
+            m_channels = channels;
             return problem;
+        }
     }
     Q_EMIT reconnected();
     return {};

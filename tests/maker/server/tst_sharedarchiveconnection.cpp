@@ -223,6 +223,11 @@ void TestSharedArchiveConnection::refusals_data() {
     noDatabase.database = u"样品档案"_s;
     QTest::newRow("missing database") << noDatabase << PostgresServer::wang.password
                                       << ServerFailure::DatabaseMissing << u"没有数据库 样品档案"_s;
+    SharedArchiveSettings socketFolder = wang;
+    socketFolder.host = m_server.folder() + u"/run"_s;
+    QTest::newRow("a socket's folder, without TLS")
+        << socketFolder << PostgresServer::wang.password << ServerFailure::Other
+        << u"应为一台服务器的名称或 IP 地址"_s;
     SharedArchiveSettings nobodyThere = wang;
     {
         QTcpServer probe;

@@ -82,19 +82,13 @@ bool ended(qint64 pid) {
     return line.mid(line.lastIndexOf(')') + 2).startsWith('Z');
 }
 
-QString quotedLiteral(PGconn* connection, const QString& text) {
+// A text as SQL writes it, by PQescapeLiteral ('…') or PQescapeIdentifier ("…").
+QString quoted(PGconn* connection, const QString& text,
+               char* (*escape)(PGconn*, const char*, size_t)) {
     const QByteArray bytes = text.toUtf8();
-    char* quoted = PQescapeLiteral(connection, bytes.constData(), size_t(bytes.size()));
-    const QString result = QString::fromUtf8(quoted);
-    PQfreemem(quoted);
-    return result;
-}
-
-QString quotedName(PGconn* connection, const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    char* quoted = PQescapeIdentifier(connection, bytes.constData(), size_t(bytes.size()));
-    const QString result = QString::fromUtf8(quoted);
-    PQfreemem(quoted);
+    char* written = escape(connection, bytes.constData(), size_t(bytes.size()));
+    const QString result = QString::fromUtf8(written);
+    PQfreemem(written);
     return result;
 }
 
@@ -268,7 +262,8 @@ QString PostgresServer::initialise() {
     QString sql = u"CREATE ROLE makers NOLOGIN;"_s;
     for (const Login& login : {wang, li})
         sql += u"CREATE ROLE %1 LOGIN PASSWORD %2 IN ROLE makers;"_s.arg(
-            quotedName(admin, login.user), quotedLiteral(admin, login.password));
+            quoted(admin, login.user, PQescapeIdentifier),
+            quoted(admin, login.password, PQescapeLiteral));
     PQfinish(admin);
     if (const QString failed = administer(sql); !failed.isEmpty())
         return failed;

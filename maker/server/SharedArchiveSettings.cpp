@@ -50,18 +50,6 @@ ArchiveChoice loadArchiveChoice(const QString& iniPath, IniKeyNames names) {
     auto value = [&](const QString& key) {
         return iniText(ini, key).trimmed();
     };
-    auto number = [&](const QString& key, int fallback, int lowest, int highest) {
-        const QString text = value(key);
-        if (text.isEmpty())
-            return fallback;
-        bool ok = false;
-        const int found = text.toInt(&ok);
-        if (ok && found >= lowest && found <= highest)
-            return found;
-        problems << withKeyNames(
-            u"{%1} 应为 %2 到 %3 之间的整数"_s.arg(key).arg(lowest).arg(highest), names);
-        return fallback;
-    };
 
     const QString place = value(u"place"_s).toLower();
     if (place == u"shared"_s)
@@ -71,10 +59,11 @@ ArchiveChoice loadArchiveChoice(const QString& iniPath, IniKeyNames names) {
 
     SharedArchiveSettings& s = choice.shared;
     s.host = value(u"host"_s);
-    s.port = number(u"port"_s, s.port, 1, 65535);
+    s.port = iniNumber(ini, u"port"_s, s.port, 1, 65535, problems, names);
     s.database = value(u"database"_s);
     s.userName = value(u"userName"_s);
-    s.timeoutSeconds = number(u"timeoutSeconds"_s, s.timeoutSeconds, 2, 3600);
+    s.timeoutSeconds =
+        iniNumber(ini, u"timeoutSeconds"_s, s.timeoutSeconds, 2, 3600, problems, names);
     if (const QString caFile = value(u"caFile"_s); !caFile.isEmpty())
         s.caFile = QDir::cleanPath(file.absoluteDir().absoluteFilePath(caFile));
     // What the local archive does not need is not required of it.

@@ -163,6 +163,20 @@ QString iniText(const QSettings& ini, const QString& name) {
     return value.toString();
 }
 
+int iniNumber(const QSettings& ini, const QString& name, int fallback, int lowest, int highest,
+              QStringList& problems, IniKeyNames names) {
+    const QString text = iniText(ini, name).trimmed();
+    if (text.isEmpty())
+        return fallback;
+    bool ok = false;
+    const int number = text.toInt(&ok);
+    if (ok && number >= lowest && number <= highest)
+        return number;
+    problems << withKeyNames(u"{%1} 应为 %2 到 %3 之间的整数"_s.arg(name).arg(lowest).arg(highest),
+                             names);
+    return fallback;
+}
+
 QString mailIniValue(const QString& value) {
     // QSettings trims unquoted values, ends them at ';', splits them into lists at ',', takes
     // '\' and '"' as escapes and quotes, and reads a leading '@' as a type marker.

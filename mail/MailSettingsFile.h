@@ -3,6 +3,7 @@
 #include "mail/MailSettings.h"
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 class QSettings;
@@ -36,3 +37,9 @@ QString mailIniValue(const QString& value);
 // The text of an INI value as QSettings reads it: a value with an unquoted comma comes back as a
 // list, joined here again with ", ".
 QString iniText(const QSettings& ini, const QString& name);
+
+// The whole number under `name` (its text trimmed) within lowest…highest; `fallback` when it is
+// missing, and when it is no such number, which then adds a line to `problems` naming the key
+// through `names`.
+int iniNumber(const QSettings& ini, const QString& name, int fallback, int lowest, int highest,
+              QStringList& problems, IniKeyNames names);

@@ -74,18 +74,6 @@ MailboxSettingsLoad loadMailboxSettings(const QString& iniPath, QString (*names)
             problems << withKeyNames(u"缺少 {%1}"_s.arg(key), names);
         return text;
     };
-    auto number = [&](const QString& key, int fallback, int lowest, int highest) {
-        const QString text = value(ini, key);
-        if (text.isEmpty())
-            return fallback;
-        bool ok = false;
-        const int number = text.toInt(&ok);
-        if (ok && number >= lowest && number <= highest)
-            return number;
-        problems << withKeyNames(
-            u"{%1} 应为 %2 到 %3 之间的整数"_s.arg(key).arg(lowest).arg(highest), names);
-        return fallback;
-    };
 
     s.host = required(u"host"_s);
     s.userName = required(u"userName"_s);
@@ -107,11 +95,12 @@ MailboxSettingsLoad loadMailboxSettings(const QString& iniPath, QString (*names)
         }
     }
     s.tls = choice->tls;
-    s.port = number(u"port"_s, choice->port, 1, 65535);
+    s.port = iniNumber(ini, u"port"_s, choice->port, 1, 65535, problems, names);
     const QString folder = value(ini, u"folder"_s);
     if (!folder.isEmpty())
         s.folder = folder;
-    s.timeoutSeconds = number(u"timeoutSeconds"_s, s.timeoutSeconds, 1, 3600);
+    s.timeoutSeconds =
+        iniNumber(ini, u"timeoutSeconds"_s, s.timeoutSeconds, 1, 3600, problems, names);
     if (const QString caFile = value(ini, u"caFile"_s); !caFile.isEmpty()) {
         s.caFile = QDir::cleanPath(file.absoluteDir().absoluteFilePath(caFile));
         if (!QFileInfo(s.caFile).isFile())

@@ -951,8 +951,8 @@ def desk_listing(archive, condition="kind = 0"):
 
 
 def bench_desk_upgrade(args, work, driver, archive, env):
-    """The upgrade of the archive, turned back to version 3, to version 4, against the shell
-    copying its mail table; returns the rows of its section."""
+    """The upgrade of the archive, turned back to version 3, to the current version, against the
+    shell copying its mail table; returns the rows of its section."""
     third = os.path.join(work, "third.sqlite")
     run(["sqlite3", archive, "PRAGMA wal_checkpoint(TRUNCATE)"], quiet=True)
     shutil.copyfile(archive, third)
@@ -1012,8 +1012,8 @@ def bench_desk_upgrade(args, work, driver, archive, env):
              note="the tables: %s" % ", ".join(tables))
 
     # The same rows as the upgrade, by the shell: a follow-up row per request, numbered by the
-    # day it arrived, with the indexes a lookup needs; the search index of version 3 holds what
-    # the current one does and stays. The customers' keys are the plain fields here: the shell
+    # day it arrived, with the indexes a lookup needs, and the index of the counted fields; the
+    # search index of version 3 holds what the current one does and stays. The customers' keys are the plain fields here: the shell
     # has not the archive's functions.
     same = (
         "CREATE TABLE work_copy AS SELECT id AS request_id, 'SR-' || strftime('%Y%m%d', "
@@ -1025,7 +1025,17 @@ def bench_desk_upgrade(args, work, driver, archive, env):
         "CREATE INDEX work_copy_by_phone ON work_copy (phone_key);"
         "CREATE INDEX work_copy_by_mail ON work_copy (mail_key);"
         "CREATE INDEX work_copy_by_company ON work_copy (company_key);"
-        "CREATE INDEX work_copy_waiting ON work_copy (arrived);")
+        "CREATE INDEX work_copy_waiting ON work_copy (arrived);"
+        # Version 5: the index of the fields the charts count, and two tables still empty.
+        "CREATE INDEX mail_statistics_copy ON mail (kind, sent, cbb_Model, cbb_Region1, "
+        "cbb_Purpose, cbb_Person);"
+        "CREATE TABLE messages_copy (id INTEGER PRIMARY KEY, request_id INTEGER NOT NULL, "
+        "message_id TEXT NOT NULL UNIQUE, at TEXT NOT NULL, seen INTEGER NOT NULL);"
+        "CREATE INDEX messages_copy_by_request ON messages_copy (request_id, at, id);"
+        "CREATE TABLE acknowledgement_copy (request_id INTEGER PRIMARY KEY, address TEXT, "
+        "claimed_at TEXT);"
+        "CREATE INDEX acknowledgement_copy_by_address ON acknowledgement_copy (address, "
+        "claimed_at);")
     a, b = paired(rounds, upgrade, copied(same))
     rows.row("open to upgraded (vs. the same rows by the shell)",
              median(r.upgrade_ms for r in a), median(r.wall_ms for r in b), "ms",

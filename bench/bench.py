@@ -1436,38 +1436,34 @@ def bench_sent_folder(table, args, work):
             return run(["mbsync", "-q", "-c", os.path.join(folder, "fsync-%s.mbsyncrc" % fsync),
                         "sent"], quiet=True)
 
-        def floor():
-            """The transfer alone, in this process: the same TLS and login, the bodies asked for
-            in UID ranges of 1000 (as the reading's batches) and dropped."""
-            import imaplib
-            import ssl
-            started = time.perf_counter()
-            session = imaplib.IMAP4_SSL("localhost", server.port,
-                                        ssl_context=ssl.create_default_context(cafile=server.cert))
-            session.login(MAILBOX_USER, MAILBOX_PASSWORD)
-            session.select("Sent", readonly=True)
-            for first in range(1, SENT_MAILS + 1, 1000):
-                session.uid("FETCH", "%d:%d" % (first, first + 999), "(BODY.PEEK[])")
-            session.logout()
-            return (time.perf_counter() - started) * 1000
+        # The floor: the transfer alone, the same TLS and login, the bodies asked for in UID
+        # ranges of 1000 (as the reading's batches) and dropped; a process, as the program is.
+        floor_env = dict(os.environ, IMAP_FLOOR_PASSWORD=MAILBOX_PASSWORD)
+        floor = lambda: run(["/usr/bin/python3", os.path.join(args.source, "bench/imap_floor.py"),
+                             "localhost", str(server.port), server.cert, MAILBOX_USER, "Sent"],
+                            env=floor_env, quiet=True)
 
         rounds = max(3, args.pairs // 3)
         table.section("Sent folder: %d mails read into an archive of as many requests on a local "
                       "Dovecot (implicit TLS), whole process, %d pairs" % (SENT_MAILS, rounds),
-                      "mbsync syncing the folder into an empty Maildir, FSync no; then its "
-                      "default, a sync per mail; then the transfer alone, the floor")
-        ours = []
+                      "mbsync syncing the folder into an empty Maildir, FSync no (the target's: "
+                      "the archive's durability); then its default, a sync per mail; then the "
+                      "transfer alone, the floor")
+        # FSync no is the archive's durability (a batch committed in its WAL at synchronous =
+        # NORMAL, nothing synced per mail): the target's anchor. The default syncs every mail.
         for fsync, target in (("no", 0.5), ("yes", None)):
             program_runs, anchor = paired(rounds, program, lambda: mbsync(fsync))
-            ours += program_runs
-            table.row("fetch, thread, join (mbsync FSync %s)" % fsync,
+            table.row("fetch, read, join, store (mbsync FSync %s)" % fsync,
                       median(r.wall_ms for r in program_runs), median(r.wall_ms for r in anchor),
-                      "ms", target, note="CPU %.0f ms, peak RSS %.0f MB"
+                      "ms", target, note="CPU %.0f ms (mbsync %.0f ms), peak RSS %.0f MB"
                       % (median(r.cpu_ms for r in program_runs),
+                         median(r.cpu_ms for r in anchor),
                          median(r.rss_kib for r in program_runs) / 1024))
-        floors = [floor() for _ in range(rounds)]
-        table.row("fetch, thread, join (the transfer's floor)", median(r.wall_ms for r in ours),
-                  median(floors), "ms")
+        program_runs, floors = paired(rounds, program, floor)
+        table.row("fetch, read, join, store (the transfer's floor)",
+                  median(r.wall_ms for r in program_runs), median(r.wall_ms for r in floors),
+                  "ms", note="imap_floor.py, whole process; CPU %.0f ms"
+                  % median(r.cpu_ms for r in floors))
     finally:
         server.stop()
 

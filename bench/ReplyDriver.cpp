@@ -1,11 +1,15 @@
 // The desk's side of the reply measurement: one answer to a request, composed from its template
 // and sent with the reply account (STARTTLS, the server's certificate checked against a file),
-// as the reply editor's 发送 does on its thread: the same window-free calls, without the window.
-// No copy goes to a Sent folder: the other mailer keeps none either.
+// as the reply editor's 发送 does: composed once to check it, again once the password is in,
+// then sent on its thread; the same window-free calls, without the window and the credential
+// store. With an IMAP port, the account names that server (implicit TLS, the same certificate)
+// and the copy goes into its Sent folder by APPEND, as the desk's answer does after sending.
 //
-//   bench-reply send <port> <caFile> <count>
-//       answers <count> times in one process; prints, per answer, the milliseconds from the
-//       call to the server's acceptance. Exit code 0 when every answer was sent.
+//   bench-reply send <port> <caFile> <count> [<imapPort>]
+//       answers <count> times in one process; prints a line per answer: the milliseconds from
+//       the press to the SMTP server's acceptance (and the copy's, with an IMAP port), then the
+//       process's CPU milliseconds in that time, all its threads. Exit code 0 when every answer
+//       was sent (and copied).
 //   bench-reply message <port> <caFile> <file>
 //       writes the same answer, as it goes over the wire, for the other mailer to send.
 // The account's password comes in BENCH_REPLY_PASSWORD.
@@ -19,6 +23,7 @@
 #include <QFile>
 
 #include <cstdio>
+#include <ctime>
 
 using namespace Qt::StringLiterals;
 
@@ -39,6 +44,11 @@ ReceivedRequest answered() {
 
 ReplyAccount account(const QStringList& arguments) {
     ReplyAccount account;
+    if (arguments.size() == 6) {
+        account.imapHost = u"127.0.0.1"_s;
+        account.imapPort = arguments.at(5).toInt();
+        account.imapTls = MailTls::Implicit;
+    }
     account.smtpHost = u"127.0.0.1"_s;
     account.smtpPort = arguments.at(2).toInt();
     account.smtpTls = MailTls::StartTls;
@@ -48,8 +58,14 @@ ReplyAccount account(const QStringList& arguments) {
     return account;
 }
 
+double cpuMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 int usage() {
-    std::fprintf(stderr, "usage: bench-reply send <port> <caFile> <count>\n"
+    std::fprintf(stderr, "usage: bench-reply send <port> <caFile> <count> [<imapPort>]\n"
                          "       bench-reply message <port> <caFile> <file>\n");
     return 2;
 }
@@ -59,7 +75,7 @@ int usage() {
 int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() != 5)
+    if (arguments.size() != 5 && !(arguments.size() == 6 && arguments.at(1) == u"send"))
         return usage();
     const ReplyAccount sending = account(arguments);
     const ReceivedRequest request = answered();
@@ -84,13 +100,19 @@ int main(int argc, char* argv[]) {
     for (int i = 0; i < count; ++i) {
         QElapsedTimer clock;
         clock.start();
+        const double cpu = cpuMilliseconds();
+        // The editor composes at the press to refuse a faulty answer at once, and again with
+        // the password in.
+        if (!compose().problem.isEmpty())
+            return 1;
         const ReplyComposition composition = compose();
         const ReplySendResult result = sendReply(sending, password, composition.reply);
-        if (!result.sent) {
-            std::fprintf(stderr, "%s\n", qPrintable(result.problem));
+        if (!result.sent || (!sending.imapHost.isEmpty() && !result.copied)) {
+            std::fprintf(stderr, "%s%s\n", qPrintable(result.problem),
+                         qPrintable(result.copyProblem));
             return 1;
         }
-        std::printf("%.3f\n", double(clock.nsecsElapsed()) / 1e6);
+        std::printf("%.3f %.3f\n", double(clock.nsecsElapsed()) / 1e6, cpuMilliseconds() - cpu);
     }
     return 0;
 }

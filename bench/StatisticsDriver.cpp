@@ -3,8 +3,9 @@
 //                                         requests page's filter on it (every request, or those
 //                                         sent from 2024-07-01 to 2025-06-30) and prints the
 //                                         milliseconds from the filter set to every chart
-//                                         counted and the one shown drawn, then the requests
-//                                         counted
+//                                         counted and the one shown painted by the event loop
+//                                         (its layout and its paint on the screen's backing
+//                                         store), then the requests counted
 
 #include "desk/StatisticsPage.h"
 
@@ -15,6 +16,21 @@
 #include <QTextStream>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Notes the paint events of the chart's viewport: the chart as the maker sees it.
+class PaintWatch final : public QObject {
+public:
+    bool painted = false;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
@@ -42,12 +58,19 @@ int main(int argc, char* argv[]) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         filter = {};
     }
+    // The chart of the last count painted, nothing of it left for the clock below.
+    QCoreApplication::processEvents();
+    PaintWatch watch;
+    page.chartView()->viewport()->installEventFilter(&watch);
     QElapsedTimer clock;
     clock.start();
     page.setFilter(filter);
     while (page.isCounting())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    page.chartView()->repaint();
+    // The new chart is set; the event loop lays it out and paints it, as in the desk.
+    watch.painted = false;
+    while (!watch.painted)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double ms = double(clock.nsecsElapsed()) / 1e6;
     QTextStream(stdout) << ms << ' ' << page.figures().total << '\n';
     return 0;

@@ -361,30 +361,92 @@ def profile_delivery(args, work, kind):
           % data)
 
 
-def bench_reply(table, args, work, sink, cert):
-    """An answer from the desk (bench/ReplyDriver.cpp) against msmtp sending its bytes."""
+def bench_reply(table, args, work, sink, cert, key):
+    """An answer from the desk (bench/ReplyDriver.cpp) against msmtp sending its bytes, held as
+    the delivery rows are: msmtp without its ACK waits, on the program's key exchange group; then
+    the answer with its Sent copy against msmtp and curl's APPEND of the same bytes."""
     folder = os.path.join(work, "reply")
     os.makedirs(folder, exist_ok=True)
+    for reached in (work, folder):
+        os.chmod(reached, 0o755)  # Dovecot's processes run as other users
     driver = os.path.join(args.build, "bin/bench-reply")
     message = os.path.join(folder, "reply.eml")
     run([driver, "message", str(sink.port), cert, message])
     rc = os.path.join(folder, "msmtprc")
     write_msmtprc(rc, sink.port, cert)
-    msmtp = lambda: run(["msmtp", "-C", rc, "-a", "bench", "--", RECIPIENT], stdin_path=message)
+    no_delay = dict(os.environ, LD_PRELOAD=os.path.join(args.build,
+                                                         "bench/libbench-nodelay-hook.so"))
+    group = openssl_key_exchange(sink.port, cert)
+    fair_rc = rc
+    if group in GNUTLS_GROUPS:
+        fair_rc = os.path.join(folder, "msmtprc-same-group")
+        write_msmtprc(fair_rc, sink.port, cert, GNUTLS_GROUPS[group])
+    msmtp_command = lambda config: ["msmtp", "-C", config, "-a", "bench", "--", RECIPIENT]
+    msmtp = lambda: run(msmtp_command(rc), stdin_path=message)
+    msmtp_fair = lambda: run(msmtp_command(fair_rc), env=no_delay, stdin_path=message)
     env = dict(os.environ, BENCH_REPLY_PASSWORD=PASSWORD)
-    send = lambda count: run([driver, "send", str(sink.port), cert, str(count)], env=env)
+    send = lambda count, *imap: run([driver, "send", str(sink.port), cert, str(count)]
+                                    + list(imap), env=env)
+    start = os.path.join(args.build, "bin/bench-tls-start")
+    wall = lambda runs: median(r.wall_ms for r in runs)
+    cpu = lambda runs: median(r.cpu_ms for r in runs)
+    # Each line of the driver: an answer's wall and CPU milliseconds; the first pays for loading.
+    answers = lambda runs, field: [median([float(line.split()[field])
+                                           for line in r.stdout.splitlines()[1:]]) for r in runs]
+    later = lambda runs: median(answers(runs, 0))
+    later_cpu = lambda runs: median(answers(runs, 1))
+
     whole, msmtp_whole = paired(args.pairs, lambda: send(1), msmtp)
-    inner, msmtp_inner = paired(args.pairs, lambda: send(4), msmtp)
-    later = [median([float(x) for x in r.stdout.split()[1:]]) for r in inner]
-    table.section("Reply from the desk, STARTTLS (certificate trusted through a file)",
-                  "msmtp with tls_trust_file sending the same answer's bytes to the same "
-                  "aiosmtpd server; its wall time holds a delayed-ACK wait after the final dot")
-    table.row("in-process, 2nd-4th answer: compose and send", median(later),
-              median(r.wall_ms for r in msmtp_inner), "ms", 1.0)
-    table.row("whole process, start to exit", median(r.wall_ms for r in whole),
-              median(r.wall_ms for r in msmtp_whole), "ms")
-    table.row("whole process, CPU time", median(r.cpu_ms for r in whole),
-              median(r.cpu_ms for r in msmtp_whole), "ms")
+    fair, msmtp_fair_runs = paired(args.pairs, lambda: send(1), msmtp_fair)
+    inner, msmtp_inner = paired(args.pairs, lambda: send(4), msmtp_fair)
+    inner_default, msmtp_default = paired(args.pairs, lambda: send(4), msmtp)
+    tls_start = [run([start, "tls"]) for _ in range(args.pairs)]
+    same = "on %s (this machine's OpenSSL settings)" % group if fair_rc != rc else \
+        "on GnuTLS's own group (%s has no GnuTLS name)" % group
+    table.section("Reply from the desk, STARTTLS (certificate trusted through a file), no Sent "
+                  "copy", "msmtp with tls_trust_file sending the same answer's bytes with the same "
+                  "account to the same aiosmtpd server; without its ACK waits (TCP_NODELAY "
+                  "preloaded) and %s, unless the row says otherwise" % same)
+    table.row("in-process, 2nd-4th answer: press to accepted", later(inner), wall(msmtp_inner),
+              "ms", 1.0, note="composed from the template (twice, as the editor does), sent, "
+              "QUIT; against msmtp's whole process")
+    table.row("the same, CPU time", later_cpu(inner), cpu(msmtp_inner), "ms", 1.0,
+              note="every thread of the driver during the answer; msmtp's whole process")
+    # The desk is running when the maker presses 发送: a process's start is not in the gesture.
+    table.row("(whole process, start to exit)", wall(fair), wall(msmtp_fair_runs), "ms",
+              note="Qt and its TLS loaded first; CPU %.2f ms against %.2f ms"
+              % (cpu(fair), cpu(msmtp_fair_runs)))
+    table.row("(floor: Qt's TLS start in a bare Qt program, CPU)", cpu(tls_start),
+              cpu(msmtp_fair_runs), "ms", note="bench-tls-start tls: what no answer through Qt's "
+              "TLS costs less than")
+    table.row("in-process, 2nd-4th: msmtp's own default", later(inner_default),
+              wall(msmtp_default), "ms", note="%.0f ms more than the fair anchor: its ACK waits, "
+              "on GnuTLS's own group" % (wall(msmtp_whole) - wall(msmtp_fair_runs)))
+
+    # With the copy the desk puts into the Sent folder: the same user and password on a Dovecot
+    # with the same certificate, implicit TLS; the anchor sends with msmtp as above and appends
+    # the same bytes with curl (TCP_NODELAY by its own default).
+    server = Dovecot(os.path.join(folder, "imap"), {"Sent": []}, password=PASSWORD, user=USER,
+                     certificate=lambda _: (cert, key))
+    try:
+        append = ["curl", "-s", "--ssl-reqd", "--cacert", cert, "-u", "%s:%s" % (USER, PASSWORD),
+                  "-T", message, "imaps://127.0.0.1:%d/Sent" % server.port]
+        both = lambda: run(["sh", "-c", "\"$@\" < \"$0\" && exec %s"
+                            % " ".join("'%s'" % part for part in append), message]
+                           + msmtp_command(fair_rc), env=no_delay)
+        copied, both_whole = paired(args.pairs, lambda: send(1, str(server.port)), both)
+        copied_inner, both_inner = paired(args.pairs, lambda: send(4, str(server.port)), both)
+    finally:
+        server.stop()
+    table.section("Reply from the desk with its Sent copy (APPEND over implicit TLS to a local "
+                  "Dovecot)", "msmtp as above, then curl appending the same bytes with the same "
+                  "account and certificate, one shell")
+    table.row("in-process, 2nd-4th answer: press to copied", later(copied_inner),
+              wall(both_inner), "ms", 1.0, note="against msmtp's and curl's whole processes")
+    table.row("the same, CPU time", later_cpu(copied_inner), cpu(both_inner), "ms", 1.0,
+              note="every thread of the driver during the answer")
+    table.row("(whole process, start to exit)", wall(copied), wall(both_whole), "ms",
+              note="CPU %.2f ms against %.2f ms" % (cpu(copied), cpu(both_whole)))
 
 
 def write_draft(data_home):
@@ -658,7 +720,7 @@ class Dovecot:
     (default: one signed by itself). Stopped with doveadm. scripts/windows uses it too."""
 
     def __init__(self, folder, folders, password=MAILBOX_PASSWORD, starttls=False,
-                 certificate=make_certificate):
+                 certificate=make_certificate, user=MAILBOX_USER):
         self.folder = folder
         os.makedirs(folder, exist_ok=True)
         os.chmod(folder, 0o755)  # its processes run as other users
@@ -681,7 +743,7 @@ class Dovecot:
                 for name in [top] + [os.path.join(top, f) for f in dirs + files]:
                     os.chown(name, uid, gid)
         with open(os.path.join(folder, "passwd"), "w") as users:
-            users.write("%s:{PLAIN}%s::::\n" % (MAILBOX_USER, password))
+            users.write("%s:{PLAIN}%s::::\n" % (user, password))
         os.chmod(os.path.join(folder, "passwd"), 0o644)
         self.port = free_port()
         self.starttls_port = free_port() if starttls else 0
@@ -889,8 +951,8 @@ def desk_listing(archive, condition="kind = 0"):
 
 
 def bench_desk_upgrade(args, work, driver, archive, env):
-    """The upgrade of the archive, turned back to version 3, to version 4, against the shell
-    copying its mail table; returns the rows of its section."""
+    """The upgrade of the archive, turned back to version 3, to the current version, against the
+    shell copying its mail table; returns the rows of its section."""
     third = os.path.join(work, "third.sqlite")
     run(["sqlite3", archive, "PRAGMA wal_checkpoint(TRUNCATE)"], quiet=True)
     shutil.copyfile(archive, third)
@@ -950,8 +1012,8 @@ def bench_desk_upgrade(args, work, driver, archive, env):
              note="the tables: %s" % ", ".join(tables))
 
     # The same rows as the upgrade, by the shell: a follow-up row per request, numbered by the
-    # day it arrived, with the indexes a lookup needs; the search index of version 3 holds what
-    # the current one does and stays. The customers' keys are the plain fields here: the shell
+    # day it arrived, with the indexes a lookup needs, and the index of the counted fields; the
+    # search index of version 3 holds what the current one does and stays. The customers' keys are the plain fields here: the shell
     # has not the archive's functions.
     same = (
         "CREATE TABLE work_copy AS SELECT id AS request_id, 'SR-' || strftime('%Y%m%d', "
@@ -963,7 +1025,17 @@ def bench_desk_upgrade(args, work, driver, archive, env):
         "CREATE INDEX work_copy_by_phone ON work_copy (phone_key);"
         "CREATE INDEX work_copy_by_mail ON work_copy (mail_key);"
         "CREATE INDEX work_copy_by_company ON work_copy (company_key);"
-        "CREATE INDEX work_copy_waiting ON work_copy (arrived);")
+        "CREATE INDEX work_copy_waiting ON work_copy (arrived);"
+        # Version 5: the index of the fields the charts count, and two tables still empty.
+        "CREATE INDEX mail_statistics_copy ON mail (kind, sent, cbb_Model, cbb_Region1, "
+        "cbb_Purpose, cbb_Person);"
+        "CREATE TABLE messages_copy (id INTEGER PRIMARY KEY, request_id INTEGER NOT NULL, "
+        "message_id TEXT NOT NULL UNIQUE, at TEXT NOT NULL, seen INTEGER NOT NULL);"
+        "CREATE INDEX messages_copy_by_request ON messages_copy (request_id, at, id);"
+        "CREATE TABLE acknowledgement_copy (request_id INTEGER PRIMARY KEY, address TEXT, "
+        "claimed_at TEXT);"
+        "CREATE INDEX acknowledgement_copy_by_address ON acknowledgement_copy (address, "
+        "claimed_at);")
     a, b = paired(rounds, upgrade, copied(same))
     rows.row("open to upgraded (vs. the same rows by the shell)",
              median(r.upgrade_ms for r in a), median(r.wall_ms for r in b), "ms",
@@ -1364,38 +1436,34 @@ def bench_sent_folder(table, args, work):
             return run(["mbsync", "-q", "-c", os.path.join(folder, "fsync-%s.mbsyncrc" % fsync),
                         "sent"], quiet=True)
 
-        def floor():
-            """The transfer alone, in this process: the same TLS and login, the bodies asked for
-            in UID ranges of 1000 (as the reading's batches) and dropped."""
-            import imaplib
-            import ssl
-            started = time.perf_counter()
-            session = imaplib.IMAP4_SSL("localhost", server.port,
-                                        ssl_context=ssl.create_default_context(cafile=server.cert))
-            session.login(MAILBOX_USER, MAILBOX_PASSWORD)
-            session.select("Sent", readonly=True)
-            for first in range(1, SENT_MAILS + 1, 1000):
-                session.uid("FETCH", "%d:%d" % (first, first + 999), "(BODY.PEEK[])")
-            session.logout()
-            return (time.perf_counter() - started) * 1000
+        # The floor: the transfer alone, the same TLS and login, the bodies asked for in UID
+        # ranges of 1000 (as the reading's batches) and dropped; a process, as the program is.
+        floor_env = dict(os.environ, IMAP_FLOOR_PASSWORD=MAILBOX_PASSWORD)
+        floor = lambda: run(["/usr/bin/python3", os.path.join(args.source, "bench/imap_floor.py"),
+                             "localhost", str(server.port), server.cert, MAILBOX_USER, "Sent"],
+                            env=floor_env, quiet=True)
 
         rounds = max(3, args.pairs // 3)
         table.section("Sent folder: %d mails read into an archive of as many requests on a local "
                       "Dovecot (implicit TLS), whole process, %d pairs" % (SENT_MAILS, rounds),
-                      "mbsync syncing the folder into an empty Maildir, FSync no; then its "
-                      "default, a sync per mail; then the transfer alone, the floor")
-        ours = []
+                      "mbsync syncing the folder into an empty Maildir, FSync no (the target's: "
+                      "the archive's durability); then its default, a sync per mail; then the "
+                      "transfer alone, the floor")
+        # FSync no is the archive's durability (a batch committed in its WAL at synchronous =
+        # NORMAL, nothing synced per mail): the target's anchor. The default syncs every mail.
         for fsync, target in (("no", 0.5), ("yes", None)):
             program_runs, anchor = paired(rounds, program, lambda: mbsync(fsync))
-            ours += program_runs
-            table.row("fetch, thread, join (mbsync FSync %s)" % fsync,
+            table.row("fetch, read, join, store (mbsync FSync %s)" % fsync,
                       median(r.wall_ms for r in program_runs), median(r.wall_ms for r in anchor),
-                      "ms", target, note="CPU %.0f ms, peak RSS %.0f MB"
+                      "ms", target, note="CPU %.0f ms (mbsync %.0f ms), peak RSS %.0f MB"
                       % (median(r.cpu_ms for r in program_runs),
+                         median(r.cpu_ms for r in anchor),
                          median(r.rss_kib for r in program_runs) / 1024))
-        floors = [floor() for _ in range(rounds)]
-        table.row("fetch, thread, join (the transfer's floor)", median(r.wall_ms for r in ours),
-                  median(floors), "ms")
+        program_runs, floors = paired(rounds, program, floor)
+        table.row("fetch, read, join, store (the transfer's floor)",
+                  median(r.wall_ms for r in program_runs), median(r.wall_ms for r in floors),
+                  "ms", note="imap_floor.py, whole process; CPU %.0f ms"
+                  % median(r.cpu_ms for r in floors))
     finally:
         server.stop()
 
@@ -1462,7 +1530,7 @@ def main():
             cert, key = make_certificate(os.path.join(work, "reply"))
             sink = MailSink(args.source, os.path.join(work, "outbox-reply"), cert, key)
             try:
-                bench_reply(table, args, work, sink, cert)
+                bench_reply(table, args, work, sink, cert, key)
             finally:
                 sink.stop()
     load_after = os.getloadavg()

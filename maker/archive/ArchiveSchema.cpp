@@ -266,11 +266,18 @@ QByteArray countedFieldsIndex() {
            " cbb_Person);";
 }
 
+// How each row's raw mail is kept (StoredMail.h): the rows held before keep theirs as they came,
+// the column's default, so that no row is rewritten; it follows the raw mail, read only with it.
+QByteArray rawFormColumn() {
+    return "ALTER TABLE mail ADD COLUMN raw_form INTEGER NOT NULL DEFAULT 0;";
+}
+
 // Version 5: the search index fed once a batch, the mails joined to requests, the
-// acknowledgement of each request, and the index of the fields the charts count.
+// acknowledgement of each request, the index of the fields the charts count, and the raw mail
+// deflated.
 QByteArray versionFive() {
     return searchIndexFedByBatch() + joinedMessagesTable() + acknowledgementSchema() +
-           countedFieldsIndex();
+           countedFieldsIndex() + rawFormColumn();
 }
 
 // What each version adds to the one before it, from version 2 on. Each step runs in the

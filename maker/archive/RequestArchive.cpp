@@ -7,6 +7,7 @@
 #include "maker/archive/RequestIntake.h"
 #include "maker/archive/SearchFunction.h"
 #include "maker/archive/SqliteStatement.h"
+#include "maker/archive/StoredMail.h"
 #include "request/OwnerOnlyFiles.h"
 
 #include <QCryptographicHash>
@@ -296,12 +297,12 @@ RequestArchive::StoreResult RequestArchive::store(const std::vector<ArchiveMail>
     Statement byMessageId(m_db, "SELECT " + requestColumns() +
                                     " FROM mail WHERE message_id = ? AND kind = ?");
     QByteArray placeholders = "?";
-    for (std::size_t i = 1; i < 14 + requestFields.size(); ++i)
+    for (std::size_t i = 1; i < 15 + requestFields.size(); ++i)
         placeholders += ", ?";
-    Statement insert(m_db,
-                     "INSERT INTO mail (read_at, mailbox, folder, uid_validity, uid, file, "
-                     "message_id, content_hash, size, raw, kind, note, sent, reply_address, " +
-                         fieldColumns() + ") VALUES (" + placeholders + ")");
+    Statement insert(m_db, "INSERT INTO mail (read_at, mailbox, folder, uid_validity, uid, file, "
+                           "message_id, content_hash, size, raw, raw_form, kind, note, sent, "
+                           "reply_address, " +
+                               fieldColumns() + ") VALUES (" + placeholders + ")");
     RequestIntake intake(m_db);
     if (!byHash.ok() || !byMessageId.ok() || !insert.ok() || !intake.ok())
         return fail(u"写入"_s);
@@ -371,6 +372,7 @@ RequestArchive::StoreResult RequestArchive::store(const std::vector<ArchiveMail>
         const qint64 answers =
             received.kind == ReceivedRequest::Kind::NotRequest ? answered(received) : 0;
         const ReceivedRequest::Kind kind = answers ? ReceivedRequest::Kind::Reply : received.kind;
+        const StoredRaw stored = storedRaw(mail.raw);
         insert.reset();
         const MailOrigin& origin = received.origin;
         insert.bind(1, now);
@@ -386,12 +388,13 @@ RequestArchive::StoreResult RequestArchive::store(const std::vector<ArchiveMail>
         insert.bind(7, received.messageId.isNull() ? u""_s : received.messageId)
             .bindBlob(8, hash)
             .bind(9, mail.size)
-            .bindBlob(10, mail.raw)
-            .bind(11, qint64(kind))
-            .bind(12, received.note.isNull() ? u""_s : received.note)
-            .bind(13, dateText(received.sent))
-            .bind(14, received.replyAddress.isNull() ? u""_s : received.replyAddress);
-        bindTexts(insert, 15, received.texts);
+            .bindBlob(10, stored.bytes)
+            .bind(11, qint64(stored.form))
+            .bind(12, qint64(kind))
+            .bind(13, received.note.isNull() ? u""_s : received.note)
+            .bind(14, dateText(received.sent))
+            .bind(15, received.replyAddress.isNull() ? u""_s : received.replyAddress);
+        bindTexts(insert, 16, received.texts);
         if (insert.step() != SQLITE_DONE)
             return fail(u"写入"_s);
         ++result.added;

@@ -16,7 +16,9 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <algorithm>
 #include <sqlite3.h>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -106,6 +108,31 @@ QByteArray contentHash(const ArchiveMail& mail) {
         identity = "reading\n" + parts.join(QChar(0x1f)).toUtf8();
     }
     return QCryptographicHash::hash(identity, QCryptographicHash::Sha256);
+}
+
+// What a mail is stored as, made before the batch takes the write lock: its hash and its bytes
+// deflated, the work of a batch shared by a few threads, since storing waits on it.
+struct PreparedMail {
+    QByteArray hash;
+    StoredRaw stored;
+};
+
+std::vector<PreparedMail> preparedMails(const std::vector<ArchiveMail>& mails) {
+    std::vector<PreparedMail> prepared(mails.size());
+    const auto prepare = [&](std::size_t first, std::size_t step) {
+        for (std::size_t i = first; i < mails.size(); i += step) {
+            if (mails[i].request.kind == ReceivedRequest::Kind::Sent)
+                continue;
+            prepared[i] = {contentHash(mails[i]), storedRaw(mails[i].raw)};
+        }
+    };
+    const std::size_t workers =
+        mails.size() < 64 ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    std::vector<std::jthread> helpers;
+    for (std::size_t worker = 1; worker < workers; ++worker)
+        helpers.emplace_back(prepare, worker, workers);
+    prepare(0, workers);
+    return prepared;
 }
 
 // Each statement of a batch keeps the pages it changes for its own undo, so that a refused mail
@@ -281,6 +308,7 @@ RequestArchive::StoreResult RequestArchive::store(const std::vector<ArchiveMail>
                                                   const MailOrigin* folder,
                                                   const FolderState* state) {
     StoreResult result;
+    const std::vector<PreparedMail> prepared = preparedMails(mails);
     const UndoInMemory undo(m_db);
     if (sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
         result.problem = failure(u"写入"_s);
@@ -330,7 +358,8 @@ RequestArchive::StoreResult RequestArchive::store(const std::vector<ArchiveMail>
         result.answers += joined.added ? 1 : 0;
         return joined.ok;
     };
-    for (const ArchiveMail& mail : mails) {
+    for (std::size_t at = 0; at < mails.size(); ++at) {
+        const ArchiveMail& mail = mails[at];
         const ReceivedRequest& received = mail.request;
         if (received.kind == ReceivedRequest::Kind::Sent) {
             const qint64 request = answered(received);
@@ -338,7 +367,7 @@ RequestArchive::StoreResult RequestArchive::store(const std::vector<ArchiveMail>
                 return fail(u"写入"_s);
             continue;
         }
-        const QByteArray hash = contentHash(mail);
+        const QByteArray& hash = prepared[at].hash;
         byHash.reset();
         byHash.bindBlob(1, hash);
         const int found = byHash.step();
@@ -372,7 +401,7 @@ RequestArchive::StoreResult RequestArchive::store(const std::vector<ArchiveMail>
         const qint64 answers =
             received.kind == ReceivedRequest::Kind::NotRequest ? answered(received) : 0;
         const ReceivedRequest::Kind kind = answers ? ReceivedRequest::Kind::Reply : received.kind;
-        const StoredRaw stored = storedRaw(mail.raw);
+        const StoredRaw& stored = prepared[at].stored;
         insert.reset();
         const MailOrigin& origin = received.origin;
         insert.bind(1, now);

@@ -15,30 +15,57 @@ constexpr int level = 1;
 constexpr int windowBits = 12;
 constexpr int memoryLevel = 5;
 
+// One stream for every mail a thread stores, reset between them: making a stream costs more than
+// deflating a request mail.
+class Deflater {
+public:
+    Deflater() {
+        m_ready = deflateInit2(&m_stream, level, Z_DEFLATED, windowBits, memoryLevel,
+                               Z_DEFAULT_STRATEGY) == Z_OK;
+    }
+    ~Deflater() {
+        if (m_ready)
+            deflateEnd(&m_stream);
+    }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    // The deflated bytes after `lengthBytes` of room, or nothing when they would not be smaller.
+    std::optional<QByteArray> deflated(const QByteArray& raw) {
+        if (!m_ready || deflateReset(&m_stream) != Z_OK)
+            return std::nullopt;
+        QByteArray stored(lengthBytes + qsizetype(deflateBound(&m_stream, uLong(raw.size()))),
+                          Qt::Uninitialized);
+        m_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.constData()));
+        m_stream.avail_in = uInt(raw.size());
+        m_stream.next_out = reinterpret_cast<Bytef*>(stored.data() + lengthBytes);
+        m_stream.avail_out = uInt(stored.size() - lengthBytes);
+        if (deflate(&m_stream, Z_FINISH) != Z_STREAM_END)
+            return std::nullopt;
+        const qsizetype written = lengthBytes + qsizetype(m_stream.total_out);
+        if (written >= raw.size())
+            return std::nullopt;
+        stored.truncate(written);
+        return stored;
+    }
+
+private:
+    z_stream m_stream{};
+    bool m_ready = false;
+};
+
 } // namespace
 
 StoredRaw storedRaw(const QByteArray& raw) {
     // A deflated mail has to save more than the length it carries to be worth keeping so.
     if (raw.size() <= 64 || raw.size() > 0x7fffffff)
         return {raw, RawForm::AsReceived};
-    z_stream stream{};
-    if (deflateInit2(&stream, level, Z_DEFLATED, windowBits, memoryLevel, Z_DEFAULT_STRATEGY) !=
-        Z_OK)
+    thread_local Deflater deflater;
+    std::optional<QByteArray> stored = deflater.deflated(raw);
+    if (!stored)
         return {raw, RawForm::AsReceived};
-    QByteArray stored(lengthBytes + qsizetype(deflateBound(&stream, uLong(raw.size()))),
-                      Qt::Uninitialized);
-    qToBigEndian(quint32(raw.size()), stored.data());
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.constData()));
-    stream.avail_in = uInt(raw.size());
-    stream.next_out = reinterpret_cast<Bytef*>(stored.data() + lengthBytes);
-    stream.avail_out = uInt(stored.size() - lengthBytes);
-    const int done = deflate(&stream, Z_FINISH);
-    const qsizetype written = lengthBytes + qsizetype(stream.total_out);
-    deflateEnd(&stream);
-    if (done != Z_STREAM_END || written >= raw.size())
-        return {raw, RawForm::AsReceived};
-    stored.truncate(written);
-    return {stored, RawForm::Deflated};
+    qToBigEndian(quint32(raw.size()), stored->data());
+    return {*std::move(stored), RawForm::Deflated};
 }
 
 std::optional<QByteArray> rawFromStored(const QByteArray& stored, int form) {

@@ -232,6 +232,14 @@ void useWriteAheadLog(sqlite3* db) {
         sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
 }
 
+// SQLite counts every allocation of every thread under one mutex, for figures nothing here reads;
+// storing a batch allocates for each value it binds. The count is set before SQLite starts, by
+// the first archive the process opens.
+void withoutAllocationCount() {
+    static const int once = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    Q_UNUSED(once);
+}
+
 } // namespace
 
 QString RequestArchive::open(const QString& path) {
@@ -254,6 +262,7 @@ QString RequestArchive::open(const QString& path) {
     if (!inMemory)
         keepArchiveForOwner(path);
 
+    withoutAllocationCount();
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK)

@@ -1,6 +1,7 @@
 // The archive's queries for the desk's table; kept apart from storing mails.
 #include "maker/archive/ArchiveColumns.h"
 #include "maker/archive/RequestArchive.h"
+#include "maker/archive/StoredMail.h"
 
 #include <algorithm>
 #include <optional>
@@ -189,9 +190,11 @@ std::optional<ReceivedRequest> RequestArchive::request(qint64 id, QString* probl
 }
 
 QByteArray RequestArchive::rawMail(qint64 id) {
-    Statement query(m_db, "SELECT raw FROM mail WHERE id = ?");
+    Statement query(m_db, "SELECT raw, raw_form FROM mail WHERE id = ?");
     query.bind(1, id);
-    return query.step() == SQLITE_ROW ? query.blob(0) : QByteArray();
+    if (query.step() != SQLITE_ROW)
+        return {};
+    return rawFromStored(query.blob(0), int(query.number(1))).value_or(QByteArray());
 }
 
 bool RequestArchive::markSeen(qint64 id) {

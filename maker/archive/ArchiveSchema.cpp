@@ -266,11 +266,18 @@ QByteArray countedFieldsIndex() {
            " cbb_Person);";
 }
 
+// How each row's raw mail is kept (StoredMail.h): the rows held before keep theirs as they came,
+// the column's default, so that no row is rewritten; it follows the raw mail, read only with it.
+QByteArray rawFormColumn() {
+    return "ALTER TABLE mail ADD COLUMN raw_form INTEGER NOT NULL DEFAULT 0;";
+}
+
 // Version 5: the search index fed once a batch, the mails joined to requests, the
-// acknowledgement of each request, and the index of the fields the charts count.
+// acknowledgement of each request, the index of the fields the charts count, and the raw mail
+// deflated.
 QByteArray versionFive() {
     return searchIndexFedByBatch() + joinedMessagesTable() + acknowledgementSchema() +
-           countedFieldsIndex();
+           countedFieldsIndex() + rawFormColumn();
 }
 
 // What each version adds to the one before it, from version 2 on. Each step runs in the
@@ -438,6 +445,12 @@ QString prepareArchiveSchema(sqlite3* db, int schemaVersion, bool readOnly) {
                    : u"档案的格式版本 %1 要升级后才能打开，但它不能写入：请让本用户可以写入档案和"
                      u"它所在的文件夹"_s.arg(state.version);
 
+    // A request's row is a kilobyte or two: on pages of 4 KB two of them fill a page to half or
+    // a little more, on larger pages the space left over is a fraction of one row. SQLite takes
+    // the size only before a new file's first page is written, outside a transaction; a file
+    // another program makes first keeps its own.
+    if (state.tables == 0)
+        sqlite3_exec(db, "PRAGMA page_size = 16384", nullptr, nullptr, nullptr);
     // Another program may be making or upgrading the same archive at this moment: what to do is
     // decided again inside the write transaction, on what the file holds then, and done in it.
     if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)

@@ -7,6 +7,7 @@
 #include "maker/archive/RequestIntake.h"
 #include "maker/archive/SearchFunction.h"
 #include "maker/archive/SqliteStatement.h"
+#include "maker/archive/StoredMail.h"
 #include "request/OwnerOnlyFiles.h"
 
 #include <QCryptographicHash>
@@ -15,7 +16,9 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <algorithm>
 #include <sqlite3.h>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -105,6 +108,31 @@ QByteArray contentHash(const ArchiveMail& mail) {
         identity = "reading\n" + parts.join(QChar(0x1f)).toUtf8();
     }
     return QCryptographicHash::hash(identity, QCryptographicHash::Sha256);
+}
+
+// What a mail is stored as, made before the batch takes the write lock: its hash and its bytes
+// deflated, the work of a batch shared by a few threads, since storing waits on it.
+struct PreparedMail {
+    QByteArray hash;
+    StoredRaw stored;
+};
+
+std::vector<PreparedMail> preparedMails(const std::vector<ArchiveMail>& mails) {
+    std::vector<PreparedMail> prepared(mails.size());
+    const auto prepare = [&](std::size_t first, std::size_t step) {
+        for (std::size_t i = first; i < mails.size(); i += step) {
+            if (mails[i].request.kind == ReceivedRequest::Kind::Sent)
+                continue;
+            prepared[i] = {contentHash(mails[i]), storedRaw(mails[i].raw)};
+        }
+    };
+    const std::size_t workers =
+        mails.size() < 64 ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    std::vector<std::jthread> helpers;
+    for (std::size_t worker = 1; worker < workers; ++worker)
+        helpers.emplace_back(prepare, worker, workers);
+    prepare(0, workers);
+    return prepared;
 }
 
 // Each statement of a batch keeps the pages it changes for its own undo, so that a refused mail
@@ -204,6 +232,14 @@ void useWriteAheadLog(sqlite3* db) {
         sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
 }
 
+// SQLite counts every allocation of every thread under one mutex, for figures nothing here reads;
+// storing a batch allocates for each value it binds. The count is set before SQLite starts, by
+// the first archive the process opens.
+void withoutAllocationCount() {
+    static const int once = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    Q_UNUSED(once);
+}
+
 } // namespace
 
 QString RequestArchive::open(const QString& path) {
@@ -226,6 +262,7 @@ QString RequestArchive::open(const QString& path) {
     if (!inMemory)
         keepArchiveForOwner(path);
 
+    withoutAllocationCount();
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK)
@@ -280,6 +317,7 @@ RequestArchive::StoreResult RequestArchive::store(const std::vector<ArchiveMail>
                                                   const MailOrigin* folder,
                                                   const FolderState* state) {
     StoreResult result;
+    const std::vector<PreparedMail> prepared = preparedMails(mails);
     const UndoInMemory undo(m_db);
     if (sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
         result.problem = failure(u"写入"_s);
@@ -296,12 +334,12 @@ RequestArchive::StoreResult RequestArchive::store(const std::vector<ArchiveMail>
     Statement byMessageId(m_db, "SELECT " + requestColumns() +
                                     " FROM mail WHERE message_id = ? AND kind = ?");
     QByteArray placeholders = "?";
-    for (std::size_t i = 1; i < 14 + requestFields.size(); ++i)
+    for (std::size_t i = 1; i < 15 + requestFields.size(); ++i)
         placeholders += ", ?";
-    Statement insert(m_db,
-                     "INSERT INTO mail (read_at, mailbox, folder, uid_validity, uid, file, "
-                     "message_id, content_hash, size, raw, kind, note, sent, reply_address, " +
-                         fieldColumns() + ") VALUES (" + placeholders + ")");
+    Statement insert(m_db, "INSERT INTO mail (read_at, mailbox, folder, uid_validity, uid, file, "
+                           "message_id, content_hash, size, raw, raw_form, kind, note, sent, "
+                           "reply_address, " +
+                               fieldColumns() + ") VALUES (" + placeholders + ")");
     RequestIntake intake(m_db);
     if (!byHash.ok() || !byMessageId.ok() || !insert.ok() || !intake.ok())
         return fail(u"写入"_s);
@@ -329,7 +367,8 @@ RequestArchive::StoreResult RequestArchive::store(const std::vector<ArchiveMail>
         result.answers += joined.added ? 1 : 0;
         return joined.ok;
     };
-    for (const ArchiveMail& mail : mails) {
+    for (std::size_t at = 0; at < mails.size(); ++at) {
+        const ArchiveMail& mail = mails[at];
         const ReceivedRequest& received = mail.request;
         if (received.kind == ReceivedRequest::Kind::Sent) {
             const qint64 request = answered(received);
@@ -337,7 +376,7 @@ RequestArchive::StoreResult RequestArchive::store(const std::vector<ArchiveMail>
                 return fail(u"写入"_s);
             continue;
         }
-        const QByteArray hash = contentHash(mail);
+        const QByteArray& hash = prepared[at].hash;
         byHash.reset();
         byHash.bindBlob(1, hash);
         const int found = byHash.step();
@@ -371,6 +410,7 @@ RequestArchive::StoreResult RequestArchive::store(const std::vector<ArchiveMail>
         const qint64 answers =
             received.kind == ReceivedRequest::Kind::NotRequest ? answered(received) : 0;
         const ReceivedRequest::Kind kind = answers ? ReceivedRequest::Kind::Reply : received.kind;
+        const StoredRaw& stored = prepared[at].stored;
         insert.reset();
         const MailOrigin& origin = received.origin;
         insert.bind(1, now);
@@ -386,12 +426,13 @@ RequestArchive::StoreResult RequestArchive::store(const std::vector<ArchiveMail>
         insert.bind(7, received.messageId.isNull() ? u""_s : received.messageId)
             .bindBlob(8, hash)
             .bind(9, mail.size)
-            .bindBlob(10, mail.raw)
-            .bind(11, qint64(kind))
-            .bind(12, received.note.isNull() ? u""_s : received.note)
-            .bind(13, dateText(received.sent))
-            .bind(14, received.replyAddress.isNull() ? u""_s : received.replyAddress);
-        bindTexts(insert, 15, received.texts);
+            .bindBlob(10, stored.bytes)
+            .bind(11, qint64(stored.form))
+            .bind(12, qint64(kind))
+            .bind(13, received.note.isNull() ? u""_s : received.note)
+            .bind(14, dateText(received.sent))
+            .bind(15, received.replyAddress.isNull() ? u""_s : received.replyAddress);
+        bindTexts(insert, 16, received.texts);
         if (insert.step() != SQLITE_DONE)
             return fail(u"写入"_s);
         ++result.added;

@@ -117,7 +117,8 @@ public:
     // The request stored under `id` with its follow-up row; nothing when the archive holds no
     // request under it (problem set when it could not be read).
     std::optional<ReceivedRequest> request(qint64 id, QString* problem = nullptr);
-    // The mail as it was fetched; empty when the archive has no bytes of it (read from a file).
+    // The mail as it was fetched; empty when the archive has no bytes of it (read from a file),
+    // or when those it holds cannot be read back.
     QByteArray rawMail(qint64 id);
     // The request no longer counts as new; false when the archive could not be written.
     bool markSeen(qint64 id);

@@ -1,6 +1,6 @@
 // The archive: what counts as a mail it already holds, the order of the table, the folder's
-// state, the files it refuses to touch, who may read it, several programs opening one archive
-// at once, and an archive that cannot be written.
+// state, the raw mails read back as they came, the files it refuses to touch, who may read it,
+// several programs opening one archive at once, and an archive that cannot be written.
 
 #include "maker/archive/RequestArchive.h"
 #include "support/ArchiveSql.h"
@@ -61,6 +61,31 @@ int userVersion(const QString& file) {
     return version;
 }
 
+// One column of a mail's row, read behind the archive's back.
+qint64 rowNumber(const QString& file, const char* sql) {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* statement = nullptr;
+    qint64 value = -1;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        value = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return value;
+}
+
+// A request mail as a customer's program sends it: headers, then a gb2312 body in base64.
+QByteArray requestMailBytes() {
+    QByteArray body;
+    for (int line = 0; line < 40; ++line)
+        body += QByteArray::fromHex("d1f9c6b7c9eac7eb09") + QByteArray::number(line) + "\r\n";
+    return "From: requests@example.com\r\nSubject: =?gb2312?B?0fnGt8nqx+s=?=\r\n"
+           "Message-ID: <1@example.com>\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+           body.toBase64() + "\r\n";
+}
+
 // What the first format had: none of the later ones' tables, indexes and triggers.
 const char* const backToFirstFormat = SAMPLE_ARCHIVE_BACK_TO_THIRD_FORMAT
     "DROP TRIGGER mail_arrives; DROP TRIGGER mail_leaves;"
@@ -78,6 +103,8 @@ private Q_SLOTS:
     void copiesAreNotStoredTwice();
     void tableOrderAndWhatIsKept();
     void folderStateGoesWithItsBatch();
+    void rawMailReadBackWhole_data();
+    void rawMailReadBackWhole();
     void refusedFiles_data();
     void refusedFiles();
     void onlyTheOwnerReadsIt();
@@ -174,6 +201,56 @@ void TestRequestArchive::folderStateGoesWithItsBatch() {
     QCOMPARE(held->lastUid, 12u);
     // Another folder of the same account has a state of its own.
     QVERIFY(!archive.folderState(folder.mailbox, u"Archive"_s));
+}
+
+void TestRequestArchive::rawMailReadBackWhole_data() {
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<QByteArray>("olderFormat"); // the SQL that turns the archive back, or null
+    QByteArray noise;
+    for (int i = 0; i < 3000; ++i)
+        noise += char((i * 7919 + (i >> 3) * 104729) % 256);
+    const QList<std::pair<const char*, QByteArray>> mails{
+        {"request mail", requestMailBytes()},
+        {"a few bytes", "Subject: x\r\n\r\n"},
+        {"bytes that do not deflate", noise},
+        {"NUL bytes", QByteArray(500, '\0') + "end"}};
+    const QList<std::pair<const char*, QByteArray>> formats{
+        {"", {}},
+        {", upgraded from the fourth format", SAMPLE_ARCHIVE_BACK_TO_FOURTH_FORMAT},
+        {", upgraded from the third format",
+         SAMPLE_ARCHIVE_BACK_TO_THIRD_FORMAT "PRAGMA user_version = 3;"}};
+    for (const auto& [mailName, raw] : mails)
+        for (const auto& [formatName, sql] : formats)
+            QTest::addRow("%s%s", mailName, formatName) << raw << sql;
+}
+
+// The bytes the desk opens as the original mail are those fetched, however the row keeps them;
+// a mail that deflates is kept smaller than it came.
+void TestRequestArchive::rawMailReadBackWhole() {
+    QFETCH(QByteArray, raw);
+    QFETCH(QByteArray, olderFormat);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+    const QString file = path(tag + u".sqlite"_s);
+    {
+        RequestArchive archive;
+        QCOMPARE(archive.open(file), QString());
+        QCOMPARE(archive.store({fetched(1, raw, request(u"甲公司"_s, u"1@x"_s))}).added, 1);
+        QCOMPARE(archive.rawMail(1), raw);
+    }
+    const qint64 kept = rowNumber(file, "SELECT length(raw) FROM mail WHERE id = 1");
+    QVERIFY(kept > 0 && kept <= raw.size());
+    if (raw == requestMailBytes())
+        QVERIFY2(kept < raw.size() * 3 / 4, qPrintable(QString::number(kept)));
+    if (!olderFormat.isNull()) {
+        QVERIFY(executeOnArchive(file, olderFormat.constData()));
+        QCOMPARE(rowNumber(file, "SELECT length(raw) FROM mail WHERE id = 1"), raw.size());
+    }
+    RequestArchive archive;
+    QCOMPARE(archive.open(file), QString());
+    QCOMPARE(archive.rawMail(1), raw);
+    // A mail stored after the upgrade is read back as whole as the one held before it.
+    QCOMPARE(archive.store({fetched(2, raw + "2", request(u"乙公司"_s, u"2@x"_s))}).added, 1);
+    QCOMPARE(archive.rawMail(2), raw + "2");
 }
 
 void TestRequestArchive::refusedFiles_data() {

@@ -143,8 +143,14 @@ std::vector<ReceivedRequest> RequestArchive::requestRows(const RequestFilter& fi
             QByteArray condition = sql.walkedCondition + afterPart;
             const std::optional<ReceivedRequest> stop =
                 requestAhead(m_db, after, limit * workOneIn * 2 - 1);
-            if (stop)
+            if (stop) {
                 condition += " AND NOT " + afterRow(*stop, values);
+                // Its date ends the walk of the date index there, not only each row's test.
+                if (const QString sent = dateText(stop->sent); !sent.isEmpty()) {
+                    condition += " AND sent >= ?";
+                    values << sent;
+                }
+            }
             std::vector<ReceivedRequest> rows = readRows("mail", condition, values, limit, problem);
             if (qint64(rows.size()) == limit || !stop)
                 return rows;

@@ -175,7 +175,7 @@ void DeploymentPage::buildLayout() {
     layout->addWidget(resultsBox, 2);
 }
 
-QString DeploymentPage::title() const {
+QString DeploymentPage::tabTitle() {
     return u"发布(&D)"_s;
 }
 

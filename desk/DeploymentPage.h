@@ -38,7 +38,9 @@ public:
     explicit DeploymentPage(const DeploymentPageEnvironment& environment,
                             QWidget* parent = nullptr);
 
-    QString title() const override;
+    // The tab's text, known before the page is built.
+    static QString tabTitle();
+    QString title() const override { return tabTitle(); }
     bool mayClose() override;
 
     // Each asks about unsaved changes first; false when nothing was opened or made.

@@ -11,6 +11,28 @@ constexpr qsizetype mostLaid = 20'000;
 
 } // namespace
 
+QRect RequestCellDelegate::textArea(const QStyleOptionViewItem& cell, const QStyle* style) const {
+    // A table's style gives a cell's text the cell's width less its margins, whatever the text;
+    // it lays the text out all the same to find that, at each paint of each cell. So the place is
+    // found once per cell size, for a text wider than the cell (the whole width, whatever the
+    // style makes of a narrower one).
+    const quint64 key = quint64(quint32(cell.rect.width())) << 32 |
+                        quint32(cell.rect.height()) << 1 | quint64(cell.font.bold());
+    auto known = m_areas.constFind(key);
+    if (known == m_areas.constEnd()) {
+        QStyleOptionViewItem wide = cell;
+        wide.rect.moveTo(0, 0);
+        wide.text = QString(wide.rect.width() / 2 + 2, u'W');
+        wide.features &= ~QStyleOptionViewItem::WrapText;
+        const int margin =
+            style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, cell.widget) + 1;
+        known = m_areas.insert(
+            key, style->subElementRect(QStyle::SE_ItemViewItemText, &wide, cell.widget)
+                     .adjusted(margin, 0, -margin, 0));
+    }
+    return known->translated(cell.rect.topLeft());
+}
+
 void RequestCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                 const QModelIndex& index) const {
     QStyleOptionViewItem cell = option;
@@ -24,11 +46,6 @@ void RequestCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     if (text.isEmpty())
         return;
     cell.text = text;
-    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-    const QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, widget)
-                           .adjusted(margin, 0, -margin, 0);
-    if (area.width() <= 0)
-        return;
     const QFont plain = [&] {
         QFont font = cell.font;
         font.setBold(false);
@@ -36,8 +53,12 @@ void RequestCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     }();
     if (plain != m_font || m_laid.size() > mostLaid) {
         m_laid.clear();
+        m_areas.clear();
         m_font = plain;
     }
+    const QRect area = textArea(cell, style);
+    if (area.width() <= 0)
+        return;
     const QString key = text + QChar(0x1f) + QString::number(area.width()) +
                         (cell.font.bold() ? QChar(u'b') : QChar(u'n'));
     auto laid = m_laid.find(key);

@@ -21,8 +21,13 @@ public:
                const QModelIndex& index) const override;
 
 private:
+    // Where a cell's text goes in the cell.
+    QRect textArea(const QStyleOptionViewItem& cell, const QStyle* style) const;
+
     // Each text elided to a width, by the text, the width and the font's weight (the only part
     // of the font the table's rows change).
     mutable QHash<QString, QStaticText> m_laid;
     mutable QFont m_font; // the font the texts were laid out in
+    // The text's place in a cell at the origin, by the cell's size and the font's weight.
+    mutable QHash<quint64, QRect> m_areas;
 };

@@ -147,7 +147,7 @@ void RequestTableModel::refresh() {
     }
     m_readAt = now();
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        m_cells[i] = requestTableRow(rows[i]);
+        m_cells[i].reset();
         m_shown[i].reset();
         m_rows[i] = std::move(rows[i]);
     }
@@ -175,7 +175,7 @@ bool RequestTableModel::showChanged(const std::vector<RequestProgress>& changed)
         row->progress = progress;
         row->progress.sameCustomerCount = sameCustomer;
         const auto at = std::size_t(row - m_rows.begin());
-        m_cells[at] = requestTableRow(*row);
+        m_cells[at].reset();
         m_shown[at].reset();
         Q_EMIT dataChanged(index(int(at), 0), index(int(at), columnCount() - 1));
     }
@@ -207,16 +207,23 @@ bool RequestTableModel::isOverdue(int row) const {
 void RequestTableModel::append(std::vector<ReceivedRequest>& page) {
     m_rows.reserve(m_rows.size() + page.size());
     for (ReceivedRequest& row : page) {
-        m_cells.push_back(requestTableRow(row));
+        m_cells.emplace_back();
         m_shown.emplace_back();
         m_rows.push_back(std::move(row));
     }
 }
 
+const QStringList& RequestTableModel::cellsAt(std::size_t row) const {
+    std::optional<QStringList>& cells = m_cells[row];
+    if (!cells)
+        cells = requestTableRow(m_rows[row]);
+    return *cells;
+}
+
 const RequestTableModel::Shown& RequestTableModel::shownAt(std::size_t row) const {
     std::optional<Shown>& shown = m_shown[row];
     if (!shown)
-        shown = this->shown(m_rows[row], m_cells[row]);
+        shown = this->shown(m_rows[row], cellsAt(row));
     return *shown;
 }
 
@@ -300,7 +307,7 @@ QVariant RequestTableModel::data(const QModelIndex& index, int role) const {
             return u"客户有 %1 封回复未读"_s.arg(unreadReplies);
         // Its first lines, as text: a cell's value never reaches Qt as markup.
         return ownColumn ? QString()
-                         : toolTipText(m_cells[std::size_t(index.row())].value(index.column()));
+                         : toolTipText(cellsAt(std::size_t(index.row())).value(index.column()));
     case Qt::FontRole:
         if (request.unseen || unreadReplies > 0) {
             static const QFont bold = [] {

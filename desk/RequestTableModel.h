@@ -112,6 +112,7 @@ private:
     };
     Shown shown(const ReceivedRequest& request, const QStringList& cells) const;
     const Shown& shownAt(std::size_t row) const;
+    const QStringList& cellsAt(std::size_t row) const;
     // On the counter's thread: tells the counts per state and, when `whole`, the filter's.
     void tellCounts(RequestArchive& archive, const RequestFilter& filter, const QDateTime& at,
                     bool whole, const std::function<bool(std::function<void()>)>& tell);
@@ -128,7 +129,9 @@ private:
     qint64 m_matching = 0;
     bool m_more = false; // the last page read was full: more may follow
     std::vector<ReceivedRequest> m_rows;
-    std::vector<QStringList> m_cells; // the table's texts of m_rows, made once per row
+    // The table's texts of m_rows, made once per row when it is first asked for: a page read
+    // makes none for the rows out of sight.
+    mutable std::vector<std::optional<QStringList>> m_cells;
     // And as the cells show them, made at a row's first paint: the view asks for the rows in
     // sight only, and for each cell several roles at every paint.
     mutable std::vector<std::optional<Shown>> m_shown;

@@ -149,7 +149,7 @@ StatisticsPage::StatisticsPage(const StatisticsPageEnvironment& environment, QWi
 
 StatisticsPage::~StatisticsPage() = default;
 
-QString StatisticsPage::title() const {
+QString StatisticsPage::tabTitle() {
     return u"统计(&B)"_s;
 }
 

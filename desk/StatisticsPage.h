@@ -41,7 +41,9 @@ public:
                             QWidget* parent = nullptr);
     ~StatisticsPage() override;
 
-    QString title() const override;
+    // The tab's text, known before the page is built.
+    static QString tabTitle();
+    QString title() const override { return tabTitle(); }
     bool mayClose() override { return true; }
 
     // The requests page's filter: what the charts count.

@@ -4,6 +4,7 @@
 #include "desk/DeskSettings.h"
 #include "desk/DeskTray.h"
 #include "desk/DeskWindow.h"
+#include "desk/LazyPage.h"
 #include "desk/QtChangesQuestion.h"
 #include "desk/RequestsPage.h"
 #include "desk/StatisticsPage.h"
@@ -31,13 +32,18 @@ int main(int argc, char* argv[]) {
     DeskWindow window;
     MessageBoxes& messageBoxes = window.messageBoxes();
     QtChangesQuestion changesQuestion;
-    // The customers' window measures the addresses it would cut in its own fonts, without a
-    // widget: the one thing of that window the desk takes.
-    auto* deployment =
-        new DeploymentPage({&messageBoxes, &changesQuestion, u":/examples"_s,
-                            QCoreApplication::applicationDirPath(), linesCuttingMailbox},
-                           &window);
-    window.insertPage(-1, deployment);
+    // The pages behind the first tab are built when first shown: the window's first paint waits
+    // for the requests alone. The customers' window measures the addresses it would cut in its
+    // own fonts, without a widget: the one thing of that window the desk takes.
+    auto* deploymentTab = new LazyPage(
+        DeploymentPage::tabTitle(),
+        [&](QWidget* parent) {
+            return new DeploymentPage({&messageBoxes, &changesQuestion, u":/examples"_s,
+                                       QCoreApplication::applicationDirPath(), linesCuttingMailbox},
+                                      parent);
+        },
+        &window);
+    window.insertPage(-1, deploymentTab);
     // The requests first: the archive the collect command fills, and its mailbox.ini beside it.
     RequestsPageEnvironment requestsEnvironment{&messageBoxes, RequestArchive::defaultPath(),
                                                 defaultMailboxIniPath()};
@@ -51,17 +57,28 @@ int main(int argc, char* argv[]) {
     };
     auto* requests = new RequestsPage(requestsEnvironment, &window);
     window.insertPage(0, requests);
-    // The charts of the requests the requests page shows, beside it.
-    auto* statistics = new StatisticsPage({&messageBoxes, RequestArchive::defaultPath()}, &window);
-    window.insertPage(1, statistics);
-    followRequestsPage(*statistics, *requests, *window.tabs());
+    // The charts of the requests the requests page shows, beside it; nothing of Qt Charts runs
+    // before the tab is first shown.
+    auto* statisticsTab = new LazyPage(
+        StatisticsPage::tabTitle(),
+        [&window, requests](QWidget* parent) {
+            auto* statistics =
+                new StatisticsPage({&window.messageBoxes(), RequestArchive::defaultPath()}, parent);
+            followRequestsPage(*statistics, *requests, *window.tabs());
+            return statistics;
+        },
+        &window);
+    window.insertPage(1, statisticsTab);
     window.tabs()->setCurrentIndex(0);
     // The 省份 filter in the order the customers' window offers the provinces: the shipped
     // list's until a deployment folder is open, then that folder's.
     const QStringList shippedProvinces = deploymentProvinces(u":/examples/config.xml"_s);
     requests->setProvinceOrder(shippedProvinces);
     QObject::connect(window.tabs(), &QTabWidget::currentChanged, requests, [=] {
-        const QStringList folderProvinces = deployment->provinceNames();
+        const QStringList folderProvinces =
+            deploymentTab->isBuilt()
+                ? static_cast<DeploymentPage*>(deploymentTab->page())->provinceNames()
+                : QStringList();
         requests->setProvinceOrder(folderProvinces.isEmpty() ? shippedProvinces : folderProvinces);
     });
     changesQuestion.setWindow(&window);
@@ -71,8 +88,8 @@ int main(int argc, char* argv[]) {
     // A folder named on the command line opens at once (a shortcut can carry it).
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() > 1) {
-        deployment->openFolder(arguments.at(1));
-        window.tabs()->setCurrentWidget(deployment);
+        static_cast<DeploymentPage*>(deploymentTab->page())->openFolder(arguments.at(1));
+        window.tabs()->setCurrentWidget(deploymentTab);
     }
 
     // The whole desk fits a 1366 × 768 screen; one that size or smaller gets it maximised.

@@ -17,6 +17,9 @@ constexpr qint64 walkedPages = 10;
 // A search found in no more requests than this is read by looking each of them up and sorting
 // them, which costs less than passing the date index's every request to keep them.
 constexpr qint64 lookedUpAtMost = 1000;
+// A filter of the maker's work is read by testing the requests newest first when at least one
+// request in this many has that work.
+constexpr qint64 workOneIn = 25;
 
 const QByteArray& requestKind() {
     static const QByteArray condition =
@@ -49,6 +52,16 @@ qint64 phraseMatches(sqlite3* db, const FilterSql& sql, qint64 enough) {
                         "WHERE request_search MATCH ? LIMIT ?)");
     probe.bind(1, sql.searchValues.first()).bind(2, enough);
     return probe.step() == SQLITE_ROW ? probe.number(0) : enough;
+}
+
+// How many requests have the work the filter narrows by, counted up to `enough` from the follow-up
+// rows' indexes.
+qint64 workMatches(sqlite3* db, const FilterSql& sql, qint64 enough) {
+    Statement probe(db, "SELECT count(*) FROM (SELECT 1 FROM request_work WHERE " + sql.work +
+                            " LIMIT ?)");
+    bindValues(probe, sql.workValues);
+    probe.bind(int(sql.workValues.size()) + 1, enough);
+    return probe.step() == SQLITE_ROW ? probe.number(0) : 0;
 }
 
 qint64 lastMailId(sqlite3* db) {
@@ -117,6 +130,31 @@ std::vector<ReceivedRequest> RequestArchive::requestRows(const RequestFilter& fi
         } else if (found <= lookedUpAtMost) {
             return readRows("mail NOT INDEXED", sql.condition + afterPart, sql.values + afterValues,
                             limit, problem);
+        }
+    }
+    // The work's requests are listed from their index and each looked for among the newest:
+    // the list costs as many as have that work (most requests waiting past the promise, say).
+    // Where at least one request in `workOneIn` has it, the newest are tested one by one
+    // instead, up to twice as many as a page would take at that share: a work found mostly among
+    // older requests (those done) is listed after all.
+    if (limit > 0 && !sql.work.isEmpty()) {
+        const qint64 enough = qMax(limit, lastMailId(m_db) / workOneIn);
+        if (workMatches(m_db, sql, enough) >= enough) {
+            QStringList values = sql.values + afterValues;
+            QByteArray condition = sql.walkedCondition + afterPart;
+            const std::optional<ReceivedRequest> stop =
+                requestAhead(m_db, after, limit * workOneIn * 2 - 1);
+            if (stop) {
+                condition += " AND NOT " + afterRow(*stop, values);
+                // Its date ends the walk of the date index there, not only each row's test.
+                if (const QString sent = dateText(stop->sent); !sent.isEmpty()) {
+                    condition += " AND sent >= ?";
+                    values << sent;
+                }
+            }
+            std::vector<ReceivedRequest> rows = readRows("mail", condition, values, limit, problem);
+            if (qint64(rows.size()) == limit || !stop)
+                return rows;
         }
     }
     return readRows("mail", sql.condition + afterPart, sql.values + afterValues, limit, problem);

@@ -289,25 +289,35 @@ FilterSql filterSql(const RequestFilter& filter) {
         narrow(fieldColumn(requestField(u"province")) + " = ?", filter.province);
     if (!filter.model.isEmpty())
         narrow(fieldColumn(requestField(u"model")) + " = ?", filter.model);
-    // The maker's work, from the follow-up rows, each by an index of its own.
-    const auto work = [](const QByteArray& condition) {
-        return "id IN (SELECT request_id FROM request_work WHERE " + condition + ')';
+    // The maker's work, from the follow-up rows, each by an index of its own; and the same
+    // tested on each request's own row, for walking the requests newest first.
+    QByteArrayList walked = parts;
+    QByteArrayList works;
+    const auto work = [&](const QByteArray& condition, const QString& value = {}) {
+        parts << "id IN (SELECT request_id FROM request_work WHERE " + condition + ')';
+        walked << "EXISTS (SELECT 1 FROM request_work WHERE request_id = mail.id AND " + condition +
+                      ')';
+        works << condition;
+        if (!value.isNull()) {
+            sql.values << value;
+            sql.workValues << value;
+        }
+        sql.searchOnly = false;
     };
     if (!filter.states.isEmpty()) {
         QByteArrayList numbers; // the states' numbers, ours
         for (const RequestState state : filter.states)
             numbers << QByteArray::number(int(state));
-        parts << work("state IN (" + numbers.join(", ") + ')');
-        sql.searchOnly = false;
+        work("state IN (" + numbers.join(", ") + ')');
     }
     if (!filter.owner.isEmpty())
-        narrow(work("owner = ?"), filter.owner);
+        work("owner = ?", filter.owner);
     const QDateTime now = filter.now.isValid() ? filter.now : QDateTime::currentDateTimeUtc();
     if (filter.overdue)
-        narrow(work("first_contact IS NULL AND arrived <= ?"),
-               dateText(now.addSecs(-promisedSeconds)));
+        work("first_contact IS NULL AND arrived <= ?", dateText(now.addSecs(-promisedSeconds)));
     if (filter.followUpDue)
-        narrow(work("follow_up <= ?"), dayText(now.toLocalTime().date()));
+        work("follow_up <= ?", dayText(now.toLocalTime().date()));
+    const qsizetype walkedFrom = parts.size();
     if (!filter.slice.isEmpty()) {
         parts << sliceCondition(filter.slice, sql.values);
         sql.searchOnly = false;
@@ -317,5 +327,10 @@ FilterSql filterSql(const RequestFilter& filter) {
         sql.searchOnly = false;
     }
     sql.condition = parts.join(" AND ");
+    if (!works.isEmpty()) {
+        sql.work = works.join(" AND ");
+        walked << parts.mid(walkedFrom);
+        sql.walkedCondition = walked.join(" AND ");
+    }
     return sql;
 }

@@ -72,6 +72,13 @@ struct FilterSql {
     QStringList rowSearchValues;
     bool hasPhrases = false; // a word of three characters or more: the index lists its rows
     bool searchOnly = false;
+    // The maker's work the filter narrows by (states, owner, the waiting, the follow-up day) as
+    // a condition over the follow-up rows, with its values; empty when it narrows by none.
+    QByteArray work;
+    QStringList workValues;
+    // The same condition as `condition` (the same values), the work tested on each request's
+    // follow-up row: for reading newest first where most requests have that work.
+    QByteArray walkedCondition;
 };
 FilterSql filterSql(const RequestFilter& filter);
 

@@ -6,6 +6,7 @@
 #include "desk/DeploymentPage.h"
 #include "desk/DeskWindow.h"
 #include "desk/HandoutDialog.h"
+#include "desk/LazyPage.h"
 #include "desk/PasteColumnDialog.h"
 #include "desk/PickListEditor.h"
 #include "desk/RequestsPage.h"
@@ -75,10 +76,17 @@ QString sourceFile(const QString& relative) {
 
 // The desk with its 发布 page, answering questions and message boxes for the test.
 struct Desk {
+    // The page in its tab as the program has it, built on first use: here before it is shown.
     explicit Desk(const QString& kitFolder = {})
-        : page(new DeploymentPage(
-              {&boxes, &question, u":/examples"_s, kitFolder, linesCuttingMailbox}, &window)) {
-        window.insertPage(-1, page);
+        : tab(new LazyPage(
+              DeploymentPage::tabTitle(),
+              [this, kitFolder](QWidget* parent) {
+                  return new DeploymentPage(
+                      {&boxes, &question, u":/examples"_s, kitFolder, linesCuttingMailbox}, parent);
+              },
+              &window)),
+          page(static_cast<DeploymentPage*>(tab->page())) {
+        window.insertPage(-1, tab);
         window.resize(1366, 768);
         window.show();
     }
@@ -110,6 +118,7 @@ struct Desk {
     RecordingMessageBoxes boxes;
     RecordingChangesQuestion question;
     DeskWindow window;
+    LazyPage* tab;
     DeploymentPage* page;
 };
 
@@ -228,6 +237,8 @@ void TestDeploymentPage::accountTypedInIsSavedCheckedAndTriedWithATestMail() {
     typeAccount(desk, sink.port(), user, password);
     QVERIFY(desk.page->isModified());
     QVERIFY(desk.window.isWindowModified());
+    // The window says the folder's name and its unsaved changes, through the page's tab.
+    QVERIFY(desk.window.windowTitle().startsWith(QDir::toNativeSeparators(folder) + u"[*]"_s));
 
     // The test mail saves first, then checks and sends, all while the window lives.
     desk.click(u"testMailButton"_s);

@@ -4,6 +4,7 @@
 
 #include "desk/DeskWindow.h"
 #include "desk/FigureTableModel.h"
+#include "desk/LazyPage.h"
 #include "desk/RequestTableModel.h"
 #include "desk/RequestsPage.h"
 #include "desk/StatisticsCharts.h"
@@ -60,16 +61,26 @@ bool fillArchive(const QString& path) {
     return archive.store(mails).added == int(mails.size());
 }
 
-// The desk's window with its requests page and the statistics beside it, as the program has them.
+// The desk's window with its requests page and the statistics beside it, as the program has them:
+// the statistics built when their tab is first shown.
 struct Desk {
     explicit Desk(const QTemporaryDir& folder)
         : requests(new RequestsPage(
               {&boxes, folder.filePath(u"requests.sqlite"_s), folder.filePath(u"mailbox.ini"_s)},
               &window)),
-          statistics(new StatisticsPage({&boxes, folder.filePath(u"requests.sqlite"_s)}, &window)) {
+          statisticsTab(new LazyPage(
+              StatisticsPage::tabTitle(),
+              [this, path = folder.filePath(u"requests.sqlite"_s)](QWidget* parent) {
+                  auto* page = new StatisticsPage({&boxes, path}, parent);
+                  followRequestsPage(*page, *requests, *window.tabs());
+                  return page;
+              },
+              &window)) {
         window.insertPage(0, requests);
-        window.insertPage(1, statistics);
-        followRequestsPage(*statistics, *requests, *window.tabs());
+        window.insertPage(1, statisticsTab);
+        QObject::connect(statisticsTab, &LazyPage::built, [this](DeskPage* page) {
+            statistics = static_cast<StatisticsPage*>(page);
+        });
         window.resize(1366, 740);
     }
 
@@ -77,15 +88,16 @@ struct Desk {
         window.show();
         if (!QTest::qWaitForWindowExposed(&window))
             return false;
-        window.tabs()->setCurrentWidget(statistics);
-        return QTest::qWaitFor([this] { return !statistics->isCounting(); });
+        window.tabs()->setCurrentWidget(statisticsTab);
+        return statistics && QTest::qWaitFor([this] { return !statistics->isCounting(); });
     }
     qint64 shownRequests() const { return requests->model()->matching(); }
 
     RecordingMessageBoxes boxes;
     DeskWindow window;
     RequestsPage* requests;
-    StatisticsPage* statistics;
+    LazyPage* statisticsTab;
+    StatisticsPage* statistics = nullptr;
 };
 
 } // namespace
@@ -100,6 +112,7 @@ private Q_SLOTS:
         QVERIFY(fillArchive(m_dir.filePath(u"requests.sqlite"_s)));
     }
 
+    void builtWhenFirstShown();
     void clickShowsTheRequestsBehindABar();
     void chartsFollowTheRequestsFilter();
     void figuresByKeyboard();
@@ -109,6 +122,38 @@ private Q_SLOTS:
 private:
     QTemporaryDir m_dir;
 };
+
+void TestStatisticsPage::builtWhenFirstShown() {
+    Desk desk(m_dir);
+    desk.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&desk.window));
+    QVERIFY(QTest::qWaitForWindowActive(&desk.window));
+    // Nothing of the charts before their tab is shown; the requests page's filter set meanwhile.
+    auto* search = desk.requests->findChild<QLineEdit*>(u"search"_s);
+    QVERIFY(search);
+    QTest::keyClicks(search, u"NV-100"_s);
+    QTRY_COMPARE(desk.shownRequests(), qint64(3));
+    QCOMPARE(desk.window.findChild<QChartView*>(), nullptr);
+    QVERIFY(!desk.statisticsTab->isBuilt());
+    QCOMPARE(desk.window.tabs()->tabText(1), u"统计(&B)"_s);
+
+    // The tab's letter builds the page, whose own letters answer at once.
+    QTest::keyClick(&desk.window, Qt::Key_B, Qt::AltModifier);
+    QCOMPARE(desk.window.tabs()->currentWidget(), desk.statisticsTab);
+    QVERIFY(desk.statistics);
+    QVERIFY(desk.statistics->isVisible());
+    QTest::keyClick(&desk.window, Qt::Key_L, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), desk.statistics->findChild<QWidget*>(u"chartList"_s));
+    // It counts what the table shows, and follows it from then on.
+    QTRY_VERIFY(!desk.statistics->isCounting());
+    QCOMPARE(desk.statistics->figures().total, qint64(3));
+    desk.window.tabs()->setCurrentWidget(desk.requests);
+    search->clear();
+    QTRY_COMPARE(desk.shownRequests(), qint64(6));
+    desk.window.tabs()->setCurrentWidget(desk.statisticsTab);
+    QTRY_VERIFY(!desk.statistics->isCounting());
+    QCOMPARE(desk.statistics->figures().total, qint64(6));
+}
 
 void TestStatisticsPage::clickShowsTheRequestsBehindABar() {
     Desk desk(m_dir);
@@ -128,7 +173,7 @@ void TestStatisticsPage::clickShowsTheRequestsBehindABar() {
     QCOMPARE(said->text(), u"图表所选：型号：QX-10"_s);
 
     // Back on the statistics, the charts count what the table shows now.
-    desk.window.tabs()->setCurrentWidget(desk.statistics);
+    desk.window.tabs()->setCurrentWidget(desk.statisticsTab);
     QTRY_VERIFY(!desk.statistics->isCounting());
     QCOMPARE(desk.statistics->figures().total, qint64(2));
     // The choice dropped: every request again.
@@ -148,7 +193,7 @@ void TestStatisticsPage::chartsFollowTheRequestsFilter() {
     QVERIFY(search);
     QTest::keyClicks(search, u"NV-100"_s);
     QTRY_COMPARE(desk.shownRequests(), qint64(3));
-    desk.window.tabs()->setCurrentWidget(desk.statistics);
+    desk.window.tabs()->setCurrentWidget(desk.statisticsTab);
     QTRY_VERIFY(!desk.statistics->isCounting());
     QCOMPARE(desk.statistics->figures().total, qint64(3));
     QCOMPARE(desk.statistics->figures().models.size(), size_t(1));
@@ -161,7 +206,7 @@ void TestStatisticsPage::figuresByKeyboard() {
     // either page, the tabs' letters included.
     QCOMPARE(unnamedControls(*desk.statistics), QStringList());
     for (DeskPage* page :
-         {static_cast<DeskPage*>(desk.requests), static_cast<DeskPage*>(desk.statistics)}) {
+         {static_cast<DeskPage*>(desk.requests), static_cast<DeskPage*>(desk.statisticsTab)}) {
         desk.window.tabs()->setCurrentWidget(page);
         const QStringList clashes = clashingMnemonics(desk.window);
         QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(u"; "_s)));

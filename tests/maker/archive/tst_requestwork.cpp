@@ -16,7 +16,9 @@
 #include <QTest>
 
 #include <cstdio>
+#include <functional>
 #include <latch>
+#include <optional>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -74,6 +76,7 @@ private Q_SLOTS:
     void referenceNumbers();
     void referenceNumbersUnderTwoWriters();
     void filtersOfTheWork();
+    void workFiltersPageByPage();
     void upgradeFromTheThirdFormat();
     void upgradeFromTheFourthFormat();
     void changeSurvivesAKill();
@@ -460,6 +463,77 @@ void TestRequestWork::filtersOfTheWork() {
     QCOMPARE(row.progress.owner, u"张三"_s);
     QCOMPARE(row.arrived, now.addSecs(-promisedSeconds));
     QCOMPARE(row.progress.sameCustomerCount, 3);
+}
+
+// The work's filters read page by page, newest first, however the archive reads them: a work many
+// of the newest requests have (tested on the requests one by one), one that only the oldest have
+// (the walk stops and lists them), a rare one (listed), and two together.
+void TestRequestWork::workFiltersPageByPage() {
+    RequestArchive archive;
+    QCOMPARE(archive.open(path(u"pages.sqlite"_s)), QString());
+    constexpr int requests = 600;
+    std::vector<TestRequest> shapes;
+    for (int i = 0; i < requests; ++i)
+        shapes.push_back({.mobile = u"1390000%1"_s.arg(i, 4, 10, QChar(u'0')),
+                          .mail = u"buyer%1@example.com"_s.arg(i),
+                          .sent = monday.addSecs(60 * i),
+                          .arrived = monday.addSecs(60 * i + 30)});
+    const std::vector<qint64> ids = storeRequests(archive, shapes);
+    QCOMPARE(int(ids.size()), requests);
+    RequestWork work(archive);
+    const auto give = [&](const std::function<bool(int)>& which) {
+        std::vector<SeenRequest> chosen;
+        QList<qint64> given;
+        for (int i = 0; i < requests; ++i)
+            if (which(i)) {
+                chosen.push_back(seen(work, ids[std::size_t(i)]));
+                given.prepend(ids[std::size_t(i)]); // newest first
+            }
+        return std::pair(chosen, given);
+    };
+    const auto [refused, oldest] = give([](int i) { return i < 200; });
+    QVERIFY(work.setState(refused, RequestState::Refused, u"信息不全"_s, u"张三"_s, monday).ok());
+    const auto [contacted, newer] = give([](int i) { return i >= 200 && i % 3 == 0; });
+    QVERIFY(work.setState(contacted, RequestState::Contacted, {}, u"张三"_s, monday).ok());
+    const auto [owned, few] =
+        give([](int i) { return i == 7 || i == 300 || i == 402 || i == 598; });
+    QVERIFY(work.setOwner(owned, u"李娜"_s, u"张三"_s, monday).ok());
+
+    const auto paged = [&](const RequestFilter& filter) {
+        QList<qint64> found;
+        std::optional<ReceivedRequest> last;
+        for (;;) {
+            const std::vector<ReceivedRequest> page =
+                archive.requestRows(filter, last ? &*last : nullptr, 5);
+            for (const ReceivedRequest& row : page)
+                found << row.id;
+            if (page.size() < 5)
+                return found;
+            last = page.back();
+        }
+    };
+    const auto newest = [&](const std::function<bool(qint64)>& kept) {
+        QList<qint64> found;
+        for (auto id = ids.rbegin(); id != ids.rend(); ++id)
+            if (kept(*id))
+                found << *id;
+        return found;
+    };
+    RequestFilter filter;
+    filter.states = {RequestState::Contacted};
+    QCOMPARE(paged(filter), newer);
+    filter.states = {RequestState::Refused};
+    QCOMPARE(paged(filter), oldest);
+    filter.states = {RequestState::New};
+    QCOMPARE(paged(filter),
+             newest([&](qint64 id) { return !newer.contains(id) && !oldest.contains(id); }));
+    filter.states = {};
+    filter.owner = u"李娜"_s;
+    QCOMPARE(paged(filter), few);
+    filter.states = {RequestState::Contacted};
+    QCOMPARE(paged(filter),
+             newest([&](qint64 id) { return newer.contains(id) && few.contains(id); }));
+    QCOMPARE(archive.countRequests(filter), qint64(2));
 }
 
 // An archive of the third format, as the program before this one left it: every row kept, each

@@ -87,7 +87,7 @@ ensure_deb_src() {
 # GLib, libffi, pcre2 and gettext it stands on; libxlsxwriter; OpenSSL and libetpan; SQLite).
 # Not QtKeychain, whose source this archive does not serve: on Windows the mailbox password goes
 # to the Credential Manager directly, as QtKeychain's own Windows part does.
-source_packages=(qt6-base icu pugixml libffi pcre2 gettext glib2.0 gmime libxlsxwriter openssl
+source_packages=(qt6-base qt6-charts icu pugixml libffi pcre2 gettext glib2.0 gmime libxlsxwriter openssl
     libetpan sqlite3)
 
 fetch_sources() {

@@ -47,6 +47,7 @@ PRODUCT = "Norvane-样品申请"
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\sample-request"
 MAKER_UNINSTALL_KEY = UNINSTALL_KEY + "-maker"
 DESK_TITLE = "样品申请管理"
+CHARTS_DLL = "Qt6Charts.dll"
 # The check's steps that need the mail server; --offline lets their ✗ through.
 SERVER_STEPS = ("服务器", "登录", "测试邮件")
 
@@ -780,6 +781,19 @@ def pack(step):
     if step.ship:
         step.say("The zip and the setup program carry config.xml and mail.ini from %s."
                  % step.ship)
+    # Qt Charts draws the desk's statistics: the kit carries it, the customers' packages not.
+    carried = {}
+    for kind in ("maker-win64", "win64"):
+        with zipfile.ZipFile(os.path.join(step.out, "sample-request-%s-%s.zip" % (version, kind))) \
+                as packed:
+            carried[kind] = [name for name in packed.namelist()
+                             if os.path.basename(name) == CHARTS_DLL]
+    if not carried["maker-win64"] or carried["win64"]:
+        raise Failure("%s is in the maker's kit %s and in the customers' zip %s: it belongs to "
+                      "the kit alone" % (CHARTS_DLL, carried["maker-win64"] or "not",
+                                         carried["win64"] or "not"))
+    step.say("The maker's kit carries %s (the desk's charts); the customers' zip does not."
+             % CHARTS_DLL)
 
 
 # --- run -----------------------------------------------------------------------------------------
@@ -1789,7 +1803,7 @@ def drive_desk(step):
     version = step.version()
     # Not build-windows/desk: that is the build's own folder for desk/.
     trial = os.path.join(step.out, "desk-drive")
-    kit = step.unpacked_kit(trial, "sample-request-desk.exe", "example/config.xml",
+    kit = step.unpacked_kit(trial, "sample-request-desk.exe", CHARTS_DLL, "example/config.xml",
                             "example/mail.ini")
     open(step.log("desk-wine.out"), "w").close()
     step.fresh_wine()

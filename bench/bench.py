@@ -867,17 +867,79 @@ def bench_desk(table, args, work):
         server.stop()
 
 
+# The grouped counts of the 统计 page's charts, as the sqlite3 shell runs them: each chart a
+# query of its own over the requests the filter keeps, weeks and months in the local zone.
+def statistics_counts(archive, condition, overdue_before):
+    rows = "FROM mail LEFT JOIN request_work w ON w.request_id = mail.id WHERE " + condition
+    waited = "(CAST(strftime('%s', first_contact) AS INTEGER) - CAST(strftime('%s', arrived) AS INTEGER))"
+    queries = [
+        "SELECT date(sent, 'localtime', 'weekday 0', '-6 days') AS week, count(*) %s GROUP BY week" % rows,
+        "SELECT strftime('%%Y-%%m', sent, 'localtime') AS month, count(*) %s GROUP BY month" % rows,
+    ] + ["SELECT %s, count(*) %s GROUP BY 1 ORDER BY 2 DESC" % (field, rows)
+         for field in ("cbb_Model", "cbb_Region1", "cbb_Purpose", "cbb_Person")] + [
+        "SELECT w.state, count(*) %s GROUP BY 1" % rows,
+        "SELECT strftime('%%Y-%%m', sent, 'localtime') AS month, sum(first_contact IS NOT NULL AND "
+        "%s < 86400), sum(first_contact IS NOT NULL OR arrived <= '%s') %s GROUP BY month"
+        % (waited, overdue_before, rows),
+        "SELECT CASE WHEN first_contact IS NULL THEN 5 WHEN %(w)s < 3600 THEN 0 WHEN %(w)s < 14400 "
+        "THEN 1 WHEN %(w)s < 86400 THEN 2 WHEN %(w)s < 259200 THEN 3 ELSE 4 END AS bucket, count(*) "
+        "%(rows)s AND w.request_id IS NOT NULL GROUP BY bucket" % {"w": waited, "rows": rows},
+    ]
+    return ["sqlite3", archive, ";\n".join(queries) + ";"]
+
+
+def bench_statistics(table, args, work):
+    driver = os.path.join(args.build, "bin/bench-desk")
+    env = dict(qt_environment(work), TZ="Asia/Shanghai")
+    archive = os.path.join(work, "statistics", "requests.sqlite")
+    os.makedirs(os.path.dirname(archive), exist_ok=True)
+    run([driver, "fill", archive, str(DESK_REQUESTS)], env=env, quiet=True)
+    run([driver, "work", archive], env=env, quiet=True)
+    overdue_before = (datetime.datetime.now(datetime.timezone.utc)
+                      - datetime.timedelta(hours=24)).strftime("%Y-%m-%dT%H:%M:%SZ")
+    statistics = os.path.join(args.build, "bin/bench-statistics")
+    table.section("Statistics: the 统计 page's nine charts over an archive of %d requests, 30 %% "
+                  "of them worked on" % DESK_REQUESTS,
+                  "the sqlite3 shell running the same grouped counts, a query per chart")
+    parts = (("all", "every request", "kind = 0"),
+             ("year", "a year's requests (2024-07 to 2025-06)",
+              "kind = 0 AND sent >= '2024-06-30T16:00:00Z' AND sent < '2025-06-30T16:00:00Z'"))
+
+    def rows(indexed):
+        for part, label, condition in parts:
+            shell = statistics_counts(archive, condition, overdue_before)
+            a, b = paired(args.pairs,
+                          lambda: run([statistics, archive, part], env=env, quiet=True),
+                          lambda: run(shell, env=env, quiet=True))
+            results = [r.stdout.split() for r in a]
+            ms = median(float(r[0]) for r in results)
+            table.row("filter set to charts counted, one drawn: %s%s"
+                      % (label, ", indexed" if indexed else ""), ms,
+                      median(r.wall_ms for r in b), "ms", 1.0,
+                      note="%s requests; %s" % (results[0][1],
+                                                "within 100 ms" if ms <= 100 else "OVER 100 ms"))
+
+    rows(False)
+    # The fields the charts count lie beyond the first page of a request's row, with its mail:
+    # every row's pages are read. An index holding them (not in the archive's schema yet) is a
+    # tenth of the table; the shell's queries use it as well.
+    run(["sqlite3", archive, "CREATE INDEX mail_statistics ON mail "
+         "(kind, sent, cbb_Model, cbb_Region1, cbb_Purpose, cbb_Person)"], quiet=True)
+    rows(True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", required=True, help="the Release build folder")
     parser.add_argument("--source", required=True, help="the source tree")
     parser.add_argument("--pairs", type=int, default=11, help="pairs per row (at least 7)")
     parser.add_argument("--only", choices=("delivery", "startup", "growth", "collect", "mailbox",
-                                           "desk"),
+                                           "desk", "statistics"),
                         action="append", help="run only these parts (repeatable)")
     args = parser.parse_args()
     args.pairs = max(args.pairs, 7)
-    parts = args.only or ["delivery", "startup", "growth", "collect", "mailbox", "desk"]
+    parts = args.only or ["delivery", "startup", "growth", "collect", "mailbox", "desk",
+                          "statistics"]
 
     table = Table()
     load_before = os.getloadavg()
@@ -902,6 +964,8 @@ def main():
             bench_mailbox(table, args, work)
         if "desk" in parts:
             bench_desk(table, args, work)
+        if "statistics" in parts:
+            bench_statistics(table, args, work)
     load_after = os.getloadavg()
 
     print("sample-request benchmark, %s, %s, %d CPUs, %d pairs per row, medians"

@@ -1,6 +1,7 @@
 #include "desk/RequestsPage.h"
 #include "desk/RequestsPageParts.h"
 
+#include "desk/ChartSliceBar.h"
 #include "desk/DeskSettings.h"
 #include "desk/DeskUser.h"
 #include "desk/FileChooser.h"
@@ -233,6 +234,9 @@ RequestsPage::RequestsPage(const RequestsPageEnvironment& environment, QWidget* 
 
     auto* counts = new QHBoxLayout;
     counts->addWidget(m_stateCounts, 1);
+    m_sliceBar = new ChartSliceBar(this);
+    connect(m_sliceBar, &ChartSliceBar::cleared, this, [this] { showSlice({}); });
+    counts->addWidget(m_sliceBar);
 
     auto* actions = new QHBoxLayout;
     actions->addWidget(m_fetchButton);
@@ -392,6 +396,7 @@ void RequestsPage::applyFilter() {
     filter.owner = m_ownerChoice->currentData().toString();
     filter.overdue = m_overdueOnly->isChecked();
     filter.followUpDue = m_followUpDue->isChecked();
+    filter.slice = m_slice;
     // Now moves on its own: only a change of what the maker chose reads the table again.
     filter.now = m_model->filter().now;
     if (filter == m_model->filter())
@@ -403,6 +408,13 @@ void RequestsPage::applyFilter() {
                              filter.overdue);
     showCount();
     showStateCounts();
+    Q_EMIT filterChanged(filter);
+}
+
+void RequestsPage::showSlice(const RequestSlice& slice) {
+    m_slice = slice;
+    m_sliceBar->show(slice);
+    applyFilter();
 }
 
 void RequestsPage::refreshPickLists() {

@@ -30,6 +30,7 @@ class QPushButton;
 class QTableView;
 class QTemporaryDir;
 class QTimer;
+class ChartSliceBar;
 class Clock;
 class StateCountsLine;
 struct MailFileImport;
@@ -107,8 +108,13 @@ public:
     void setTrayNotices(bool shown) { m_trayNotices = shown; }
     // 桌面设置…: the dialog, then the schedule as saved.
     void openDeskSettings();
+    // Narrows the table to a chart's part besides its filters, until the maker drops it
+    // (ChartSliceBar); an empty slice drops it.
+    void showSlice(const RequestSlice& slice);
 
 Q_SIGNALS:
+    // The table's filter changed: what the 统计 page counts.
+    void filterChanged(const RequestFilter& filter);
     void exported(const QString& path, const RequestExport& result);
     // A reading of the schedule brought new requests.
     void newRequestsArrived(const NewRequestsNotice& notice);
@@ -169,6 +175,8 @@ private:
     QCheckBox* m_overdueOnly;
     QCheckBox* m_followUpDue;
     StateCountsLine* m_stateCounts;
+    RequestSlice m_slice; // a chart's part the table is narrowed to
+    ChartSliceBar* m_sliceBar;
     QPushButton* m_markAllSeen;
     QLabel* m_count;
     QTableView* m_table;

@@ -5,6 +5,7 @@
 #include "desk/DeskWindow.h"
 #include "desk/QtChangesQuestion.h"
 #include "desk/RequestsPage.h"
+#include "desk/StatisticsPage.h"
 #include "form/MailboxLines.h"
 #include "maker/archive/RequestArchive.h"
 #include "maker/deployment/ProvinceOrder.h"
@@ -40,6 +41,10 @@ int main(int argc, char* argv[]) {
     auto* requests = new RequestsPage(
         {&messageBoxes, RequestArchive::defaultPath(), defaultMailboxIniPath()}, &window);
     window.insertPage(0, requests);
+    // The charts of the requests the requests page shows, beside it.
+    auto* statistics = new StatisticsPage({&messageBoxes, RequestArchive::defaultPath()}, &window);
+    window.insertPage(1, statistics);
+    followRequestsPage(*statistics, *requests, *window.tabs());
     window.tabs()->setCurrentIndex(0);
     // The 省份 filter in the order the customers' window offers the provinces: the shipped
     // list's until a deployment folder is open, then that folder's.

@@ -2,12 +2,14 @@
 
 #include "maker/archive/ReceivedRequest.h"
 #include "maker/archive/RequestFilter.h"
+#include "maker/archive/StatisticsRow.h"
 #include "request/RequestMail.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -100,6 +102,11 @@ public:
     // state filter's counts); a state without one is left out. One grouped query.
     std::vector<std::pair<RequestState, qint64>> stateCounts(const RequestFilter& filter,
                                                              QString* problem = nullptr);
+    // Each request the filter lets through, in no order, handed to `take` as the statistics read
+    // it: one pass over the rows (StatisticsRows.cpp). False when the archive could not be read.
+    bool statisticsRows(const RequestFilter& filter,
+                        const std::function<void(const StatisticsRow&)>& take,
+                        QString* problem = nullptr);
     // The requests still waiting for a first contact 24 hours after arrival at `now`.
     qint64 overdueCount(const QDateTime& now, QString* problem = nullptr);
     // The different values of a field among the requests held (a province, a model), sorted.

@@ -112,6 +112,53 @@ QByteArray rowTest(const Term& term, QStringList& values) {
     return balanced(alternatives, "OR");
 }
 
+// The slice's parts over the mail table, its values appended to `values`.
+QByteArray sliceCondition(const RequestSlice& slice, QStringList& values) {
+    QByteArrayList parts;
+    // Only a field of the form's table reaches the statement, by its column's own name.
+    if (const RequestField* field = findRequestField(slice.field)) {
+        QByteArrayList marks;
+        for (const QString& value : slice.values) {
+            marks << "?";
+            values << value;
+        }
+        const QByteArray column = "coalesce(" + fieldColumn(*field) + ", '')";
+        if (!marks.isEmpty())
+            parts << column + (slice.otherValues ? " NOT IN (" : " IN (") + marks.join(", ") + ')';
+        else if (!slice.otherValues)
+            parts << "0";
+    }
+    if (slice.from.isValid()) {
+        parts << "sent >= ?";
+        values << dayStart(slice.from);
+    }
+    if (slice.to.isValid()) {
+        parts << "sent < ?";
+        values << dayStart(slice.to.addDays(1));
+    }
+    QByteArrayList work;
+    if (!slice.states.isEmpty()) {
+        QByteArrayList numbers;
+        for (const RequestState state : slice.states)
+            numbers << QByteArray::number(int(state));
+        work << "state IN (" + numbers.join(", ") + ')';
+    }
+    // Whole seconds from the arrival, as the statistics count them.
+    const QByteArray waited = "(CAST(strftime('%s', first_contact) AS INTEGER) - "
+                              "CAST(strftime('%s', arrived) AS INTEGER))";
+    if (slice.uncontacted)
+        work << "first_contact IS NULL";
+    if (slice.contactFrom || slice.contactTo)
+        work << "first_contact IS NOT NULL";
+    if (slice.contactFrom)
+        work << waited + " >= " + QByteArray::number(*slice.contactFrom);
+    if (slice.contactTo)
+        work << waited + " < " + QByteArray::number(*slice.contactTo);
+    if (!work.isEmpty())
+        parts << "id IN (SELECT request_id FROM request_work WHERE " + work.join(" AND ") + ')';
+    return parts.isEmpty() ? QByteArray("1") : '(' + parts.join(" AND ") + ')';
+}
+
 } // namespace
 
 QString phoneDigits(const QString& text) {
@@ -215,6 +262,10 @@ FilterSql filterSql(const RequestFilter& filter) {
                dateText(now.addSecs(-promisedSeconds)));
     if (filter.followUpDue)
         narrow(work("follow_up <= ?"), dayText(now.toLocalTime().date()));
+    if (!filter.slice.isEmpty()) {
+        parts << sliceCondition(filter.slice, sql.values);
+        sql.searchOnly = false;
+    }
     sql.condition = parts.join(" AND ");
     return sql;
 }

@@ -9,6 +9,27 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
+// The requests behind one bar or point of a chart (the desk's 统计 page), narrowing what the rest
+// of a filter lets through. Empty parts do not narrow.
+struct RequestSlice {
+    QString field;            // a field's domain name (model, province, purpose, companyKind …)
+    QStringList values;       // the field holds one of these, whole ("" for a field left empty)
+    bool otherValues = false; // … or, when set, none of them: a chart's 其他
+    QList<RequestState> states = {}; // any of these
+    QDate from = {};                 // the first day sent, local time
+    QDate to = {};                   // the last day sent, local time
+    // The first contact at least / less than this many seconds after the arrival.
+    std::optional<qint64> contactFrom = {};
+    std::optional<qint64> contactTo = {};
+    bool uncontacted = false; // no first contact yet
+    QString text = {};        // what the part is, for the maker: "型号：NV-100"
+
+    bool isEmpty() const { return *this == RequestSlice{}; }
+    bool operator==(const RequestSlice&) const = default;
+};
+
 // What the desk's table shows of the archive's requests. Empty parts do not narrow.
 struct RequestFilter {
     // Words separated by spaces; a request is shown when every word is found in one of its
@@ -27,6 +48,8 @@ struct RequestFilter {
     bool followUpDue = false;
     // The injected clock's now, for `overdue` and `followUpDue`; the system's when invalid.
     QDateTime now = {};
+    // A chart's part, chosen on the 统计 page.
+    RequestSlice slice = {};
 
     bool operator==(const RequestFilter&) const = default;
 };

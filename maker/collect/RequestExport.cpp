@@ -2,6 +2,7 @@
 
 #include "maker/archive/RequestArchive.h"
 #include "maker/collect/RequestTable.h"
+#include "maker/statistics/StatisticsTables.h"
 
 using namespace Qt::StringLiterals;
 
@@ -83,6 +84,16 @@ RequestExport exportRequests(const QString& archivePath, const RequestFilter& fi
         total);
     if (!complete)
         return result;
+    // The figures of the 统计 page's charts over the same requests, on a sheet of their own.
+    if (workbook) {
+        const RequestStatistics figures = countStatistics(
+            archive, filter, QTimeZone::systemTimeZone(),
+            filter.now.isValid() ? filter.now : QDateTime::currentDateTimeUtc(), &result.problem);
+        if (result.problem.isEmpty())
+            result.problem = writer->addSheet(figureSheetName(), figureSheet(figures));
+        if (!result.problem.isEmpty())
+            return result;
+    }
     result.problem = writer->finish(result.notes);
     return result;
 }

@@ -1,5 +1,7 @@
 #include "maker/collect/RequestTable.h"
 
+#include "maker/collect/FiguresSheet.h"
+
 #include "maker/collect/RequestReply.h"
 #include "maker/collect/ZipEntry.h"
 #include "request/RequestMail.h"
@@ -385,6 +387,12 @@ public:
                 return cannotWrite(m_path, xlsxError(error));
         }
         ++m_row;
+        return {};
+    }
+
+    QString addSheet(const QString& name, const std::vector<QStringList>& rows) override {
+        if (const char* error = addFiguresSheet(m_workbook.get(), name, rows))
+            return cannotWrite(m_path, QString::fromUtf8(error));
         return {};
     }
 

@@ -40,6 +40,13 @@ class RequestTableWriter {
 public:
     virtual ~RequestTableWriter() = default;
     virtual QString add(const ReceivedRequest& request) = 0;
+    // After the requests, before finish(): a workbook's sheet of figures (FiguresSheet.h); a CSV
+    // has none.
+    virtual QString addSheet(const QString& name, const std::vector<QStringList>& rows) {
+        Q_UNUSED(name);
+        Q_UNUSED(rows);
+        return {};
+    }
     // `notes` as writeXlsx gives them.
     virtual QString finish(QStringList& notes) = 0;
 };

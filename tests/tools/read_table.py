@@ -4,7 +4,8 @@
 CSV: Python's csv module; also tells whether the file starts with a UTF-8 byte-order mark and
 whether every line ends in CR LF. XLSX: openpyxl; also tells the frozen panes, the type and
 number format of every cell, each cell's type row by row ("s" text, "n" number), the cells
-that wrap their text (row and column, from 0) and the width of every column as stored.
+that wrap their text (row and column, from 0) and the width of every column as stored; the
+names of its sheets, and the cells of each after the first.
 """
 
 import csv
@@ -28,7 +29,8 @@ def read_xlsx(path):
     import openpyxl
     from openpyxl.utils import get_column_letter
 
-    sheet = openpyxl.load_workbook(path).active
+    book = openpyxl.load_workbook(path)
+    sheet = book.active
     rows, cell_types, types, formats, wrapped = [], [], set(), set(), []
     for row in sheet.iter_rows():
         rows.append(["" if cell.value is None else cell.value for cell in row])
@@ -46,6 +48,12 @@ def read_xlsx(path):
         "rows": rows,
         "cell_types": cell_types,
         "wrapped": wrapped,
+        "sheets": book.sheetnames,
+        "later_sheets": {
+            later.title: [["" if cell.value is None else cell.value for cell in row]
+                          for row in later.iter_rows()]
+            for later in book.worksheets[1:]
+        },
         "widths": [
             sheet.column_dimensions[get_column_letter(column)].width
             for column in range(1, sheet.max_column + 1)

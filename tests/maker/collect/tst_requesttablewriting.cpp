@@ -4,10 +4,15 @@
 #include "maker/collect/RequestCollector.h"
 #include "maker/collect/RequestExport.h"
 #include "maker/collect/RequestTable.h"
+#include "maker/statistics/StatisticsTables.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -290,8 +295,32 @@ void TestRequestTableWriting::exportReadsAPageAtATimeAndAStopLeavesNoFile() {
     QCOMPARE(progress.first(), Progress(0, stored));
     QCOMPARE(progress.last(), Progress(stored, stored));
     QVERIFY(progress.size() > 3);
-    const QJsonArray rows = readTable(table).value(u"rows").toArray();
+    const QJsonObject read = readTable(table);
+    const QJsonArray rows = read.value(u"rows").toArray();
     QCOMPARE(rows.size(), stored + 1);
+    if (name.endsWith(u".xlsx"_s)) {
+        // The figures of the desk's charts over the same requests, on a sheet of their own.
+        QCOMPARE(read.value(u"sheets").toArray(),
+                 (QJsonArray{requestSheetName(), figureSheetName()}));
+        const QJsonArray figures =
+            read.value(u"later_sheets").toObject().value(figureSheetName()).toArray();
+        QVERIFY(strings(figures.at(0)).first().startsWith(u"共 1500 份申请"_s));
+        QStringList titles;
+        for (const QJsonValue& row : figures) {
+            // openpyxl gives every row the sheet's width: a title stands alone in its row.
+            const QStringList cells = strings(row);
+            if (!cells.first().isEmpty() && cells.mid(1).join(QString()).isEmpty())
+                titles << cells.first();
+        }
+        QCOMPARE(titles.size(), 1 + int(statisticsCharts.size()));
+        QVERIFY(titles.contains(u"状态漏斗"_s));
+        // The funnel's first step, a number a spreadsheet sums.
+        const auto funnel = std::find_if(figures.begin(), figures.end(), [](const QJsonValue& row) {
+            return row.toArray().at(0).toString() == u"新申请"_s;
+        });
+        QVERIFY(funnel != figures.end());
+        QCOMPARE(funnel->toArray().at(1).toDouble(), 1500.0);
+    }
     const qsizetype company = columnOf(u"企业名称"_s);
     QCOMPARE(strings(rows.at(1)).at(company), u"公司 %1"_s.arg(stored - 1));
     QCOMPARE(strings(rows.at(stored)).at(company), u"公司 0"_s);

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "maker/statistics/RequestStatistics.h"
+
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+#include <QTimeZone>
+
+#include <memory>
+
+// Counts the statistics in a thread of their own, with a connection of their own to the archive,
+// so that the window goes on painting while years of requests are counted. A newer start stops
+// the count running (its statement is interrupted); only the newest is told.
+class StatisticsRun final : public QObject {
+    Q_OBJECT
+
+public:
+    // `zone`: the weeks' and months' time zone (the system's in the desk).
+    StatisticsRun(const QString& archivePath, const QTimeZone& zone, QObject* parent = nullptr);
+    // Stops the count in progress and waits for its thread.
+    ~StatisticsRun() override;
+
+    // `now` places the months shown and judges the promise.
+    void start(const RequestFilter& filter, const QDateTime& now);
+    void stop();
+    bool isRunning() const { return m_busy; }
+
+Q_SIGNALS:
+    // `problem` is empty when the archive could be read.
+    void counted(const RequestStatistics& figures, const QString& problem);
+
+private:
+    struct Running;
+
+    QString m_archivePath;
+    QTimeZone m_zone;
+    std::shared_ptr<Running> m_running;
+    QThreadPool m_pool;
+    bool m_busy = false;
+};

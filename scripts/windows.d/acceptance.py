@@ -104,6 +104,14 @@ REQUEST_ADD_NOTE = "ctrl+Return"
 REQUEST_PREVIOUS = "alt+p"
 REQUEST_NEXT = "alt+n"
 REQUEST_CLOSE = "Escape"
+# The desk's 统计 page: its tab, the list of charts and the figures' table (the labels'
+# mnemonics), the state funnel's place in the list and 已联系's row in its table.
+STATISTICS_PAGE = "alt+b"
+STATISTICS_CHARTS = "alt+l"
+STATISTICS_FIGURES = "alt+n"
+STATISTICS_STATES_CHART = 6
+STATISTICS_CONTACTED_ROW = 1
+STATISTICS_SHOW = "Return"  # on a row of the figures: its requests on the requests page
 # The 生成安装程序 dialog: where it is clicked for the keyboard, its output folder's mnemonic and
 # the key that starts it.
 HANDOUT_DIALOG_TITLE = "^生成安装程序$"
@@ -1640,6 +1648,26 @@ def window_name(window):
     return shown.stdout.strip()
 
 
+def expect_only_row(step, window, reference, shown_by, shot):
+    """The requests table shows the request alone: the view its first row opens names it, and
+    stays so after next and previous, which lead nowhere along a table of one row."""
+    click_table(window)
+    desk_keys(REQUESTS_FIRST_ROW)
+    view = open_request_view(step, None, shot)
+    first = window_name(view)
+    desk_keys(REQUEST_NEXT)
+    time.sleep(1)
+    desk_keys(REQUEST_PREVIOUS)
+    time.sleep(1)
+    last = window_name(view)
+    desk_keys(REQUEST_CLOSE)
+    time.sleep(1)
+    if reference not in first or last != first:
+        screenshot(step, step.log(shot), ".")
+        raise Failure("%s does not show %s alone: its first row's view is “%s”, after %s and %s "
+                      "“%s”" % (shown_by, reference, first, REQUEST_NEXT, REQUEST_PREVIOUS, last))
+
+
 def desk_follow_up(step, kit, archive):
     """A request's follow-up by the keyboard: one request made to wait two days, then in the
     desk a request of the table set to 已联系 and given a note in its view, and the overdue filter
@@ -1696,22 +1724,8 @@ def desk_follow_up(step, kit, archive):
     desk_keys(REQUESTS_OVERDUE)
     time.sleep(2)
     screenshot(step, step.log("desk-follow-up.png"), ".")
-    click_table(window)
-    desk_keys(REQUESTS_FIRST_ROW)
-    view = open_request_view(step, None, "desk-follow-up.png")
-    first = window_name(view)
-    # Along a table of one row, neither previous nor next leads anywhere.
-    desk_keys(REQUEST_NEXT)
-    time.sleep(1)
-    desk_keys(REQUEST_PREVIOUS)
-    time.sleep(1)
-    last = window_name(view)
-    desk_keys(REQUEST_CLOSE)
-    time.sleep(1)
+    expect_only_row(step, window, reference, "The overdue filter", "desk-follow-up.png")
     step.fresh_wine()
-    if reference not in first or last != first:
-        raise Failure("The overdue filter does not show %s alone: its first view is “%s”, after "
-                      "%s and %s “%s”" % (reference, first, REQUEST_NEXT, REQUEST_PREVIOUS, last))
 
     # What the archive holds now.
     (state, first_contact), = archive_rows(archive, "SELECT state, first_contact FROM "
@@ -1744,6 +1758,55 @@ def desk_follow_up(step, kit, archive):
              "request (logs/desk-follow-up.png, desk-request-note.png)"
              % (reference, REQUESTS_SET_CONTACTED, chosen_reference, REQUEST_ADD_NOTE, who, at,
                 REQUESTS_OVERDUE, reference, REQUEST_PREVIOUS, REQUEST_NEXT))
+    return chosen_reference
+
+
+def coloured_pixels(step, window):
+    """The pixels of the window's image in a clear colour (not white, grey or black): what a
+    chart's bars and lines bring to a page of grey and white controls."""
+    image = step.log("window.pnm")
+    if not pnm_of(["xwd", "-id", str(window), "-silent"], image):
+        raise Failure("No image of the desk's window")
+    with open(image, "rb") as pnm:
+        raw = pnm.read()
+    os.remove(image)
+    # Binary PPM: P6, width, height, the largest value, one white space, then RGB triples.
+    fields = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", raw)
+    if not fields or int(fields.group(3)) != 255:
+        raise Failure("The desk's window image is no 8-bit PPM")
+    pixels = raw[fields.end():]
+    return sum(1 for i in range(0, len(pixels) - 2, 3)
+               if max(pixels[i:i + 3]) - min(pixels[i:i + 3]) > 80)
+
+
+def desk_statistics(step, kit, contacted):
+    """The 统计 page by its key: its charts drawn (the window's clear colours against the
+    requests page's), the state funnel chosen, and its 已联系 row shown on the requests page: the
+    one request the follow-up set to 已联系 alone."""
+    window = start_desk(step, kit)
+    time.sleep(2)
+    before = coloured_pixels(step, window)
+    begin = time.monotonic()
+    # The mails' dates lie before the months and weeks the page shows first: the funnel counts
+    # them all.
+    desk_keys(STATISTICS_PAGE, STATISTICS_CHARTS, "Home",
+              *(("Down",) * STATISTICS_STATES_CHART))
+    if not wait_until(60, lambda: coloured_pixels(step, window) > before + 5000):
+        screenshot(step, step.log("desk-statistics.png"), ".")
+        raise Failure("The 统计 page drew no state funnel (%d pixels in clear colours, the "
+                      "requests page %d)" % (coloured_pixels(step, window), before))
+    drawn = elapsed(begin)
+    time.sleep(2)  # the chart's animation
+    screenshot(step, step.log("desk-statistics.png"), ".")
+    coloured = coloured_pixels(step, window)
+    desk_keys(STATISTICS_FIGURES, "Home", *(("Down",) * STATISTICS_CONTACTED_ROW), STATISTICS_SHOW)
+    time.sleep(2)
+    expect_only_row(step, window, contacted, "The state funnel's 已联系", "desk-statistics.png")
+    step.fresh_wine()
+    step.say("Desk 统计 under Wine: %s and the list's 状态漏斗 drew the funnel in %s s (%d pixels "
+             "of the window in clear colours, the requests page %d; logs/desk-statistics.png); "
+             "its 已联系 row, %s on it, showed %s alone on the requests page"
+             % (STATISTICS_PAGE, drawn, coloured, before, STATISTICS_SHOW, contacted))
 
 
 def desk_hand_out(step, kit, trial, deployment, outbox, version):
@@ -1812,7 +1875,8 @@ def drive_desk(step):
     deployment, outbox = os.path.join(trial, "发布 文件夹"), os.path.join(trial, "outbox")
     desk_edit_deployment(step, kit, trial, deployment, outbox, os.path.join(trial, "auth.log"))
     archive = desk_fetch_requests(step, kit, trial, server.starttls_port)
-    desk_follow_up(step, kit, archive)
+    contacted = desk_follow_up(step, kit, archive)
+    desk_statistics(step, kit, contacted)
     desk_hand_out(step, kit, trial, deployment, outbox, version)
 
 

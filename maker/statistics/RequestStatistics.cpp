@@ -237,7 +237,10 @@ RequestStatistics countStatistics(RequestArchive& archive, const RequestFilter& 
                                   const QTimeZone& zone, const QDateTime& now, QString* problem) {
     RequestStatistics figures;
     const QDate today = now.toTimeZone(zone).date();
-    const auto [firstMonth, lastMonth] = shownMonths(filter, today);
+    // Plain names, not a structured binding: the pass below captures them, which clang 14 refuses.
+    const std::pair<qint64, qint64> span = shownMonths(filter, today);
+    const qint64 firstMonth = span.first;
+    const qint64 lastMonth = span.second;
     const qint64 firstMonday = mondayOf(dayNumber(monthOfNumber(firstMonth)));
     // No week still to come.
     const qint64 lastMonday =

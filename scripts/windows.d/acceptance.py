@@ -15,6 +15,7 @@ is stopped when it ends, also when a check fails. Exits 1 when a check fails, na
 
 import argparse
 import contextlib
+import datetime
 import difflib
 import filecmp
 import fnmatch
@@ -48,6 +49,7 @@ PRODUCT = "Norvane-样品申请"
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\sample-request"
 MAKER_UNINSTALL_KEY = UNINSTALL_KEY + "-maker"
 DESK_TITLE = "样品申请管理"
+CHARTS_DLL = "Qt6Charts.dll"
 # The check's steps that need the mail server; --offline lets their ✗ through.
 SERVER_STEPS = ("服务器", "登录", "测试邮件")
 
@@ -89,6 +91,29 @@ DEPLOYMENT_ADD_MODEL = "Return"
 DEPLOYMENT_HAND_OUT = "alt+l"  # 生成安装程序…
 # The desk's 申请 page.
 REQUESTS_FETCH = "alt+f"  # 收取新申请
+# Its table: reached by a click into the middle of the window (the table fills it), which picks
+# the row there; in a table without a current row, the key picks the first.
+REQUESTS_TABLE = (0.5, 0.5)
+REQUESTS_FIRST_ROW = "Home"
+REQUESTS_SET_CONTACTED = "ctrl+2"  # 设为已联系
+REQUESTS_OPEN = "Return"
+REQUESTS_OVERDUE = "alt+v"  # 超过24小时未联系
+# A request's view: its title starts so; the note's field, the key that writes the note down,
+# previous and next along the table, closing.
+REQUEST_TITLE = "^申请 "
+REQUEST_NOTE = "alt+m"
+REQUEST_ADD_NOTE = "ctrl+Return"
+REQUEST_PREVIOUS = "alt+p"
+REQUEST_NEXT = "alt+n"
+REQUEST_CLOSE = "Escape"
+# The desk's 统计 page: its tab, the list of charts and the figures' table (the labels'
+# mnemonics), the state funnel's place in the list and 已联系's row in its table.
+STATISTICS_PAGE = "alt+b"
+STATISTICS_CHARTS = "alt+l"
+STATISTICS_FIGURES = "alt+n"
+STATISTICS_STATES_CHART = 6
+STATISTICS_CONTACTED_ROW = 1
+STATISTICS_SHOW = "Return"  # on a row of the figures: its requests on the requests page
 # The 生成安装程序 dialog: where it is clicked for the keyboard, its output folder's mnemonic and
 # the key that starts it.
 HANDOUT_DIALOG_TITLE = "^生成安装程序$"
@@ -766,6 +791,19 @@ def pack(step):
     if step.ship:
         step.say("The zip and the setup program carry config.xml and mail.ini from %s."
                  % step.ship)
+    # Qt Charts draws the desk's statistics: the kit carries it, the customers' packages not.
+    carried = {}
+    for kind in ("maker-win64", "win64"):
+        with zipfile.ZipFile(os.path.join(step.out, "sample-request-%s-%s.zip" % (version, kind))) \
+                as packed:
+            carried[kind] = [name for name in packed.namelist()
+                             if os.path.basename(name) == CHARTS_DLL]
+    if not carried["maker-win64"] or carried["win64"]:
+        raise Failure("%s is in the maker's kit %s and in the customers' zip %s: it belongs to "
+                      "the kit alone" % (CHARTS_DLL, carried["maker-win64"] or "not",
+                                         carried["win64"] or "not"))
+    step.say("The maker's kit carries %s (the desk's charts); the customers' zip does not."
+             % CHARTS_DLL)
 
 
 # --- run -----------------------------------------------------------------------------------------
@@ -1730,6 +1768,217 @@ def desk_fetch_requests(step, kit, trial, starttls_port):
     step.fresh_wine()
     step.say("Desk 申请 under Wine: 收取新申请 read %d mails over STARTTLS into %s\\requests.sqlite "
              "in %s s (logs/desk-requests.png)" % (COLLECT_MAILS, os.path.basename(data), fetched))
+    return archive
+
+
+def utc_text(moment):
+    """A moment as the archive writes it: ISO 8601, UTC, to the second."""
+    return moment.astimezone(datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ")
+
+
+def utc_moment(text):
+    return datetime.datetime.strptime(text, "%Y-%m-%dT%H:%M:%SZ").replace(
+        tzinfo=datetime.timezone.utc)
+
+
+def archive_rows(path, query, *values):
+    with contextlib.closing(sqlite3.connect("file:%s?mode=ro" % path, uri=True)) as archive:
+        return archive.execute(query, values).fetchall()
+
+
+def overdue_requests(path, now):
+    """The requests still waiting for a first contact 24 hours after they arrived."""
+    return [row[0] for row in archive_rows(
+        path, "SELECT request_id FROM request_work WHERE first_contact IS NULL AND arrived <= ? "
+        "ORDER BY request_id", utc_text(now - datetime.timedelta(hours=24)))]
+
+
+def click_table(window):
+    place = geometry(window)
+    if place is None:
+        raise Failure("The desk's window is gone")
+    click_form(window, int(place["WIDTH"] * REQUESTS_TABLE[0]),
+               int(place["HEIGHT"] * REQUESTS_TABLE[1]))
+    time.sleep(0.5)
+
+
+def open_request_view(step, reference, shot):
+    """The table's current request opened by its key; its view's window, once its title names the
+    reference (None: any request)."""
+    desk_keys(REQUESTS_OPEN)
+    pattern = REQUEST_TITLE + (re.escape(reference) if reference else "")
+    if not wait_until(30, lambda: bool(program_windows(pattern))):
+        screenshot(step, step.log(shot), ".")
+        raise Failure("%s opened no view of %s" % (REQUESTS_OPEN, reference or "a request"))
+    time.sleep(1)
+    return program_windows(pattern)[0]
+
+
+def window_name(window):
+    shown = subprocess.run(["xdotool", "getwindowname", str(window)], stdin=subprocess.DEVNULL,
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    return shown.stdout.strip()
+
+
+def expect_only_row(step, window, reference, shown_by, shot):
+    """The requests table shows the request alone: the view its first row opens names it, and
+    stays so after next and previous, which lead nowhere along a table of one row."""
+    click_table(window)
+    desk_keys(REQUESTS_FIRST_ROW)
+    view = open_request_view(step, None, shot)
+    first = window_name(view)
+    desk_keys(REQUEST_NEXT)
+    time.sleep(1)
+    desk_keys(REQUEST_PREVIOUS)
+    time.sleep(1)
+    last = window_name(view)
+    desk_keys(REQUEST_CLOSE)
+    time.sleep(1)
+    if reference not in first or last != first:
+        screenshot(step, step.log(shot), ".")
+        raise Failure("%s does not show %s alone: its first row's view is “%s”, after %s and %s "
+                      "“%s”" % (shown_by, reference, first, REQUEST_NEXT, REQUEST_PREVIOUS, last))
+
+
+def desk_follow_up(step, kit, archive):
+    """A request's follow-up by the keyboard: one request made to wait two days, then in the
+    desk a request of the table set to 已联系 and given a note in its view, and the overdue filter
+    showing the waiting one alone."""
+    # The oldest mail's request waits: its arrival set back two days while no desk is open.
+    with contextlib.closing(sqlite3.connect(archive)) as db:
+        waiting, reference = db.execute(
+            "SELECT w.request_id, w.reference FROM request_work w JOIN mail ON mail.id = "
+            "w.request_id ORDER BY mail.sent, mail.id LIMIT 1").fetchone()
+        moved = datetime.datetime.now(datetime.timezone.utc) - datetime.timedelta(days=2)
+        db.execute("UPDATE request_work SET arrived = ? WHERE request_id = ?",
+                   (utc_text(moved), waiting))
+        db.commit()
+    before = overdue_requests(archive, datetime.datetime.now(datetime.timezone.utc))
+    if before != [waiting]:
+        raise Failure("Before the desk, the overdue requests are %r, not %s alone"
+                      % (before[:5], reference))
+    note = "WINE follow-up %d: called, sample next week" % random.randrange(10 ** 6)
+    window = start_desk(step, kit)
+    begin = datetime.datetime.now(datetime.timezone.utc).replace(microsecond=0)
+    click_table(window)
+    desk_keys(REQUESTS_SET_CONTACTED)
+
+    def contacted():
+        return archive_rows(archive, "SELECT request_id, reference FROM request_work WHERE "
+                            "state = 1")
+    if not wait_until(30, lambda: len(contacted()) == 1):
+        screenshot(step, step.log("desk-follow-up.png"), ".")
+        raise Failure("%s set no request to 已联系 (%d are)" % (REQUESTS_SET_CONTACTED,
+                                                              len(contacted())))
+    (chosen, chosen_reference), = contacted()
+    if chosen == waiting:
+        raise Failure("The request clicked is the waiting one, %s" % reference)
+    time.sleep(1)
+    click_table(window)  # the same row: the table keeps its order by the mails' dates
+    view = open_request_view(step, chosen_reference, "desk-follow-up.png")
+    desk_keys(REQUEST_NOTE)
+    xdotool("type", "--delay", "30", note)
+    desk_keys(REQUEST_ADD_NOTE)
+
+    def notes():
+        return archive_rows(archive, "SELECT at, who, detail FROM request_history WHERE "
+                            "request_id = ? AND kind = 4", chosen)
+    if not wait_until(30, lambda: bool(notes())):
+        screenshot(step, step.log("desk-follow-up.png"), ".")
+        raise Failure("%s wrote no note into the history of %s" % (REQUEST_ADD_NOTE,
+                                                                   chosen_reference))
+    time.sleep(1)
+    screenshot(step, step.log("desk-request-note.png"), ".")
+    desk_keys(REQUEST_CLOSE)
+    if not wait_until(15, lambda: view not in program_windows(REQUEST_TITLE)):
+        raise Failure("%s did not close the view of %s" % (REQUEST_CLOSE, chosen_reference))
+
+    desk_keys(REQUESTS_OVERDUE)
+    time.sleep(2)
+    screenshot(step, step.log("desk-follow-up.png"), ".")
+    expect_only_row(step, window, reference, "The overdue filter", "desk-follow-up.png")
+    step.fresh_wine()
+
+    # What the archive holds now.
+    (state, first_contact), = archive_rows(archive, "SELECT state, first_contact FROM "
+                                           "request_work WHERE request_id = ?", chosen)
+    kinds = [row[0] for row in archive_rows(archive, "SELECT kind FROM request_history WHERE "
+                                            "request_id = ? ORDER BY id", chosen)]
+    (at, who, detail), = notes()
+    user = pwd.getpwuid(os.getuid()).pw_name
+    ended = datetime.datetime.now(datetime.timezone.utc)
+    problems = []
+    if state != 1 or not first_contact:
+        problems.append("state %r, first contact %r" % (state, first_contact))
+    if 0 not in kinds:
+        problems.append("no state change in its history (%r)" % kinds)
+    if detail != note:
+        problems.append("the note reads %r" % detail)
+    if who != user:
+        problems.append("the note is by %r, not %r" % (who, user))
+    if not begin - datetime.timedelta(seconds=5) <= utc_moment(at) <= ended:
+        problems.append("the note is of %s, not of the last %d s" % (at, (ended - begin).seconds))
+    overdue = overdue_requests(archive, ended)
+    if overdue != [waiting]:
+        problems.append("overdue now: %r" % overdue[:5])
+    if problems:
+        raise Failure("The archive after the follow-up: " + "; ".join(problems))
+    step.say("Desk follow-up under Wine: %s (the oldest mail's request) set back two days in the "
+             "archive before the desk started; %s set %s to 已联系 (state, first contact and its "
+             "history written), %s in its view wrote the note by %s at %s into request_history; "
+             "%s showed %s alone (its view's %s and %s led nowhere), the archive's only overdue "
+             "request (logs/desk-follow-up.png, desk-request-note.png)"
+             % (reference, REQUESTS_SET_CONTACTED, chosen_reference, REQUEST_ADD_NOTE, who, at,
+                REQUESTS_OVERDUE, reference, REQUEST_PREVIOUS, REQUEST_NEXT))
+    return chosen_reference
+
+
+def coloured_pixels(step, window):
+    """The pixels of the window's image in a clear colour (not white, grey or black): what a
+    chart's bars and lines bring to a page of grey and white controls."""
+    image = step.log("window.pnm")
+    if not pnm_of(["xwd", "-id", str(window), "-silent"], image):
+        raise Failure("No image of the desk's window")
+    with open(image, "rb") as pnm:
+        raw = pnm.read()
+    os.remove(image)
+    # Binary PPM: P6, width, height, the largest value, one white space, then RGB triples.
+    fields = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", raw)
+    if not fields or int(fields.group(3)) != 255:
+        raise Failure("The desk's window image is no 8-bit PPM")
+    pixels = raw[fields.end():]
+    return sum(1 for i in range(0, len(pixels) - 2, 3)
+               if max(pixels[i:i + 3]) - min(pixels[i:i + 3]) > 80)
+
+
+def desk_statistics(step, kit, contacted):
+    """The 统计 page by its key: its charts drawn (the window's clear colours against the
+    requests page's), the state funnel chosen, and its 已联系 row shown on the requests page: the
+    one request the follow-up set to 已联系 alone."""
+    window = start_desk(step, kit)
+    time.sleep(2)
+    before = coloured_pixels(step, window)
+    begin = time.monotonic()
+    # The mails' dates lie before the months and weeks the page shows first: the funnel counts
+    # them all.
+    desk_keys(STATISTICS_PAGE, STATISTICS_CHARTS, "Home",
+              *(("Down",) * STATISTICS_STATES_CHART))
+    if not wait_until(60, lambda: coloured_pixels(step, window) > before + 5000):
+        screenshot(step, step.log("desk-statistics.png"), ".")
+        raise Failure("The 统计 page drew no state funnel (%d pixels in clear colours, the "
+                      "requests page %d)" % (coloured_pixels(step, window), before))
+    drawn = elapsed(begin)
+    time.sleep(2)  # the chart's animation
+    screenshot(step, step.log("desk-statistics.png"), ".")
+    coloured = coloured_pixels(step, window)
+    desk_keys(STATISTICS_FIGURES, "Home", *(("Down",) * STATISTICS_CONTACTED_ROW), STATISTICS_SHOW)
+    time.sleep(2)
+    expect_only_row(step, window, contacted, "The state funnel's 已联系", "desk-statistics.png")
+    step.fresh_wine()
+    step.say("Desk 统计 under Wine: %s and the list's 状态漏斗 drew the funnel in %s s (%d pixels "
+             "of the window in clear colours, the requests page %d; logs/desk-statistics.png); "
+             "its 已联系 row, %s on it, showed %s alone on the requests page"
+             % (STATISTICS_PAGE, drawn, coloured, before, STATISTICS_SHOW, contacted))
 
 
 def desk_hand_out(step, kit, trial, deployment, outbox, version):
@@ -1789,7 +2038,7 @@ def drive_desk(step):
     version = step.version()
     # Not build-windows/desk: that is the build's own folder for desk/.
     trial = os.path.join(step.out, "desk-drive")
-    kit = step.unpacked_kit(trial, "sample-request-desk.exe", "example/config.xml",
+    kit = step.unpacked_kit(trial, "sample-request-desk.exe", CHARTS_DLL, "example/config.xml",
                             "example/mail.ini")
     open(step.log("desk-wine.out"), "w").close()
     step.fresh_wine()
@@ -1797,7 +2046,9 @@ def drive_desk(step):
     server = step.start_mailbox(os.path.join(trial, "server"))
     deployment, outbox = os.path.join(trial, "发布 文件夹"), os.path.join(trial, "outbox")
     desk_edit_deployment(step, kit, trial, deployment, outbox, os.path.join(trial, "auth.log"))
-    desk_fetch_requests(step, kit, trial, server.starttls_port)
+    archive = desk_fetch_requests(step, kit, trial, server.starttls_port)
+    contacted = desk_follow_up(step, kit, archive)
+    desk_statistics(step, kit, contacted)
     desk_hand_out(step, kit, trial, deployment, outbox, version)
 
 

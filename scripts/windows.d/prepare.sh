@@ -90,8 +90,8 @@ ensure_deb_src() {
 # PostgreSQL for its libpq).
 # Not QtKeychain, whose source this archive does not serve: on Windows the mailbox password goes
 # to the Credential Manager directly, as QtKeychain's own Windows part does.
-source_packages=(qt6-base icu pugixml libffi pcre2 gettext glib2.0 gmime libxlsxwriter openssl
-    libetpan sqlite3 postgresql-15)
+source_packages=(qt6-base qt6-charts icu pugixml libffi pcre2 gettext glib2.0 gmime libxlsxwriter
+    openssl libetpan sqlite3 postgresql-15)
 
 fetch_sources() {
     mkdir -p "$cache/src"

@@ -26,7 +26,10 @@ qt_options=(
     # list of a customer's other requests (said ON, so that a cache configured without it
     # changes too).
     -DFEATURE_treewidget=ON
-    -DFEATURE_graphicsview=OFF -DFEATURE_graphicseffect=OFF -DFEATURE_mdiarea=OFF
+    # The graphics view and its effects carry Qt Charts (its chart view is a graphics view, its
+    # background casts a drop shadow), which draws the desk's statistics.
+    -DFEATURE_graphicsview=ON -DFEATURE_graphicseffect=ON
+    -DFEATURE_mdiarea=OFF
     -DFEATURE_dockwidget=OFF -DFEATURE_calendarwidget=OFF -DFEATURE_datetimeedit=OFF
     -DFEATURE_dial=OFF -DFEATURE_lcdnumber=OFF -DFEATURE_fontcombobox=OFF
     -DFEATURE_fontdialog=OFF -DFEATURE_colordialog=OFF -DFEATURE_filedialog=OFF

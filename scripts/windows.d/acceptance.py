@@ -578,6 +578,13 @@ def ca_signed_certificate(folder):
     return cert, key
 
 
+def self_signed_certificate(key, cert):
+    """A server certificate for 127.0.0.1 and localhost that is its own root."""
+    openssl("req", "-x509", "-nodes", "-newkey", "rsa:2048", "-days", "2", "-subj",
+            "/CN=localhost", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost", "-keyout",
+            key, "-out", cert)
+
+
 def signing_certificate(folder):
     """A self-signed code-signing certificate for the test, as certificate.pem, and its key as
     key.pem; a password of the test's own, in the environment as a maker's script gives it."""
@@ -1703,9 +1710,7 @@ def desk_edit_deployment(step, kit, trial, deployment, outbox, auth_log):
     # The sink wants exactly this account, over STARTTLS with a certificate of its own that the
     # deployment's caFile names (self-signed, as the window-free delivery tests make theirs).
     sink_key = os.path.join(trial, "sink.key")
-    openssl("req", "-x509", "-nodes", "-newkey", "rsa:2048", "-days", "2", "-subj",
-            "/CN=localhost", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost", "-keyout",
-            sink_key, "-out", os.path.join(deployment, "ca.pem"))
+    self_signed_certificate(sink_key, os.path.join(deployment, "ca.pem"))
     step.start_sink(outbox, "--auth", "%s:%s" % (account["user"], account["code"]),
                     "--auth-required", "--auth-log", auth_log, "--tls-cert",
                     os.path.join(deployment, "ca.pem"), "--tls-key", sink_key)
@@ -2048,16 +2053,18 @@ def sent_mails(server):
     return found
 
 
+# Where answers go: the customer's 邮箱 of the request mails, never their sender.
+CUSTOMER_ADDRESS = re.search(r"\t邮箱\t([^\t\r]+)", REQUEST_BODY).group(1)
+
+
 def reply_requests(archive):
-    """Two requests still 新申请, the newest: (id, reference, Message-ID, reply address,
-    subject) each."""
-    rows = archive_rows(archive, "SELECT w.request_id, w.reference, m.message_id, "
-                        "m.reply_address, m.raw FROM request_work w JOIN mail m ON m.id = "
-                        "w.request_id WHERE w.state = 0 AND w.first_contact IS NULL ORDER BY "
-                        "w.request_id DESC LIMIT 2")
+    """Two requests still 新申请, the newest: (id, reference, Message-ID, subject) each."""
+    rows = archive_rows(archive, "SELECT w.request_id, w.reference, m.message_id, m.raw FROM "
+                        "request_work w JOIN mail m ON m.id = w.request_id WHERE w.state = 0 AND "
+                        "w.first_contact IS NULL ORDER BY w.request_id DESC LIMIT 2")
     if len(rows) != 2:
         raise Failure("The archive holds %d requests still 新申请, not two" % len(rows))
-    return [row[:4] + (email.message_from_bytes(row[4], policy=email.policy.default)["Subject"],)
+    return [row[:3] + (email.message_from_bytes(row[3], policy=email.policy.default)["Subject"],)
             for row in rows]
 
 
@@ -2153,13 +2160,19 @@ def check_sent_reply(path, reference, message_id, address):
     return mail
 
 
+def webmail_subject(subject, reference):
+    """The subject the desk's 复制 gives for web mail: the request's after 回复：, with its
+    reference number."""
+    return "回复：%s [%s]" % (subject, reference)
+
+
 def webmail_answer(server, subject, address):
     """An answer to a request as web mail sends it, put into the Sent folder from the Linux side:
-    the request's subject after 回复：, reference number and all, and no thread headers."""
+    the subject given, and no thread headers."""
     mail = email.message.EmailMessage()
     mail["From"] = MAILBOX_USER
     mail["To"] = address
-    mail["Subject"] = "回复：" + subject
+    mail["Subject"] = subject
     mail["Date"] = email.utils.formatdate(localtime=True)
     mail["Message-ID"] = "<webmail-%d@example.com>" % random.randrange(10 ** 9)
     mail.set_content("您好：\n\n样品下周寄出。\n", charset="utf-8")
@@ -2171,26 +2184,35 @@ def webmail_answer(server, subject, address):
 
 def desk_reply(step, kit, trial, server, archive):
     """An answer from the desk by the keyboard: the reply account set in its dialog (SMTP at a
-    sink that wants the Dovecot's account over STARTTLS with the Dovecot's certificate, IMAP at
-    the Dovecot, the step's CA as the root certificate file), the template 收到确认 sent to a
+    sink that wants the Dovecot's account over STARTTLS, IMAP at the Dovecot, the roots of both
+    in the root certificate file), the template 收到确认 sent to a
     request's customer, its copy in the Dovecot's Sent folder; then an answer that web mail put
     into the Sent folder, found by its subject's reference number at 收取新申请."""
     user = pwd.getpwuid(os.getuid()).pw_name
-    (answered, reference, message_id, address, _), (other, other_reference, _, other_address,
-                                                    other_subject) = reply_requests(archive)
+    (answered, reference, message_id, _), (other, other_reference, _, other_subject) = \
+        reply_requests(archive)
+    address = CUSTOMER_ADDRESS
     outbox = os.path.join(trial, "reply outbox")
     auth_log = os.path.join(trial, "reply-auth.log")
     password = os.environ["SAMPLE_MAILBOX_PASSWORD"]
+    # The sink's certificate is its own root, as the deployment's sink's: Qt's Schannel under
+    # Wine refuses the Dovecot's, whose root is a CA of caFile (加密连接失败). The root certificate
+    # file holds both roots.
+    sink_key, sink_cert = (os.path.join(trial, "reply-sink.key"),
+                           os.path.join(trial, "reply-sink.pem"))
+    self_signed_certificate(sink_key, sink_cert)
+    roots = os.path.join(trial, "reply-roots.pem")
+    with open(roots, "wb") as both:
+        both.write(content(sink_cert) + content(os.path.join(server.folder, "ca.pem")))
     port = step.start_other_sink(
         "reply-sink.out", outbox, "--auth", "%s:%s" % (MAILBOX_USER, password), "--auth-required",
-        "--auth-log", auth_log, "--tls-cert", server.cert, "--tls-key",
-        os.path.join(server.folder, "server.key"))
+        "--auth-log", auth_log, "--tls-cert", sink_cert, "--tls-key", sink_key)
     with sent_folder(server) as imap:
         imap.create(REPLY_SENT_FOLDER)
     account = {"smtp_host": "127.0.0.1", "smtp_port": str(port), "imap_host": "127.0.0.1",
                "imap_port": str(server.starttls_port), "sent_folder": REPLY_SENT_FOLDER,
                "user": MAILBOX_USER, "password": password, "sender": MAILBOX_USER,
-               "ca_file": windows_path(os.path.join(server.folder, "ca.pem"))}
+               "ca_file": windows_path(roots)}
     # An account of an earlier run would answer elsewhere; none is left behind.
     step.delete_entry(REPLY_ACCOUNT_KEY)
     step.stack.callback(step.delete_entry, REPLY_ACCOUNT_KEY)
@@ -2219,7 +2241,7 @@ def desk_reply(step, kit, trial, server, archive):
         raise Failure("The archive after the answer to %s: %s" % (reference, "; ".join(problems)))
     step.say("Desk 回复 under Wine: %s on %s opened its editor, %s the 回复邮箱 dialog, typed "
              "through its mnemonics and saved (SMTP STARTTLS at a sink of the step, IMAP STARTTLS "
-             "at the Dovecot, the step's CA as 根证书文件; no password in the desk's settings); "
+             "at the Dovecot, the sink's and the Dovecot's roots as 根证书文件; no password in the desk's settings); "
              "收到确认 sent by %s in %s s: one mail to %s, In-Reply-To the request's %s, "
              "subject “%s”; its copy \\Seen in the Dovecot's %s; request_messages and "
              "request_history by %s, the request 已联系"
@@ -2227,7 +2249,8 @@ def desk_reply(step, kit, trial, server, archive):
                 mail["Subject"], REPLY_SENT_FOLDER, user))
 
     # An answer sent by web mail, the reference number in its subject alone.
-    webmail_id = webmail_answer(server, other_subject, other_address)
+    webmail = webmail_subject(other_subject, other_reference)
+    webmail_id = webmail_answer(server, webmail, address)
     click_form(window, *DESK_FOCUS)
     begin = time.monotonic()
     desk_keys(REQUESTS_FETCH)
@@ -2253,7 +2276,7 @@ def desk_reply(step, kit, trial, server, archive):
              "no In-Reply-To or References): %s joined it to %s in %s s, 已联系 with its first "
              "contact by 发件箱 in its history; the desk's own answer found there again stayed "
              "one (logs/desk-reply.png)"
-             % (REPLY_SENT_FOLDER, "回复：" + other_subject, REQUESTS_FETCH, other_reference,
+             % (REPLY_SENT_FOLDER, webmail, REQUESTS_FETCH, other_reference,
                 found))
 
 
@@ -2305,12 +2328,16 @@ def drive_desk(step):
          tool, a model added to the pick list and saved, config.xml still in its encoding;
       2. 申请: “收取新申请” from a Dovecot on the Linux side (mailbox.ini in the archive's
          folder, the password from SAMPLE_MAILBOX_PASSWORD) until the archive holds every mail;
-      3. 发布: “生成安装程序…” into an output folder typed into its dialog, unsigned; the zip
+      3. 申请: a request answered from its reply editor (Ctrl+R), the reply account typed into
+         its dialog, through a sink of its own, the copy in the Dovecot's Sent folder; an answer
+         put there as web mail does found by 收取新申请 (desk_reply);
+      4. 发布: “生成安装程序…” into an output folder typed into its dialog, unsigned; the zip
          carries the deployment's files, and the setup program is installed silently into a
          folder with Chinese characters and a space, sends a request with the deployment's
          settings and is uninstalled.
     Nothing of the build tree is on Wine's path: the kit must carry every DLL. Screenshots of
-    both pages go to logs/desk-deployment.png, desk-requests.png and desk-handout.png."""
+    both pages go to logs/desk-deployment.png, desk-requests.png, desk-reply.png and
+    desk-handout.png."""
     version = step.version()
     # Not build-windows/desk: that is the build's own folder for desk/.
     trial = os.path.join(step.out, "desk-drive")

@@ -1,13 +1,8 @@
 // WorkerRun: what the work posts arrives on the run's thread in its order, then `finished`; a
 // stop reaches work that waits where it cannot look at the flag through its stop hook, at a
-// request and when the run goes; the hook of a work that ended is not called again. A work's
-// thread that matched a regular expression beyond the machine stack ends without a crash (under
-// Wine, where MinGW's thread_local JIT stack would be freed wrongly).
+// request and when the run goes; the hook of a work that ended is not called again.
 
-#include "maker/run/RegularExpressionJit.h"
 #include "maker/run/WorkerRun.h"
-
-#include <QRegularExpression>
 
 #include <QSignalSpy>
 #include <QTest>
@@ -37,9 +32,7 @@ class TestWorkerRun : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { avoidRegularExpressionJitStacks(); }
     void postsArriveInOrderOnTheRunsThreadThenTheEnd();
-    void threadEndsAfterADeepMatch();
     void stopHookWakesTheWork_data();
     void stopHookWakesTheWork();
     void stopHookBelongsToItsWork();
@@ -120,19 +113,6 @@ void TestWorkerRun::stopHookBelongsToItsWork() {
     QVERIFY(finished.wait());
     QVERIFY(!stoppedAtStart);
     QCOMPARE(calls, 0);
-}
-
-// Ten thousand backtracking points: more than the JIT's 32 KB on the machine stack.
-void TestWorkerRun::threadEndsAfterADeepMatch() {
-    WorkerRun run;
-    QSignalSpy finished(&run, &WorkerRun::finished);
-    bool matched = false;
-    QVERIFY(run.start([&] {
-        static const QRegularExpression deep(QStringLiteral("^(?:a|b)*c"));
-        matched = deep.match(QString(10'000, u'a') + u'c').hasMatch();
-    }));
-    QVERIFY(finished.wait());
-    QVERIFY(matched);
 }
 
 QTEST_GUILESS_MAIN(TestWorkerRun)

@@ -12,6 +12,7 @@
 #include "maker/archive/RequestArchive.h"
 #include "maker/deployment/ProvinceOrder.h"
 #include "maker/mailbox/MailboxSettingsSaving.h"
+#include "maker/run/RegularExpressionJit.h"
 #include "tools/common/CoreDumps.h"
 #include "ui/ToolkitTranslation.h"
 
@@ -24,6 +25,7 @@ using namespace Qt::StringLiterals;
 
 int main(int argc, char* argv[]) {
     keepOutOfCoreDumps();
+    avoidRegularExpressionJitStacks();
     QApplication application(argc, argv);
     QCoreApplication::setApplicationName(u"sample-request-desk"_s);
     application.setWindowIcon(QIcon(u":/images/icon.png"_s));

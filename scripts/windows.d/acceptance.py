@@ -17,9 +17,14 @@ import argparse
 import contextlib
 import datetime
 import difflib
+import email
+import email.message
+import email.policy
+import email.utils
 import filecmp
 import fnmatch
 import glob
+import imaplib
 import os
 import pwd
 import random
@@ -29,6 +34,7 @@ import select
 import shutil
 import signal
 import sqlite3
+import ssl
 import string
 import subprocess
 import sys
@@ -40,7 +46,7 @@ here = os.path.dirname(os.path.abspath(__file__))
 root = os.path.dirname(os.path.dirname(here))
 sys.path.insert(0, os.path.join(root, "bench"))
 sys.path.insert(0, os.path.join(root, "tools/mail-sink"))
-from bench import REQUEST_BODY, Dovecot, request_mail  # noqa: E402
+from bench import MAILBOX_USER, REQUEST_BODY, Dovecot, request_mail  # noqa: E402
 from bench import free_port as bench_free_port  # noqa: E402
 from read_mail import describe  # noqa: E402
 
@@ -98,6 +104,29 @@ REQUESTS_FIRST_ROW = "Home"
 REQUESTS_SET_CONTACTED = "ctrl+2"  # 设为已联系
 REQUESTS_OPEN = "Return"
 REQUESTS_OVERDUE = "alt+v"  # 超过24小时未联系
+REQUESTS_SEARCH = "s"  # 搜索's mnemonic: the table narrows as it is typed
+REQUESTS_REPLY = "ctrl+r"  # 回复…, on the table's current request
+# The reply editor: its title starts so; its template list (收到确认 the first, 婉拒 the last),
+# 发送 and the reply account's dialog.
+REPLY_TITLE = "^回复 "
+REPLY_TEMPLATE = "alt+m"
+REPLY_TEMPLATE_ACKNOWLEDGE = ("End", "Home")  # another template first: the choice is made anew
+REPLY_SEND = "alt+s"
+REPLY_ACCOUNT = "alt+y"
+# The reply account's dialog (回复邮箱): the labels' Alt mnemonics of its fields, its two lists
+# of encryption (STARTTLS the second) and the key that saves it.
+REPLY_ACCOUNT_TITLE = "^回复邮箱$"
+REPLY_ACCOUNT_FIELDS = {"smtp_host": "s", "smtp_port": "p", "imap_host": "i", "imap_port": "o",
+                        "sent_folder": "f", "user": "u", "password": "w", "sender": "a",
+                        "ca_file": "c"}
+REPLY_ACCOUNT_SMTP_STARTTLS = ("alt+t", "Home", "Down")
+REPLY_ACCOUNT_IMAP_STARTTLS = ("alt+e", "Home", "Down")
+REPLY_ACCOUNT_SAVE = "Return"
+# Where the reply editor and its account's dialog are clicked for the keyboard: their margin.
+REPLY_FOCUS = (6, 6)
+REPLY_SENT_FOLDER = "Sent"
+# Where the desk keeps it among the user's settings (Qt's in the registry on Windows).
+REPLY_ACCOUNT_KEY = r"HKCU\Software\sample-request\sample-request-desk\replyAccount"
 # A request's view: its title starts so; the note's field, the key that writes the note down,
 # previous and next along the table, closing.
 REQUEST_TITLE = "^申请 "
@@ -214,11 +243,15 @@ class Step:
 
     def start_sink(self, outbox, *options):
         """The local mail sink for the step, on a free port, with the sink's further options."""
+        self.mail_sink_port = self.start_other_sink("mail-sink.out", outbox, *options)
+
+    def start_other_sink(self, output, outbox, *options):
+        """A mail sink beside the step's own, its output in logs/<output>; returns its port."""
         os.makedirs(outbox, exist_ok=True)
-        ready = self.start_ready(self.log("mail-sink.out"), [
+        ready = self.start_ready(self.log(output), [
             "/usr/bin/python3", os.path.join(root, "tools/mail-sink/mail_sink.py"),
             "--host", "127.0.0.1", "--port", "0", "--outbox", outbox, *options])
-        self.mail_sink_port = int(ready.split()[0])
+        return int(ready.split()[0])
 
     def start_mailbox(self, folder):
         """A Dovecot on the Linux side holding the request mails, with a CA and a server
@@ -543,6 +576,13 @@ def ca_signed_certificate(folder):
     openssl("x509", "-req", "-in", request, "-CA", ca, "-CAkey", ca_key, "-CAcreateserial",
             "-days", "2", "-extfile", extensions, "-out", cert)
     return cert, key
+
+
+def self_signed_certificate(key, cert):
+    """A server certificate for 127.0.0.1 and localhost that is its own root."""
+    openssl("req", "-x509", "-nodes", "-newkey", "rsa:2048", "-days", "2", "-subj",
+            "/CN=localhost", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost", "-keyout",
+            key, "-out", cert)
 
 
 def signing_certificate(folder):
@@ -1670,9 +1710,7 @@ def desk_edit_deployment(step, kit, trial, deployment, outbox, auth_log):
     # The sink wants exactly this account, over STARTTLS with a certificate of its own that the
     # deployment's caFile names (self-signed, as the window-free delivery tests make theirs).
     sink_key = os.path.join(trial, "sink.key")
-    openssl("req", "-x509", "-nodes", "-newkey", "rsa:2048", "-days", "2", "-subj",
-            "/CN=localhost", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost", "-keyout",
-            sink_key, "-out", os.path.join(deployment, "ca.pem"))
+    self_signed_certificate(sink_key, os.path.join(deployment, "ca.pem"))
     step.start_sink(outbox, "--auth", "%s:%s" % (account["user"], account["code"]),
                     "--auth-required", "--auth-log", auth_log, "--tls-cert",
                     os.path.join(deployment, "ca.pem"), "--tls-key", sink_key)
@@ -1981,6 +2019,267 @@ def desk_statistics(step, kit, contacted):
              % (STATISTICS_PAGE, drawn, coloured, before, STATISTICS_SHOW, contacted))
 
 
+# --- Answers from the desk ---------------------------------------------------------------------
+
+def bare_id(message_id):
+    return (message_id or "").strip().strip("<>")
+
+
+@contextlib.contextmanager
+def sent_folder(server):
+    """The Dovecot's account from the Linux side over TLS with the step's CA, as the account's
+    other mail programs (web mail) use it: an IMAP session."""
+    context = ssl.create_default_context(cafile=os.path.join(server.folder, "ca.pem"))
+    imap = imaplib.IMAP4_SSL("127.0.0.1", server.port, ssl_context=context, timeout=30)
+    try:
+        imap.login(MAILBOX_USER, os.environ["SAMPLE_MAILBOX_PASSWORD"])
+        yield imap
+    finally:
+        with contextlib.suppress(imaplib.IMAP4.error, OSError):
+            imap.logout()
+
+
+def sent_mails(server):
+    """The mails in the Sent folder: {Message-ID: flags}."""
+    found = {}
+    with sent_folder(server) as imap:
+        imap.select(REPLY_SENT_FOLDER, readonly=True)
+        for number in imap.search(None, "ALL")[1][0].split():
+            for part in imap.fetch(number, "(FLAGS BODY.PEEK[HEADER.FIELDS (MESSAGE-ID)])")[1]:
+                if isinstance(part, tuple):
+                    flags = re.search(rb"FLAGS \(([^)]*)\)", part[0]).group(1).decode().split()
+                    header = email.message_from_bytes(part[1], policy=email.policy.default)
+                    found[bare_id(header["Message-ID"])] = flags
+    return found
+
+
+# Where answers go: the customer's 邮箱 of the request mails, never their sender.
+CUSTOMER_ADDRESS = re.search(r"\t邮箱\t([^\t\r]+)", REQUEST_BODY).group(1)
+
+
+def reply_requests(archive):
+    """Two requests still 新申请, the newest: (id, reference, Message-ID, subject) each."""
+    rows = archive_rows(archive, "SELECT w.request_id, w.reference, m.message_id, m.raw FROM "
+                        "request_work w JOIN mail m ON m.id = w.request_id WHERE w.state = 0 AND "
+                        "w.first_contact IS NULL ORDER BY w.request_id DESC LIMIT 2")
+    if len(rows) != 2:
+        raise Failure("The archive holds %d requests still 新申请, not two" % len(rows))
+    return [row[:3] + (email.message_from_bytes(row[3], policy=email.policy.default)["Subject"],)
+            for row in rows]
+
+
+def answer_problems(archive, request, message_id, source, who):
+    """What the archive lacks of an answer of ours to the request: the mail joined to it once,
+    from the source given (0 the desk, 1 the Sent folder), 新申请 → 已联系 and the first contact in
+    its history by who."""
+    problems = []
+    joined = archive_rows(archive, "SELECT message_id, direction, source FROM request_messages "
+                          "WHERE request_id = ?", request)
+    if joined != [(bare_id(message_id), 0, source)]:
+        problems.append("request_messages holds %r, not the answer %s alone (source %d)"
+                        % (joined, message_id, source))
+    (state, first_contact), = archive_rows(archive, "SELECT state, first_contact FROM "
+                                           "request_work WHERE request_id = ?", request)
+    if state != 1 or not first_contact:
+        problems.append("state %r, first contact %r" % (state, first_contact))
+    history = archive_rows(archive, "SELECT kind, who, before, after FROM request_history "
+                           "WHERE request_id = ? ORDER BY id", request)
+    if (0, who, "新申请", "已联系") not in history or not any(
+            kind == 5 and by == who for kind, by, _, _ in history):
+        problems.append("its history %r lacks 新申请 → 已联系 and the first contact by %s"
+                        % (history, who))
+    return problems
+
+
+def open_reply_editor(step, window, reference):
+    """The request found by its reference in the table's search, and its reply editor opened by
+    the key; the editor's window, given the keyboard."""
+    desk_field(REQUESTS_SEARCH, reference)
+    time.sleep(2)  # the search narrows off the window's thread
+    click_table(window)
+    desk_keys(REQUESTS_FIRST_ROW, REQUESTS_REPLY)
+    pattern = REPLY_TITLE + re.escape(reference)
+    if not wait_until(30, lambda: bool(program_windows(pattern))):
+        screenshot(step, step.log("desk-reply.png"), ".")
+        raise Failure("%s opened no reply editor for %s" % (REQUESTS_REPLY, reference))
+    editor = program_windows(pattern)[0]
+    time.sleep(1)
+    click_form(editor, *REPLY_FOCUS)
+    return editor
+
+
+def type_reply_account(step, editor, account):
+    """The reply account typed into its dialog (回复邮箱…, from the editor) and saved: the
+    password goes to the Credential Manager."""
+    desk_keys(REPLY_ACCOUNT)
+    if not wait_until(30, lambda: bool(program_windows(REPLY_ACCOUNT_TITLE))):
+        screenshot(step, step.log("desk-reply.png"), ".")
+        raise Failure("%s opened no 回复邮箱 dialog" % REPLY_ACCOUNT)
+    dialog = program_windows(REPLY_ACCOUNT_TITLE)[0]
+    time.sleep(1)
+    click_form(dialog, *REPLY_FOCUS)
+    for field in ("smtp_host", "smtp_port"):
+        desk_field(REPLY_ACCOUNT_FIELDS[field], account[field])
+    desk_keys(*REPLY_ACCOUNT_SMTP_STARTTLS)
+    for field in ("imap_host", "imap_port"):
+        desk_field(REPLY_ACCOUNT_FIELDS[field], account[field])
+    desk_keys(*REPLY_ACCOUNT_IMAP_STARTTLS)
+    for field in ("sent_folder", "user", "password", "sender", "ca_file"):
+        desk_field(REPLY_ACCOUNT_FIELDS[field], account[field])
+    desk_keys(REPLY_ACCOUNT_SAVE)
+    if not wait_until(30, lambda: dialog not in program_windows(REPLY_ACCOUNT_TITLE)):
+        screenshot(step, step.log("desk-reply.png"), ".")
+        raise Failure("保存 did not close 回复邮箱: the account or its password was refused "
+                      "(logs/desk-reply.png)")
+    time.sleep(1)
+    click_form(editor, *REPLY_FOCUS)
+    stored = "\n".join(step.uninstall_entry(REPLY_ACCOUNT_KEY))
+    if account["sender"] not in stored:
+        raise Failure("The desk's settings hold no reply account:\n" + stored)
+    if account["password"] in stored:
+        raise Failure("The desk's settings hold the reply account's password in clear")
+
+
+def check_sent_reply(path, reference, message_id, address):
+    """The desk's answer as the sink received it: to the request's reply address, in reply to
+    its mail, the reference number in its subject, the template 收到确认 filled in."""
+    with open(path, "rb") as raw:
+        mail = email.message_from_bytes(raw.read(), policy=email.policy.default)
+    problems = []
+    if [found.addr_spec for found in mail["To"].addresses] != [address]:
+        problems.append("To %r" % str(mail["To"]))
+    if bare_id(mail["In-Reply-To"]) != bare_id(message_id):
+        problems.append("In-Reply-To %r, not %r" % (mail["In-Reply-To"], message_id))
+    if "[%s]" % reference not in mail["Subject"]:
+        problems.append("subject %r" % str(mail["Subject"]))
+    text = mail.get_body(("plain",)).get_content()
+    if "我们已收到贵公司" not in text or reference not in text:
+        problems.append("not the template 收到确认 filled in: %r" % text[:120])
+    if problems:
+        raise Failure("The answer to %s at the sink: %s" % (reference, "; ".join(problems)))
+    return mail
+
+
+def webmail_subject(subject, reference):
+    """The subject the desk's 复制 gives for web mail: the request's after 回复：, with its
+    reference number."""
+    return "回复：%s [%s]" % (subject, reference)
+
+
+def webmail_answer(server, subject, address):
+    """An answer to a request as web mail sends it, put into the Sent folder from the Linux side:
+    the subject given, and no thread headers."""
+    mail = email.message.EmailMessage()
+    mail["From"] = MAILBOX_USER
+    mail["To"] = address
+    mail["Subject"] = subject
+    mail["Date"] = email.utils.formatdate(localtime=True)
+    mail["Message-ID"] = "<webmail-%d@example.com>" % random.randrange(10 ** 9)
+    mail.set_content("您好：\n\n样品下周寄出。\n", charset="utf-8")
+    with sent_folder(server) as imap:
+        imap.append(REPLY_SENT_FOLDER, "(\\Seen)", imaplib.Time2Internaldate(time.time()),
+                    mail.as_bytes())
+    return mail["Message-ID"]
+
+
+def desk_reply(step, kit, trial, server, archive):
+    """An answer from the desk by the keyboard: the reply account set in its dialog (SMTP at a
+    sink that wants the Dovecot's account over STARTTLS, IMAP at the Dovecot, the roots of both
+    in the root certificate file), the template 收到确认 sent to a
+    request's customer, its copy in the Dovecot's Sent folder; then an answer that web mail put
+    into the Sent folder, found by its subject's reference number at 收取新申请."""
+    user = pwd.getpwuid(os.getuid()).pw_name
+    (answered, reference, message_id, _), (other, other_reference, _, other_subject) = \
+        reply_requests(archive)
+    address = CUSTOMER_ADDRESS
+    outbox = os.path.join(trial, "reply outbox")
+    auth_log = os.path.join(trial, "reply-auth.log")
+    password = os.environ["SAMPLE_MAILBOX_PASSWORD"]
+    # The sink's certificate is its own root, as the deployment's sink's: Qt's Schannel under
+    # Wine refuses the Dovecot's, whose root is a CA of caFile (加密连接失败). The root certificate
+    # file holds both roots.
+    sink_key, sink_cert = (os.path.join(trial, "reply-sink.key"),
+                           os.path.join(trial, "reply-sink.pem"))
+    self_signed_certificate(sink_key, sink_cert)
+    roots = os.path.join(trial, "reply-roots.pem")
+    with open(roots, "wb") as both:
+        both.write(content(sink_cert) + content(os.path.join(server.folder, "ca.pem")))
+    port = step.start_other_sink(
+        "reply-sink.out", outbox, "--auth", "%s:%s" % (MAILBOX_USER, password), "--auth-required",
+        "--auth-log", auth_log, "--tls-cert", sink_cert, "--tls-key", sink_key)
+    with sent_folder(server) as imap:
+        imap.create(REPLY_SENT_FOLDER)
+    account = {"smtp_host": "127.0.0.1", "smtp_port": str(port), "imap_host": "127.0.0.1",
+               "imap_port": str(server.starttls_port), "sent_folder": REPLY_SENT_FOLDER,
+               "user": MAILBOX_USER, "password": password, "sender": MAILBOX_USER,
+               "ca_file": windows_path(roots)}
+    # An account of an earlier run would answer elsewhere; none is left behind.
+    step.delete_entry(REPLY_ACCOUNT_KEY)
+    step.stack.callback(step.delete_entry, REPLY_ACCOUNT_KEY)
+
+    window = start_desk(step, kit)
+    editor = open_reply_editor(step, window, reference)
+    type_reply_account(step, editor, account)
+    desk_keys(REPLY_TEMPLATE, *REPLY_TEMPLATE_ACKNOWLEDGE)
+    begin = time.monotonic()
+    desk_keys(REPLY_SEND)
+    if not wait_until(60, lambda: mails(outbox) and editor not in program_windows(REPLY_TITLE)):
+        screenshot(step, step.log("desk-reply.png"), ".")
+        raise Failure("%s sent no answer to the sink, or its editor stayed open "
+                      "(logs/desk-reply.png)" % REPLY_SEND)
+    sent = elapsed(begin)
+    if len(mails(outbox)) != 1 or any(line != "tls" for line in read_text(auth_log).splitlines()):
+        raise Failure("The sink received %d answers, its logins: %r"
+                      % (len(mails(outbox)), read_text(auth_log).split()))
+    mail = check_sent_reply(mails(outbox)[0], reference, message_id, address)
+    copies = sent_mails(server)
+    if "\\Seen" not in copies.get(bare_id(mail["Message-ID"]), []):
+        raise Failure("The Dovecot's Sent folder holds no copy of the answer marked \\Seen: %r"
+                      % copies)
+    problems = answer_problems(archive, answered, mail["Message-ID"], 0, user)
+    if problems:
+        raise Failure("The archive after the answer to %s: %s" % (reference, "; ".join(problems)))
+    step.say("Desk 回复 under Wine: %s on %s opened its editor, %s the 回复邮箱 dialog, typed "
+             "through its mnemonics and saved (SMTP STARTTLS at a sink of the step, IMAP STARTTLS "
+             "at the Dovecot, the sink's and the Dovecot's roots as 根证书文件; no password in the desk's settings); "
+             "收到确认 sent by %s in %s s: one mail to %s, In-Reply-To the request's %s, "
+             "subject “%s”; its copy \\Seen in the Dovecot's %s; request_messages and "
+             "request_history by %s, the request 已联系"
+             % (REQUESTS_REPLY, reference, REPLY_ACCOUNT, REPLY_SEND, sent, address, message_id,
+                mail["Subject"], REPLY_SENT_FOLDER, user))
+
+    # An answer sent by web mail, the reference number in its subject alone.
+    webmail = webmail_subject(other_subject, other_reference)
+    webmail_id = webmail_answer(server, webmail, address)
+    click_form(window, *DESK_FOCUS)
+    begin = time.monotonic()
+    desk_keys(REQUESTS_FETCH)
+    if not wait_until(90, lambda: archive_rows(archive, "SELECT 1 FROM request_messages WHERE "
+                                               "message_id = ?", bare_id(webmail_id))):
+        screenshot(step, step.log("desk-reply.png"), ".")
+        raise Failure("收取新申请 did not join the Sent folder's answer to %s" % other_reference)
+    found = elapsed(begin)
+    problems = (answer_problems(archive, other, webmail_id, 1, "发件箱")
+                + answer_problems(archive, answered, mail["Message-ID"], 0, user))
+    if problems:
+        raise Failure("The archive after reading the Sent folder: " + "; ".join(problems))
+    time.sleep(2)
+    desk_field(REQUESTS_SEARCH, other_reference)
+    time.sleep(2)
+    click_table(window)
+    desk_keys(REQUESTS_FIRST_ROW)
+    open_request_view(step, other_reference, "desk-reply.png")
+    screenshot(step, step.log("desk-reply.png"), ".")
+    desk_keys(REQUEST_CLOSE)
+    step.fresh_wine()
+    step.say("    an answer put into %s from the Linux side as web mail sends it (subject “%s”, "
+             "no In-Reply-To or References): %s joined it to %s in %s s, 已联系 with its first "
+             "contact by 发件箱 in its history; the desk's own answer found there again stayed "
+             "one (logs/desk-reply.png)"
+             % (REPLY_SENT_FOLDER, webmail, REQUESTS_FETCH, other_reference,
+                found))
+
+
 def desk_hand_out(step, kit, trial, deployment, outbox, version):
     """The hand-out from the desk's 发布 page, then its setup program as customers get it."""
     output = os.path.join(trial, "handout output")
@@ -2029,12 +2328,16 @@ def drive_desk(step):
          tool, a model added to the pick list and saved, config.xml still in its encoding;
       2. 申请: “收取新申请” from a Dovecot on the Linux side (mailbox.ini in the archive's
          folder, the password from SAMPLE_MAILBOX_PASSWORD) until the archive holds every mail;
-      3. 发布: “生成安装程序…” into an output folder typed into its dialog, unsigned; the zip
+      3. 申请: a request answered from its reply editor (Ctrl+R), the reply account typed into
+         its dialog, through a sink of its own, the copy in the Dovecot's Sent folder; an answer
+         put there as web mail does found by 收取新申请 (desk_reply);
+      4. 发布: “生成安装程序…” into an output folder typed into its dialog, unsigned; the zip
          carries the deployment's files, and the setup program is installed silently into a
          folder with Chinese characters and a space, sends a request with the deployment's
          settings and is uninstalled.
     Nothing of the build tree is on Wine's path: the kit must carry every DLL. Screenshots of
-    both pages go to logs/desk-deployment.png, desk-requests.png and desk-handout.png."""
+    both pages go to logs/desk-deployment.png, desk-requests.png, desk-reply.png and
+    desk-handout.png."""
     version = step.version()
     # Not build-windows/desk: that is the build's own folder for desk/.
     trial = os.path.join(step.out, "desk-drive")
@@ -2049,6 +2352,7 @@ def drive_desk(step):
     archive = desk_fetch_requests(step, kit, trial, server.starttls_port)
     contacted = desk_follow_up(step, kit, archive)
     desk_statistics(step, kit, contacted)
+    desk_reply(step, kit, trial, server, archive)
     desk_hand_out(step, kit, trial, deployment, outbox, version)
 
 

@@ -5,6 +5,7 @@
 #include "maker/collect/OutputRefusal.h"
 #include "maker/collect/RequestCollector.h"
 #include "maker/collect/RequestTable.h"
+#include "maker/run/RegularExpressionJit.h"
 #include "tools/collect/ArchiveRun.h"
 #include "tools/common/CommandLine.h"
 #include "tools/common/TerminalStream.h"
@@ -36,6 +37,8 @@ const QString description =
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // The mailbox is read on threads of their own, as in the desk.
+    avoidRegularExpressionJitStacks();
     QCoreApplication app(argc, argv);
     CommandLine commandLine(
         u"sample-request-collect"_s, description,

@@ -134,9 +134,12 @@ void TestSharedArchiveSettings::iniRoundTrip() {
 #ifndef _WIN32
     QCOMPARE(QFile::permissions(ini) & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
 #endif
-    QFile written(ini);
-    QVERIFY(written.open(QIODevice::ReadOnly));
-    QVERIFY(!written.readAll().toLower().contains("password"));
+    {
+        // Closed before the next save: Windows replaces no file that is open.
+        QFile written(ini);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(!written.readAll().toLower().contains("password"));
+    }
 
     // Back to the local archive: the server's settings stay for the next time.
     QCOMPARE(saveArchiveChoice(ini, ArchivePlace::Local, settings), QString());

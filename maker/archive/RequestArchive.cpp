@@ -120,10 +120,11 @@ struct PreparedMail {
 std::vector<PreparedMail> preparedMails(const std::vector<ArchiveMail>& mails) {
     std::vector<PreparedMail> prepared(mails.size());
     const auto prepare = [&](std::size_t first, std::size_t step) {
+        RawStoring storing;
         for (std::size_t i = first; i < mails.size(); i += step) {
             if (mails[i].request.kind == ReceivedRequest::Kind::Sent)
                 continue;
-            prepared[i] = {contentHash(mails[i]), storedRaw(mails[i].raw)};
+            prepared[i] = {contentHash(mails[i]), storing.stored(mails[i].raw)};
         }
     };
     const std::size_t workers =

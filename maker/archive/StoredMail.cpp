@@ -15,9 +15,10 @@ constexpr int level = 1;
 constexpr int windowBits = 12;
 constexpr int memoryLevel = 5;
 
-// One stream for every mail a thread stores, reset between them: making a stream costs more than
-// deflating a request mail.
-class Deflater {
+} // namespace
+
+// One stream for every mail, reset between them.
+class RawStoring::Deflater {
 public:
     Deflater() {
         m_ready = deflateInit2(&m_stream, level, Z_DEFLATED, windowBits, memoryLevel,
@@ -54,14 +55,15 @@ private:
     bool m_ready = false;
 };
 
-} // namespace
+RawStoring::RawStoring() : m_deflater(std::make_unique<Deflater>()) {}
 
-StoredRaw storedRaw(const QByteArray& raw) {
+RawStoring::~RawStoring() = default;
+
+StoredRaw RawStoring::stored(const QByteArray& raw) {
     // A deflated mail has to save more than the length it carries to be worth keeping so.
     if (raw.size() <= 64 || raw.size() > 0x7fffffff)
         return {raw, RawForm::AsReceived};
-    thread_local Deflater deflater;
-    std::optional<QByteArray> stored = deflater.deflated(raw);
+    std::optional<QByteArray> stored = m_deflater->deflated(raw);
     if (!stored)
         return {raw, RawForm::AsReceived};
     qToBigEndian(quint32(raw.size()), stored->data());

@@ -41,6 +41,7 @@ import sys
 import time
 import xml.etree.ElementTree as ElementTree
 import zipfile
+import zlib
 
 here = os.path.dirname(os.path.abspath(__file__))
 root = os.path.dirname(os.path.dirname(here))
@@ -2059,13 +2060,28 @@ CUSTOMER_ADDRESS = re.search(r"\t邮箱\t([^\t\r]+)", REQUEST_BODY).group(1)
 
 def reply_requests(archive):
     """Two requests still 新申请, the newest: (id, reference, Message-ID, subject) each."""
-    rows = archive_rows(archive, "SELECT w.request_id, w.reference, m.message_id, m.raw FROM "
-                        "request_work w JOIN mail m ON m.id = w.request_id WHERE w.state = 0 AND "
-                        "w.first_contact IS NULL ORDER BY w.request_id DESC LIMIT 2")
+    rows = archive_rows(archive, "SELECT w.request_id, w.reference, m.message_id, m.raw, "
+                        "m.raw_form FROM request_work w JOIN mail m ON m.id = w.request_id "
+                        "WHERE w.state = 0 AND w.first_contact IS NULL "
+                        "ORDER BY w.request_id DESC LIMIT 2")
     if len(rows) != 2:
         raise Failure("The archive holds %d requests still 新申请, not two" % len(rows))
-    return [row[:3] + (email.message_from_bytes(row[3], policy=email.policy.default)["Subject"],)
+    return [row[:3] + (email.message_from_bytes(stored_mail(row[3], row[4]),
+                                                policy=email.policy.default)["Subject"],)
             for row in rows]
+
+
+def stored_mail(raw, form):
+    """A mail's bytes as the archive keeps them: as received (0), or deflated (1) after their
+    length in four bytes, big-endian, as maker/archive/StoredMail.cpp writes them."""
+    if form == 0:
+        return raw
+    if form != 1:
+        raise Failure("A mail in the archive in a form unknown here: %r" % form)
+    mail = zlib.decompress(raw[4:])
+    if len(mail) != int.from_bytes(raw[:4], "big"):
+        raise Failure("A deflated mail in the archive is not as long as it says")
+    return mail
 
 
 def answer_problems(archive, request, message_id, source, who):

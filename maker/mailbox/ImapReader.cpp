@@ -4,7 +4,7 @@
 #include "maker/mailbox/ImapCancel.h"
 #include "maker/mailbox/ImapFolderName.h"
 #include "maker/mailbox/ImapResponseBound.h"
-#include "maker/mailbox/ImapSpecialUse.h"
+#include "maker/mailbox/ImapMarkedFolders.h"
 #include "maker/mailbox/ImapStreamGuard.h"
 #include "maker/mailbox/SocketConnect.h"
 

@@ -1,4 +1,4 @@
-#include "maker/mailbox/ImapSpecialUse.h"
+#include "maker/mailbox/ImapMarkedFolders.h"
 
 #include <libetpan/libetpan.h>
 

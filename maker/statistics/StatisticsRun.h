@@ -1,11 +1,12 @@
 #pragma once
 
-#include "maker/archive/LatestArchiveWork.h"
 #include "maker/statistics/RequestStatistics.h"
 
 #include <QObject>
 #include <QString>
 #include <QTimeZone>
+
+class RequestCounter;
 
 // Counts the statistics in a thread of their own, with a connection of their own to the archive,
 // so that the window goes on painting while years of requests are counted. A newer start stops
@@ -29,6 +30,7 @@ Q_SIGNALS:
 private:
     QTimeZone m_zone;
     bool m_busy = false;
-    // Its destructor stops the count in progress and waits for its thread.
-    LatestArchiveWork m_work;
+    // The archive's reader on a thread of its own; as a child, its destructor stops the count in
+    // progress and waits for that thread.
+    RequestCounter* m_reader;
 };
